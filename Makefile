@@ -1,0 +1,28 @@
+# Two commands do everything on a fresh Debian 12 machine:
+#   make run    set up, build, and show the bundled demo target
+#   make test   set up, build, and run every test
+PRESET ?= release
+
+.PHONY: run test setup build asan-test bench clean
+
+run: build
+	scripts/run
+
+test: build
+	ctest --preset $(PRESET)
+
+setup:
+	scripts/setup
+
+build: setup
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET)
+
+asan-test:
+	$(MAKE) test PRESET=asan-ubsan
+
+bench:
+	bench/run
+
+clean:
+	rm -rf build

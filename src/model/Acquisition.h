@@ -1,0 +1,45 @@
+#pragma once
+// Reading the bytes of a view from another process or a file. Nothing is cached: every read
+// evaluates the address, looks the process up (by name or id), opens it, copies, and closes.
+// Only ever reads: nothing here writes to a process or a file.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "model/Settings.h"
+
+// Why a read did or did not copy bytes. The desktop program ignores it; quorvel-snap reports it.
+enum class ReadStatus {
+  Ok,                // all bytes copied
+  NothingToRead,     // size 0 or less: buffer untouched
+  OutOfMemory,       // the buffer could not be sized: buffer untouched
+  BadAddress,        // the address expression gave no usable address
+  ProcessNotFound,   // no process of that name / id among those the user may inspect
+  EmptyProcessName,  // by name with an empty name
+  BadTargetKind,     // targetKind other than 0 or 1
+  PermissionDenied,  // the process exists but may not be read (ptrace rules)
+  Unreadable,        // the range is not (wholly) mapped in the process
+  FileMissing,       // the file does not exist
+  FileUnreadable,    // the file exists but cannot be opened or read (rights, directory, ...)
+  ShortRead,         // the file ended before size bytes: the rest of the buffer kept its bytes
+};
+
+// Plain-words description of a status, for messages.
+std::string_view ReadStatusText(ReadStatus status);
+
+struct ReadOutcome {
+  bool wentAhead = false;  // what ReadSourceBytes returns
+  ReadStatus status = ReadStatus::NothingToRead;
+  uint64_t address = 0;    // the address or file position that was read
+};
+
+// Sizes buffer to size bytes (kept bytes stay, new ones are 0), computes the address
+// (ReadAddress + startShift) and copies from the process or file. Returns true when the read
+// went ahead, whatever its outcome; false (buffer unchanged) when size <= 0 or the buffer
+// cannot be allocated. A buffer of unchanged size is not reallocated.
+bool ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
+                     int64_t startShift = 0);
+// The same read, telling why it did or did not copy.
+ReadOutcome ReadSourceBytesEx(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
+                              int64_t startShift = 0);

@@ -1,0 +1,23 @@
+#pragma once
+// Evaluation of the expression fields and computation of the read address.
+// All evaluation goes through one shared muParser parser and must happen on one thread.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+class SourceSetting;
+
+// Evaluates an expression text. Never throws: every error (syntax, unknown name, wrong argument
+// count, ...) gives 0. Empty text is "0". Non-ASCII characters become '?' before parsing.
+// Infinity and NaN results are returned as they are. Independent of the process locale.
+double Evaluate(std::u16string_view text);
+
+// Reads hexadecimal text as an unsigned 64-bit number: leading white space skipped, optional
+// sign and "0x"/"0X", stops at the first non-digit; no digits gives 0, a value beyond 64 bits
+// gives 0xFFFFFFFFFFFFFFFF, a leading '-' negates modulo 2^64.
+uint64_t ParseAddressBase(std::u16string_view text);
+
+// base + trunc64(Evaluate(addressOffset) * offsetMultiplier) modulo 2^64, or nothing when the
+// offset product is NaN, infinite or outside the signed 64-bit range (the read then reads nothing).
+std::optional<uint64_t> ReadAddress(const SourceSetting& source);

@@ -1,0 +1,94 @@
+#pragma once
+// Settings records of a data view: where the bytes come from (SourceSetting) and how they are
+// interpreted (IDataSetting). Records are created on the heap, filled once, then shared as
+// pointers to const; a record's kind is its dynamic type.
+
+#include <cstdint>
+#include <memory>
+
+#include "model/TextField.h"
+
+// Base of the source records: the address fields both sources share.
+// Read address = ParseAddressBase(addressBase) + trunc64(Evaluate(addressOffset) * offsetMultiplier).
+class SourceSetting {
+ public:
+  virtual ~SourceSetting() = default;
+
+  ExpressionText addressBase;    // hexadecimal text, optional "0x"
+  ExpressionText addressOffset;  // expression
+  int32_t offsetMultiplier = 1;
+};
+
+class ProcessSetting final : public SourceSetting {
+ public:
+  int32_t targetKind = 0;        // 0: by executable name, 1: by process id
+  ExpressionText processName;    // executable file name, compared case-insensitively
+  uint32_t processId = 0;
+};
+
+class FileSetting final : public SourceSetting {
+ public:
+  PathText path;
+};
+
+// Interface of the interpretation records.
+class IDataSetting {
+ public:
+  virtual ~IDataSetting() = default;
+
+  // Number of bytes the read cycle must read for this interpretation. Evaluates the record's
+  // expressions anew on every call. 0 or less means "read nothing"; a size whose exact value
+  // does not fit a signed 32-bit integer gives 0.
+  virtual int32_t ReadSize() const = 0;
+
+  // Shift in bytes to add to the read address so that the read covers the block this record
+  // describes when the address names a line other than the block's first one in memory
+  // (the 2D "addressed line"). 0 for interpretations without lines.
+  virtual int64_t ReadStartShift() const = 0;
+};
+
+class DataSetting1D final : public IDataSetting {
+ public:
+  int32_t ReadSize() const override;
+  int64_t ReadStartShift() const override { return 0; }
+
+  int32_t elementType = 4;  // ElementType code; 4 is "int"
+  ExpressionText count;
+  bool viewAuto = true;
+  ExpressionText viewMin;
+  ExpressionText viewMax;
+};
+
+class DataSetting2D final : public IDataSetting {
+ public:
+  int32_t ReadSize() const override;
+  int64_t ReadStartShift() const override;
+
+  ExpressionText width;
+  ExpressionText height;
+  bool pixelStrideEnabled = false;
+  ExpressionText pixelStride;
+  bool lineStrideEnabled = false;
+  ExpressionText lineStride;
+  int32_t addressedLine = 0;  // 0: the address names the first line, 1: the last line
+  int32_t colorFormat = 0;    // ColorFormat code
+  ExpressionText minimum;
+  ExpressionText maximum;
+};
+
+class DataSettingTEXT final : public IDataSetting {
+ public:
+  int32_t ReadSize() const override;
+  int64_t ReadStartShift() const override { return 0; }
+
+  ExpressionText byteCount;
+};
+
+using SourceSettingPtr = std::shared_ptr<const SourceSetting>;
+using DataSettingPtr = std::shared_ptr<const IDataSetting>;
+
+// One source record and one interpretation record, as a view holds them.
+struct SettingsPair {
+  SourceSettingPtr source;
+  DataSettingPtr data;
+};

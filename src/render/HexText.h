@@ -1,0 +1,36 @@
+#pragma once
+// TEXT: the byte list as a grid of two-digit hexadecimal cells, 16 to a row, 30 x 30 pixels each.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class DataSettingTEXT;
+class OffscreenImage;
+
+// The 256 cell texts "00" ... "FF", each a small opaque BGRA image (black digits on a white box
+// the size of the text). The GUI layer renders them from a real font; tests may build any.
+class GlyphSet {
+ public:
+  struct Glyph {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> bgra;  // width * height * 4 bytes, rows top-down, no padding
+  };
+
+  GlyphSet() = default;
+  // Takes the 256 images; glyph i shows the text of byte i. Sizes may differ between glyphs.
+  explicit GlyphSet(std::array<Glyph, 256> glyphs) : glyphs_(std::move(glyphs)) {}
+
+  const Glyph& operator[](uint8_t byte) const { return glyphs_[byte]; }
+
+ private:
+  std::array<Glyph, 256> glyphs_{};
+};
+
+// Clears (0, 0)-(600, rows * 30) to black and copies glyph b of each byte to (30 * c, 30 * r),
+// clipped to the image; n is the setting's ReadSize as unsigned, limited to bytes.size().
+// Returns false (nothing drawn) for an empty byte list.
+bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
+                 const DataSettingTEXT& setting);

@@ -1,0 +1,36 @@
+#pragma once
+// 1D: conversion of raw elements into the value list, and the line graph drawn from it.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class DataSetting1D;
+class OffscreenImage;
+
+// Client-area rectangle; right and bottom are exclusive, as a window's client rectangle is.
+struct PixelRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// Fills values from bytes[0, count) under the setting's element type: floor(count / size)
+// elements, little-endian. An element type with no converter leaves values unchanged.
+void ConvertValues(std::vector<double>& values, const DataSetting1D& setting, const uint8_t* bytes,
+                   std::size_t count);
+
+struct LinearMapResult {
+  double scale = 1.0;
+  double offset = 0.0;
+};
+// The map taking a0 to b0 and a1 to b1 (identity when a0 == a1, or a0 == b0 and a1 == b1).
+LinearMapResult LinearMap(double a0, double b0, double a1, double b1);
+
+// Draws frame, zero line and polyline of values into image for a client rectangle and the
+// repaint rectangle of the current paint. Returns true when it drew (the caller then copies the
+// repaint rectangle to the window), false when nothing was drawn (empty value list, client too
+// low). Never touches a pixel outside the image.
+bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const DataSetting1D& setting,
+               const PixelRect& client, const PixelRect& repaint);
