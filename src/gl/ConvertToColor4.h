@@ -1,0 +1,41 @@
+#pragma once
+// Conversions of every source element type into Color4 (Pixel4) buffers.
+//
+// Common rules (all but the one-bit source): nothing happens when the requested width or height
+// is 0, when either buffer's Width() or Height() is not positive, or when pixelStride is not
+// positive. Width and height are reduced to the smallest of the request (compared unsigned, so a
+// negative request means "all"), the source's and the destination's size. Row r of the source
+// starts at src.data + r * src.pitch, element c at that + c * pixelStride bytes, read as an
+// unaligned little-endian value; destination element c of row r is written. No other byte of
+// either buffer is touched.
+//
+// Scalars: t = (value - minimum) * inverseSpan, clamped to [0, 1] (NaN gives 0), grey =
+// trunc(t * 255 + 0.5), alpha 255. 5-6-5: plain shifts; Pixel3: b, g, r, 255; Pixel4: copied.
+
+#include <cstdint>
+
+#include "gl/Buffer2D.h"
+#include "gl/Color.h"
+#include "gl/ValueRange.h"
+
+namespace gl {
+
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<signed char>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<unsigned char>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<short>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<unsigned short>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<int>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<unsigned int>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<float>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<double>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
+
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<ColorB5G6R5>& src, int32_t pixelStride, int32_t width, int32_t height);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<Pixel3>& src, int32_t pixelStride, int32_t width, int32_t height);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<Pixel4>& src, int32_t pixelStride, int32_t width, int32_t height);
+
+// One bit per element: walks src.Height() rows of src.Width() elements (no stride, no request);
+// a set bit gives grey 254, a clear one 0, alpha 255. Rows and columns beyond dst's own size are
+// skipped, so a destination smaller than the source is never overrun.
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<bool>& src);
+
+}  // namespace gl

@@ -1,0 +1,102 @@
+#pragma once
+// Anti-aliased line drawer: each step along the main axis adds the colour to the three pixels
+// nearest the line, weighted by a Gaussian of their distance (filter table), by the slope
+// correction sqrt(1 + slope^2) (slope table) and by partial weights at both ends.
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "gl/AdditiveColorBlender.h"
+#include "gl/Buffer2D.h"
+#include "gl/ILineDrawer.h"
+#include "gl/LineTables.h"
+
+namespace gl {
+
+template <typename Coord, typename Color, typename Blender, int SlopeEntries, int FilterEntries>
+class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
+  static_assert(SlopeEntries == kSlopeTableSize && FilterEntries == kFilterTableSize,
+                "the drawer uses the shared tables");
+
+ public:
+  explicit LineDrawer_Nelson(Buffer2D<Color>* target)
+      : target(target), slopeTable(SlopeTable()), filterTable(FilterTable()) {}
+
+  // Makes t the target; a null t keeps the current target.
+  void SetTarget(Buffer2D<Color>* t) override {
+    if (t != nullptr) target = t;
+  }
+
+  // Adds the segment to the target without clipping: an x-major line touches columns
+  // floor(min x) .. floor(max x) + 1 and rows floor(min y) - 2 .. floor(max y) + 3 (y-major lines
+  // the same with the axes exchanged). Zero-length segments, a missing target and coordinates that
+  // are not finite or beyond +-2^30 (which no int32-sized target can hold) draw nothing.
+  void DrawLine(const Color& colour, Coord x0, Coord y0, Coord x1, Coord y1) override {
+    if (target == nullptr || !Usable(x0) || !Usable(y0) || !Usable(x1) || !Usable(y1)) return;
+    const Coord adx = std::fabs(x1 - x0);
+    const Coord ady = std::fabs(y1 - y0);
+    if (adx + ady == 0) return;
+    const Coord strength = colour.a.ToReal();
+    if (adx > ady) {
+      Run<false>(colour, strength, x0, y0, x1, y1, adx);
+    } else {
+      Run<true>(colour, strength, y0, x0, y1, x1, ady);
+    }
+  }
+
+  Buffer2D<Color>* target;
+  const double* slopeTable;
+  const double* filterTable;
+
+ private:
+  static bool Usable(Coord v) { return std::fabs(v) < Coord(1073741824.0); }
+  static Coord Frac(Coord v) { return v - std::trunc(v); }
+
+  // Walks the main axis a from a0 to a1; b is the cross axis. YMajor: a is y, pixels lie in rows.
+  template <bool YMajor>
+  void Run(const Color& colour, Coord strength, Coord a0, Coord b0, Coord a1, Coord b1, Coord span) {
+    if (a0 > a1) {
+      std::swap(a0, a1);
+      std::swap(b0, b1);
+    }
+    const Coord s = (b1 - b0) / span;
+    int32_t slopeIndex = static_cast<int32_t>(Coord(512) * std::fabs(s));
+    if (slopeIndex > SlopeEntries - 1) slopeIndex = SlopeEntries - 1;
+    const Coord w = strength * slopeTable[slopeIndex];
+    const Coord fa0 = Frac(a0);
+    const Coord fa1 = Frac(a1);
+    Coord b = b0 - fa0 * s + Coord(0.5);
+    const Coord e0 = fa0 / 2;
+    const Coord e1 = fa1 / 2;
+    const Coord ends[3][3] = {
+        {0, e1 - e0, Coord(0.5) - e0},
+        {e1 - e0, e1 - e0 + Coord(0.5), 1 - e0},
+        {e1, e1 + Coord(0.5), 1},
+    };
+    const int32_t first = static_cast<int32_t>(a0);
+    const int32_t n = static_cast<int32_t>(a1 + 1) - first;
+    int32_t cross = static_cast<int32_t>(b);
+    for (int32_t i = 0; i <= n; ++i) {
+      const int32_t d = n - i;
+      const Coord cw = ends[i < 2 ? i : 2][d < 2 ? d : 2] * w;
+      const int32_t k = 80 + static_cast<int32_t>(Coord(32) * Frac(b));
+      const int32_t main = first + i;
+      Color* p0 = Pixel<YMajor>(main, cross - 1);
+      *p0 = Blender::Blend(colour, *p0, filterTable[k] * cw);
+      Color* p1 = Pixel<YMajor>(main, cross);
+      *p1 = Blender::Blend(colour, *p1, filterTable[k - 32] * cw);
+      Color* p2 = Pixel<YMajor>(main, cross + 1);
+      *p2 = Blender::Blend(colour, *p2, filterTable[k - 64] * cw);
+      b = b + s;
+      cross = static_cast<int32_t>(b);
+    }
+  }
+
+  template <bool YMajor>
+  Color* Pixel(int32_t main, int32_t cross) const {
+    return YMajor ? target->Element(cross, main) : target->Element(main, cross);
+  }
+};
+
+}  // namespace gl
