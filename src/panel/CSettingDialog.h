@@ -5,10 +5,23 @@
 //
 // Public contract used by the shell (the implementation may add members, not change these):
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
 #include "model/Settings.h"
+
+class CMultiplierBox;
+class CSettingDialog_1D;
+class CSettingDialog_2D;
+class CSettingDialog_File;
+class CSettingDialog_Process;
+class CSettingDialog_TEXT;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
+class QTimer;
 
 class CSettingDialog : public QWidget {
   Q_OBJECT
@@ -30,4 +43,46 @@ class CSettingDialog : public QWidget {
 
   void RequestRead();     // "&Read", F5, auto tick
   void RequestProcess();  // "process"
+
+  CSettingDialog_Process* ProcessPage() const { return processPage_; }
+  CSettingDialog_File* FilePage() const { return filePage_; }
+  CSettingDialog_1D* Page1D() const { return page1D_; }
+  CSettingDialog_2D* Page2D() const { return page2D_; }
+  CSettingDialog_TEXT* PageTEXT() const { return pageTEXT_; }
+
+ protected:
+  // Application-wide key watch (installed on the application object): each physical press of
+  // F5, wherever the focus is, performs RequestRead once; every key press is shown to the
+  // process page's key filter. Never consumes an event.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OnSourceTabChanged(int index);
+  void OnDataTabChanged(int index);
+  void ShowSourcePage(int index);
+  void ShowDataPage(int index);
+  void OnAutoToggled(bool ticked);
+
+  Handler readHandler_;
+  Handler processHandler_;
+
+  QTabBar* sourceTabs_;
+  CSettingDialog_Process* processPage_;
+  CSettingDialog_File* filePage_;
+  QLineEdit* addressBase_;
+  QLineEdit* addressOffset_;
+  CMultiplierBox* multiplier_;
+  QPushButton* readButton_;
+  QCheckBox* autoCheck_;
+  QPushButton* processButton_;
+  QTabBar* dataTabs_;
+  CSettingDialog_1D* page1D_;
+  CSettingDialog_2D* page2D_;
+  CSettingDialog_TEXT* pageTEXT_;
+  QTimer* autoTimer_;
+
+  // The key press last seen and the widget it was last delivered to: Qt hands an ignored key
+  // press on to the receiver's parents, and each hand-on passes the application filter again.
+  const QEvent* lastKeyPress_ = nullptr;
+  QPointer<QWidget> lastKeyReceiver_;
 };

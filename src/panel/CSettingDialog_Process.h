@@ -1,0 +1,40 @@
+#pragma once
+// Page of the source tab "Process": how the process is named (by executable name or by id),
+// the name box with its list of running executables, and the id.
+
+#include <QWidget>
+
+#include "model/Settings.h"
+
+class CAutoCombo;
+class QKeyEvent;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class CSettingDialog_Process : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CSettingDialog_Process(QWidget* parent = nullptr);
+
+  // Record -> page: the radio choice (for targetKind 0 and 1 only), the name and the id.
+  void LoadSetting(const ProcessSetting& setting);
+  // Page -> record: targetKind, processName, processId. The address fields are the panel's.
+  void StoreSetting(ProcessSetting& setting) const;
+
+  // Rebuilds the name box's list from the running processes, keeping the typed text.
+  void UpdateProcessList();
+
+  // Sees every key press that reaches the panel; hands it to the name box's key filter.
+  void KeyFilter(const QKeyEvent& event);
+
+  CAutoCombo* NameBox() const { return nameBox_; }
+
+ private:
+  QRadioButton* byName_;
+  QRadioButton* byPid_;
+  CAutoCombo* nameBox_;
+  QPushButton* refresh_;
+  QLineEdit* processId_;
+};
