@@ -1,0 +1,165 @@
+#include "SnapOutput.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include "render/OffscreenImage.h"
+
+namespace snap {
+namespace {
+
+void PutLe32(std::vector<uint8_t>& out, std::size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void PutLe16(std::vector<uint8_t>& out, std::size_t at, uint16_t v) {
+  out[at] = static_cast<uint8_t>(v);
+  out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+std::string Quoted(const std::string& path) {
+  std::string quoted(1, '"');
+  quoted += path;
+  quoted += '"';
+  return quoted;
+}
+
+// "dir/name" -> "dir/.name.snap-XXXXXX" (in the same folder, so rename stays on one file system).
+std::string TemporaryTemplate(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return dir + "." + name + ".snap-XXXXXX";
+}
+
+bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> MakeDibBlock(const OffscreenImage& image) {
+  const uint64_t w = image.imageWidth;
+  const uint64_t h = image.imageHeight;
+  if (w == 0 || h == 0 || w > static_cast<uint64_t>(image.Width()) || h > static_cast<uint64_t>(image.Height()) ||
+      w > INT32_MAX || h > INT32_MAX)
+    return std::nullopt;
+  const uint64_t rowBytes = w * 4;
+  const uint64_t total = 40 + rowBytes * h;  // at most 2^31 * 2^31 * 4: fits 64 bits
+  if (total > SIZE_MAX / 2) return std::nullopt;
+  std::vector<uint8_t> block;
+  try {
+    block.assign(static_cast<std::size_t>(total), 0);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  } catch (const std::length_error&) {
+    return std::nullopt;
+  }
+  PutLe32(block, 0, 40);
+  PutLe32(block, 4, static_cast<uint32_t>(w));
+  PutLe32(block, 8, static_cast<uint32_t>(h));
+  PutLe16(block, 12, 1);
+  PutLe16(block, 14, 32);
+  // compression, image size, resolutions and colour counts stay 0.
+  const uint8_t* bits = image.Bits();
+  const std::ptrdiff_t pitch = image.Pitch();
+  std::size_t at = 40;
+  for (uint64_t k = 0; k < h; ++k) {
+    const uint8_t* row = bits + static_cast<std::ptrdiff_t>(h - 1 - k) * pitch;
+    std::memcpy(block.data() + at, row, static_cast<std::size_t>(rowBytes));
+    at += static_cast<std::size_t>(rowBytes);
+  }
+  return block;
+}
+
+std::optional<std::vector<uint8_t>> EncodePng(const uint8_t* bgra, int32_t width, int32_t height, int32_t pitch) {
+  if (bgra == nullptr || width <= 0 || height <= 0 || pitch < width * 4LL) return std::nullopt;
+  // Little-endian B, G, R, X bytes are the 0xXXRRGGBB words of Format_RGB32.
+  const QImage view(bgra, width, height, pitch, QImage::Format_RGB32);
+  const QImage opaque = view.convertToFormat(QImage::Format_RGB888);
+  if (opaque.isNull()) return std::nullopt;
+  QByteArray encoded;
+  QBuffer device(&encoded);
+  if (!device.open(QIODevice::WriteOnly) || !opaque.save(&device, "PNG")) return std::nullopt;
+  try {
+    return std::vector<uint8_t>(encoded.begin(), encoded.end());
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+std::string HexDump(const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size() * 3);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    text.push_back(kDigits[bytes[i] >> 4]);
+    text.push_back(kDigits[bytes[i] & 15]);
+    text.push_back((i % 16 == 15 || i + 1 == bytes.size()) ? '\n' : ' ');
+  }
+  return text;
+}
+
+StagedFiles::~StagedFiles() {
+  for (const Entry& e : entries_) ::unlink(e.temporary.c_str());
+}
+
+bool StagedFiles::Stage(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = "cannot write " + Quoted(path) + ": it is a directory";
+    return false;
+  }
+  std::string temporary = TemporaryTemplate(path);
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  // mkstemp creates 0600; give the file the mode a plain create would give it.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  const bool written = WriteAll(fd, bytes.data(), bytes.size());
+  const int savedErrno = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    ::unlink(temporary.c_str());
+    error = "cannot write " + Quoted(path) + ": " + std::strerror(written ? errno : savedErrno);
+    return false;
+  }
+  entries_.push_back({std::move(temporary), path});
+  return true;
+}
+
+bool StagedFiles::Commit(std::string& error) {
+  while (!entries_.empty()) {
+    const Entry& e = entries_.front();
+    if (::rename(e.temporary.c_str(), e.destination.c_str()) != 0) {
+      error = "cannot write " + Quoted(e.destination) + ": " + std::strerror(errno);
+      return false;  // the destructor removes this and the remaining temporaries
+    }
+    entries_.erase(entries_.begin());
+  }
+  return true;
+}
+
+}  // namespace snap

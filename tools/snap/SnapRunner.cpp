@@ -1,0 +1,242 @@
+#include "SnapRunner.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "SnapMessages.h"
+#include "SnapOutput.h"
+#include "model/Acquisition.h"
+#include "model/Expression.h"
+#include "model/Vocabulary.h"
+#include "os/ProcessList.h"
+#include "render/DecodeImage.h"
+#include "render/OffscreenImage.h"
+#include "render/PlotGraph.h"
+
+namespace snap {
+namespace {
+
+// Margin of the offscreen image around the client area, as the view makes it.
+constexpr int32_t kImageMargin = 10;
+
+int Fail(SnapIo& io, const std::string& message) {
+  io.err << "quorvel-snap: " << message << '\n';
+  io.err.flush();
+  return kExitNothingToShow;
+}
+
+std::string Hex(uint64_t value) {
+  char text[24];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, 16);
+  (void)ec;
+  return "0x" + std::string(text, end);
+}
+
+void FillBlack(OffscreenImage& image) {
+  for (int32_t y = 0; y < image.Height(); ++y) {
+    uint8_t* row = image.Bits() + static_cast<std::ptrdiff_t>(y) * image.Pitch();
+    for (int32_t x = 0; x < image.Width(); ++x) {
+      row[4 * x + 0] = 0;
+      row[4 * x + 1] = 0;
+      row[4 * x + 2] = 0;
+      row[4 * x + 3] = 255;
+    }
+  }
+}
+
+// The picture of a 1D or TEXT view: an image of the client size plus the margin, as the view's.
+std::unique_ptr<OffscreenImage> MakePictureImage(const SnapOptions& o) {
+  try {
+    auto image = std::make_unique<OffscreenImage>(o.pictureWidth + kImageMargin, o.pictureHeight + kImageMargin);
+    if (image->Width() < o.pictureWidth || image->Height() < o.pictureHeight) return nullptr;
+    return image;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<SourceSetting> MakeSourceSetting(const SnapOptions& o) {
+  std::shared_ptr<SourceSetting> source;
+  if (o.source == SourceKind::File) {
+    auto file = std::make_shared<FileSetting>();
+    file->path.Assign(o.filePath);
+    source = file;
+  } else {
+    auto process = std::make_shared<ProcessSetting>();
+    process->targetKind = o.source == SourceKind::ProcessId ? 1 : 0;
+    process->processName.Assign(o.processName);
+    process->processId = o.processId;
+    source = process;
+  }
+  source->addressBase.Assign(o.base);
+  source->addressOffset.Assign(o.offset);
+  source->offsetMultiplier = o.multiplier;
+  return source;
+}
+
+std::shared_ptr<IDataSetting> MakeDataSetting(const SnapOptions& o) {
+  switch (o.interpretation) {
+    case Interpretation::OneD: {
+      auto s = std::make_shared<DataSetting1D>();
+      s->elementType = o.elementType;
+      s->count.Assign(o.count);
+      s->viewAuto = o.viewAuto;
+      s->viewMin.Assign(o.viewMin);
+      s->viewMax.Assign(o.viewMax);
+      return s;
+    }
+    case Interpretation::TwoD: {
+      auto s = std::make_shared<DataSetting2D>();
+      s->width.Assign(o.width);
+      s->height.Assign(o.height);
+      s->pixelStrideEnabled = o.pixelStrideEnabled;
+      s->pixelStride.Assign(o.pixelStride);
+      s->lineStrideEnabled = o.lineStrideEnabled;
+      s->lineStride.Assign(o.lineStride);
+      s->addressedLine = o.addressedLine;
+      s->colorFormat = o.colorFormat;
+      s->minimum.Assign(o.minimum);
+      s->maximum.Assign(o.maximum);
+      return s;
+    }
+    case Interpretation::Text: {
+      auto s = std::make_shared<DataSettingTEXT>();
+      s->byteCount.Assign(o.byteCount);
+      return s;
+    }
+    case Interpretation::None:
+      break;
+  }
+  return nullptr;
+}
+
+bool NeedsGlyphs(const SnapOptions& o) { return o.interpretation == Interpretation::Text && !o.pngPath.empty(); }
+
+int RunListProcesses(SnapIo& io) {
+  for (const os::ProcessEntry& entry : os::ListProcesses()) io.out << entry.executableName << ' ' << entry.id << '\n';
+  io.out.flush();
+  if (!io.out) return Fail(io, "cannot write to standard output");
+  return kExitOk;
+}
+
+int RunSnap(const SnapOptions& o, SnapIo& io) {
+  const std::shared_ptr<SourceSetting> source = MakeSourceSetting(o);
+  const std::shared_ptr<IDataSetting> data = MakeDataSetting(o);
+  if (!data) return Fail(io, "no interpretation given");
+
+  const int32_t size = data->ReadSize();
+  if (size <= 0) return Fail(io, ReadSizeMessage(o, size));
+
+  std::vector<uint8_t> bytes;
+  const ReadOutcome outcome = ReadSourceBytesEx(bytes, *source, size, data->ReadStartShift());
+  if (!outcome.wentAhead || outcome.status != ReadStatus::Ok || bytes.size() != static_cast<std::size_t>(size))
+    return Fail(io, ReadFailureMessage(o, outcome, size));
+
+  std::optional<std::vector<uint8_t>> png;
+  std::optional<std::vector<uint8_t>> dib;
+  std::string drawn;
+
+  switch (o.interpretation) {
+    case Interpretation::TwoD: {
+      const auto& s = static_cast<const DataSetting2D&>(*data);
+      std::unique_ptr<OffscreenImage> image;
+      try {
+        image = std::make_unique<OffscreenImage>(1, 1);
+      } catch (const std::bad_alloc&) {
+        return Fail(io, "not enough memory for the image");
+      }
+      if (!DecodeImage(*image, bytes.data(), bytes.size(), s)) return Fail(io, DecodeFailureMessage(s, bytes.size()));
+      const auto w = static_cast<int32_t>(image->imageWidth);
+      const auto h = static_cast<int32_t>(image->imageHeight);
+      drawn = "2D " + Utf16ToUtf8(ColorFormatName(s.colorFormat)) + " image of " + std::to_string(w) + " x " +
+              std::to_string(h) + " pixels";
+      if (!o.pngPath.empty()) {
+        png = EncodePng(image->Bits(), w, h, image->Pitch());
+        if (!png) return Fail(io, "cannot encode the " + std::to_string(w) + " x " + std::to_string(h) + " image as PNG");
+      }
+      if (!o.dibPath.empty()) {
+        dib = MakeDibBlock(*image);
+        if (!dib) return Fail(io, "not enough memory for the clipboard block of the image");
+      }
+      break;
+    }
+    case Interpretation::OneD: {
+      const auto& s = static_cast<const DataSetting1D&>(*data);
+      std::vector<double> values;
+      try {
+        ConvertValues(values, s, bytes.data(), bytes.size());
+      } catch (const std::bad_alloc&) {
+        return Fail(io, "not enough memory for the values");
+      }
+      drawn = "1D " + Utf16ToUtf8(ElementTypeName(s.elementType)) + " graph of " + std::to_string(values.size()) +
+              " values";
+      if (!values.empty()) {
+        // The range the graph uses when it takes it from the data; NaN never replaces a bound.
+        double lo = values[0], hi = values[0];
+        for (double v : values) {
+          if (v < lo) lo = v;
+          if (v > hi) hi = v;
+        }
+        drawn += s.viewAuto ? " from " + FormatNumber(lo) + " to " + FormatNumber(hi)
+                            : ", range " + FormatNumber(Evaluate(s.viewMin.View())) + " to " +
+                                  FormatNumber(Evaluate(s.viewMax.View()));
+      }
+      if (!o.pngPath.empty()) {
+        auto image = MakePictureImage(o);
+        if (!image) return Fail(io, "not enough memory for a picture of " + std::to_string(o.pictureWidth) + "x" +
+                                        std::to_string(o.pictureHeight));
+        FillBlack(*image);
+        const PixelRect client{0, 0, o.pictureWidth, o.pictureHeight};
+        if (!PlotGraph(*image, values, s, client, client))
+          return Fail(io, "the picture is too low for a graph: --size needs a height of at least 62 pixels, not " +
+                              std::to_string(o.pictureHeight));
+        png = EncodePng(image->Bits(), o.pictureWidth, o.pictureHeight, image->Pitch());
+        if (!png) return Fail(io, "cannot encode the picture as PNG");
+      }
+      break;
+    }
+    case Interpretation::Text: {
+      const auto& s = static_cast<const DataSettingTEXT&>(*data);
+      const std::size_t rows = (bytes.size() + 15) / 16;
+      drawn = "TEXT grid of " + std::to_string(bytes.size()) + " bytes in " + std::to_string(rows) + " rows";
+      if (!o.pngPath.empty()) {
+        std::string why;
+        std::optional<GlyphSet> glyphs = io.makeGlyphs ? io.makeGlyphs(why) : std::nullopt;
+        if (!glyphs) return Fail(io, "cannot draw the hex grid: " + (why.empty() ? std::string("no font") : why));
+        auto image = MakePictureImage(o);
+        if (!image) return Fail(io, "not enough memory for a picture of " + std::to_string(o.pictureWidth) + "x" +
+                                        std::to_string(o.pictureHeight));
+        // The view's image holds whatever was drawn before; a fresh picture starts black.
+        FillBlack(*image);
+        DrawHexText(*image, *glyphs, bytes, s);
+        png = EncodePng(image->Bits(), o.pictureWidth, o.pictureHeight, image->Pitch());
+        if (!png) return Fail(io, "cannot encode the picture as PNG");
+      }
+      break;
+    }
+    case Interpretation::None:
+      return Fail(io, "no interpretation given");
+  }
+
+  std::string error;
+  StagedFiles files;
+  if (png && !files.Stage(o.pngPath, *png, error)) return Fail(io, error);
+  if (dib && !files.Stage(o.dibPath, *dib, error)) return Fail(io, error);
+  if (!o.rawPath.empty() && !files.Stage(o.rawPath, bytes, error)) return Fail(io, error);
+  if (!files.Commit(error)) return Fail(io, error);
+
+  if (o.hex) io.out << HexDump(bytes);
+  if (!o.HasOutput())
+    io.out << DescribeSource(o) << " at " << Hex(outcome.address) << ": " << bytes.size() << " bytes read, " << drawn
+           << '\n';
+  io.out.flush();
+  if (!io.out) return Fail(io, "cannot write to standard output");
+  return kExitOk;
+}
+
+}  // namespace snap

@@ -1,0 +1,68 @@
+// quorvel-snap: one read through the viewer's core, rendered without a window.
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+
+#include "SnapArguments.h"
+#include "SnapGlyphs.h"
+#include "SnapRunner.h"
+
+#ifndef QUORVEL_VERSION
+#define QUORVEL_VERSION "1.0.9"
+#endif
+
+namespace {
+
+bool EnvironmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const snap::ParseResult parsed = snap::ParseSnapArguments(args);
+  if (!parsed.ok) {
+    std::cerr << "quorvel-snap: " << parsed.error << '\n'
+              << snap::UsageLine() << '\n'
+              << "Try 'quorvel-snap --help' for more.\n";
+    return snap::kExitUsage;
+  }
+
+  const snap::SnapOptions& options = parsed.options;
+  switch (options.action) {
+    case snap::Action::Help:
+      std::cout << snap::HelpText();
+      return std::cout.flush() ? snap::kExitOk : snap::kExitNothingToShow;
+    case snap::Action::Version:
+      std::cout << "quorvel-snap " QUORVEL_VERSION "\n";
+      return std::cout.flush() ? snap::kExitOk : snap::kExitNothingToShow;
+    case snap::Action::ListProcesses:
+    case snap::Action::Snap:
+      break;
+  }
+
+  // The GUI application is made only when fonts are needed; without a display it runs on the
+  // offscreen platform, so the tool works on headless machines.
+  int qtArgc = 1;
+  char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("quorvel-snap"), nullptr};
+  std::unique_ptr<QGuiApplication> app;
+  snap::SnapIo io{std::cout, std::cerr, [&](std::string& why) -> std::optional<GlyphSet> {
+                    if (!app) {
+                      if (!EnvironmentSet("QT_QPA_PLATFORM") && !EnvironmentSet("DISPLAY") &&
+                          !EnvironmentSet("WAYLAND_DISPLAY"))
+                        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                      app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+                    }
+                    return snap::MakeSystemHexGlyphs(why);
+                  }};
+
+  if (options.action == snap::Action::ListProcesses) return snap::RunListProcesses(io);
+  return snap::RunSnap(options, io);
+}
