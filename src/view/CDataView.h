@@ -6,8 +6,17 @@
 // Public contract used by the shell (the implementation may add members, not change these):
 
 #include <QAbstractScrollArea>
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "model/Settings.h"
+#include "render/HexText.h"
+#include "render/OffscreenImage.h"
 
 class CDataView : public QAbstractScrollArea {
   Q_OBJECT
@@ -33,4 +42,77 @@ class CDataView : public QAbstractScrollArea {
 
   const SourceSettingPtr& Source() const;
   const DataSettingPtr& Data() const;
+
+  // Zoom to the requested factor (limited to [1, 128]) with image point (x0, y0) at the top left.
+  void ZoomToRect(int32_t x0, int32_t y0, double requested);
+
+  // Scroll positions (the scroll bars' values).
+  int32_t HorizontalPosition() const;
+  int32_t VerticalPosition() const;
+
+  // Width of a vertical scroll bar and height of a horizontal one as the zoom rectangle counts
+  // them; the style's scroll bar extent unless set here (a negative value restores the style's).
+  int32_t ScrollBarExtent() const;
+  void SetScrollBarExtent(int32_t extent);
+
+  // What the renderers draw into; readers only (clipboard export, tests).
+  const OffscreenImage& Image() const { return *image_; }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  const std::vector<double>& Values() const { return values_; }
+  bool IsDragging() const { return dragging_; }
+
+ protected:
+  // Viewport paint: draws the current interpretation into the repaint rectangle, then the
+  // rubber band of a zoom-rectangle drag. Never erases the background.
+  void paintEvent(QPaintEvent* event) override;
+  // Viewport resize: recomputes the scroll ranges when both sides are non-zero.
+  void resizeEvent(QResizeEvent* event) override;
+  // Called by the scroll bars after a position change: at zoom 1 moves the viewport contents
+  // (only the uncovered strip repaints), at other zooms repaints everything; 2D views only.
+  void scrollContentsBy(int dx, int dy) override;
+  // Ctrl: zoom steps of 1; otherwise 40 pixels per whole notch vertically.
+  void wheelEvent(QWheelEvent* event) override;
+  // +, = and numpad + zoom in; - and numpad - zoom out; the space bar is tracked for panning.
+  void keyPressEvent(QKeyEvent* event) override;
+  // Tracks the release of the space bar.
+  void keyReleaseEvent(QKeyEvent* event) override;
+  // Every button takes the focus; the left one starts a drag.
+  void mousePressEvent(QMouseEvent* event) override;
+  // Drag step: pans, or moves the rubber band.
+  void mouseMoveEvent(QMouseEvent* event) override;
+  // Left button released: the drag ends (zooming in zoom-rectangle mode).
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  // Losing the focus loses the mouse as well: a drag in progress ends as on release.
+  void focusOutEvent(QFocusEvent* event) override;
+  // Sees the viewport's events before they are dispatched: a lost mouse grab ends the drag.
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void Convert();
+  void RepaintNow();
+  void UpdateScrollBars(int32_t h, int32_t v);
+  void SetPositions(int32_t h, int32_t v);
+  void EndDrag();
+  QPoint Anchor() const;
+  QRect BandRect(QPoint from, QPoint to) const;
+  void UpdateBand(QPoint from, QPoint to);
+  bool Is2D() const;
+  const GlyphSet& Glyphs();
+
+  SourceSettingPtr source_;
+  DataSettingPtr data_;
+  std::vector<uint8_t> bytes_;
+  std::vector<double> values_;
+  std::unique_ptr<OffscreenImage> image_;
+  double zoom_ = 1.0;
+  bool dragging_ = false;
+  QPoint downPoint_;
+  QPoint scrollAtDown_;
+  QPoint lastPoint_;
+  int32_t dragMode_ = 0;  // 0 pan, 1 zoom rectangle
+
+  bool spaceDown_ = false;
+  bool settingPositions_ = false;  // positions set by the view itself: no contents move
+  int32_t scrollBarExtent_ = -1;
+  std::optional<GlyphSet> glyphs_;
 };

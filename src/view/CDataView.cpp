@@ -1,0 +1,462 @@
+#include "view/CDataView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QRegion>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "gl/LineTables.h"
+#include "model/Acquisition.h"
+#include "render/DecodeImage.h"
+#include "render/PlotGraph.h"
+#include "view/ClipboardDib.h"
+#include "view/DragMode.h"
+#include "view/HexGlyphs.h"
+
+namespace {
+
+constexpr double kMinZoom = 1.0;
+constexpr double kMaxZoom = 128.0;
+constexpr int kMinZoomRect = 20;  // client pixels, in both directions
+constexpr int kWheelNotch = 120;
+constexpr int kWheelStep = 40;  // pixels per notch
+
+// Truncation toward zero that saturates at the int32 limits (NaN gives 0): geometry that
+// overflows (huge images at high zoom) stays defined and ends at the limit.
+int32_t SatTrunc(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(x);
+}
+
+int32_t Saturate(int64_t x) {
+  return static_cast<int32_t>(std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+double LimitZoom(double requested) {
+  if (requested > kMaxZoom) return kMaxZoom;
+  if (!(requested > kMinZoom)) return kMinZoom;  // NaN included
+  return requested;
+}
+
+// The offscreen pixels as a QImage over the same memory (no copy). The fourth byte is ignored
+// for display, as a screen ignores it.
+QImage WrapImage(const OffscreenImage& image) {
+  if (image.Bits() == nullptr || image.Width() <= 0 || image.Height() <= 0) return {};
+  return QImage(image.Bits(), image.Width(), image.Height(), image.Pitch(), QImage::Format_RGB32);
+}
+
+// Sets a scroll bar the way a range (0 .. rangeMax) with a page is set: the bar's positions run
+// from 0 to rangeMax - page + 1 (never below 0), and the position is limited to them.
+void SetBar(QScrollBar* bar, int32_t rangeMax, int32_t page, int32_t position) {
+  const int64_t last = std::max<int64_t>(0, int64_t{rangeMax} - page + 1);
+  bar->setSingleStep(1);
+  bar->setPageStep(std::max(0, page));
+  bar->setRange(0, Saturate(last));
+  bar->setValue(position);
+}
+
+}  // namespace
+
+CDataView::CDataView(QWidget* parent) : QAbstractScrollArea(parent) {
+  // The view paints every pixel it shows from the offscreen image; nothing erases underneath.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setAttribute(Qt::WA_NoSystemBackground);
+  viewport()->setAutoFillBackground(false);
+  setFocusPolicy(Qt::ClickFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+  // Room for the whole primary screen plus a margin, so repaints never need a larger image.
+  QSize screen(0, 0);
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->size();
+  image_ = std::make_unique<OffscreenImage>(screen.width() + 10, screen.height() + 10);
+
+  gl::InitSlopeTable();
+  gl::InitFilterTable(0.75);
+
+  source_ = std::make_shared<ProcessSetting>();
+  data_ = std::make_shared<DataSetting1D>();
+  zoom_ = 1.0;
+}
+
+CDataView::~CDataView() = default;
+
+const SourceSettingPtr& CDataView::Source() const { return source_; }
+const DataSettingPtr& CDataView::Data() const { return data_; }
+double CDataView::Zoom() const { return zoom_; }
+
+int32_t CDataView::HorizontalPosition() const { return horizontalScrollBar()->value(); }
+int32_t CDataView::VerticalPosition() const { return verticalScrollBar()->value(); }
+
+int32_t CDataView::ScrollBarExtent() const {
+  return scrollBarExtent_ >= 0 ? scrollBarExtent_ : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+void CDataView::SetScrollBarExtent(int32_t extent) { scrollBarExtent_ = extent < 0 ? -1 : extent; }
+
+bool CDataView::Is2D() const { return dynamic_cast<const DataSetting2D*>(data_.get()) != nullptr; }
+
+const GlyphSet& CDataView::Glyphs() {
+  if (!glyphs_) glyphs_ = MakeHexGlyphs(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  return *glyphs_;
+}
+
+// ---- reading and converting ----
+
+void CDataView::ReadAndShow(SourceSettingPtr source, DataSettingPtr data) {
+  if (!source || !data) return;  // a view always holds a pair
+  source_ = std::move(source);
+  data_ = std::move(data);
+  if (!ReadSourceBytes(bytes_, *source_, data_->ReadSize(), data_->ReadStartShift())) return;
+  Convert();
+  RepaintNow();
+}
+
+void CDataView::Reprocess(SourceSettingPtr source, DataSettingPtr data) {
+  if (!source || !data) return;
+  source_ = std::move(source);
+  data_ = std::move(data);
+  Convert();
+  RepaintNow();
+}
+
+void CDataView::Convert() {
+  if (bytes_.empty()) return;
+  if (const auto* s1 = dynamic_cast<const DataSetting1D*>(data_.get())) {
+    ConvertValues(values_, *s1, bytes_.data(), bytes_.size());
+  } else if (const auto* s2 = dynamic_cast<const DataSetting2D*>(data_.get())) {
+    DecodeImage(*image_, bytes_.data(), bytes_.size(), *s2);
+  }
+  // TEXT works on the bytes directly at paint time.
+}
+
+void CDataView::RepaintNow() {
+  viewport()->update();
+  viewport()->repaint();
+}
+
+// ---- painting ----
+
+void CDataView::paintEvent(QPaintEvent* event) {
+  const QRect r = event->rect();
+  if (r.isEmpty()) return;
+  QPainter painter(viewport());
+  const QImage image = WrapImage(*image_);
+  const QRect imageRect = image.rect();
+  QRectF covered;  // the part of r that this paint drew
+
+  if (const auto* s1 = dynamic_cast<const DataSetting1D*>(data_.get())) {
+    const PixelRect client{0, 0, viewport()->width(), viewport()->height()};
+    const PixelRect repaint{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    if (PlotGraph(*image_, values_, *s1, client, repaint) && !image.isNull()) {
+      const QRect copy = r & imageRect;
+      if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
+      covered = copy;
+    }
+  } else if (const auto* s2 = dynamic_cast<const DataSetting2D*>(data_.get())) {
+    (void)s2;
+    // Image pixel (x, y) covers window pixels [x * z - h, (x + 1) * z - h): the source starts at
+    // trunc((h + left) / z) and reaches past the repaint rectangle's far edge, so every repaint
+    // rectangle, however small, shows the same mapping as a full repaint.
+    const double z = zoom_;
+    const int64_t h = std::max(0, horizontalScrollBar()->value());
+    const int64_t v = std::max(0, verticalScrollBar()->value());
+    const int64_t sx0 = static_cast<int64_t>((h + r.left()) / z);
+    const int64_t sy0 = static_cast<int64_t>((v + r.top()) / z);
+    int64_t sx1 = static_cast<int64_t>(std::ceil((h + r.right() + 1) / z));
+    int64_t sy1 = static_cast<int64_t>(std::ceil((v + r.bottom() + 1) / z));
+    sx1 = std::min<int64_t>(sx1, imageRect.width());
+    sy1 = std::min<int64_t>(sy1, imageRect.height());
+    if (!image.isNull() && sx0 < sx1 && sy0 < sy1) {
+      const QRect source(static_cast<int>(sx0), static_cast<int>(sy0), static_cast<int>(sx1 - sx0),
+                         static_cast<int>(sy1 - sy0));
+      const QRectF target(static_cast<double>(sx0) * z - static_cast<double>(h),
+                          static_cast<double>(sy0) * z - static_cast<double>(v),
+                          static_cast<double>(sx1 - sx0) * z, static_cast<double>(sy1 - sy0) * z);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      if (z == 1.0)
+        painter.drawImage(target.topLeft().toPoint(), image, source);
+      else
+        painter.drawImage(target, image, QRectF(source));
+      covered = target & QRectF(r);
+    }
+  } else if (const auto* st = dynamic_cast<const DataSettingTEXT*>(data_.get())) {
+    if (DrawHexText(*image_, Glyphs(), bytes_, *st) && !image.isNull()) {
+      const QRect copy = r & imageRect;
+      if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
+      covered = copy;
+    }
+  }
+
+  // The rubber band goes over freshly painted pixels only, so the next paint of the same place
+  // removes it.
+  if (dragging_ && dragMode_ == 1 && !covered.isEmpty()) {
+    painter.setClipRect(covered, Qt::IntersectClip);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::white, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(BandRect(Anchor(), lastPoint_));
+  }
+}
+
+// The band from a to b as a window rectangle outline drawn with a one-pixel pen: it covers the
+// pixels from min to max - 1 in each direction.
+QRect CDataView::BandRect(QPoint a, QPoint b) const {
+  const int left = std::min(a.x(), b.x());
+  const int top = std::min(a.y(), b.y());
+  const int w = std::max(0, std::abs(a.x() - b.x()) - 1);
+  const int hgt = std::max(0, std::abs(a.y() - b.y()) - 1);
+  return QRect(left, top, w, hgt);  // stroked: w + 1 by hgt + 1 pixels
+}
+
+void CDataView::UpdateBand(QPoint from, QPoint to) {
+  const QRect band = BandRect(from, to);
+  QRegion outline(band.adjusted(-1, -1, 2, 2));
+  if (band.width() > 4 && band.height() > 4) outline -= QRegion(band.adjusted(2, 2, -2, -2));
+  viewport()->update(outline);
+}
+
+QPoint CDataView::Anchor() const {
+  return QPoint(downPoint_.x() + scrollAtDown_.x() - HorizontalPosition(),
+                downPoint_.y() + scrollAtDown_.y() - VerticalPosition());
+}
+
+// ---- zoom and scroll ----
+
+void CDataView::ZoomIn() { SetZoom(zoom_ * 2.0); }
+void CDataView::ZoomOut() { SetZoom(zoom_ * 0.5); }
+void CDataView::ZoomReset() { SetZoom(1.0); }
+
+void CDataView::SetZoom(double requested) {
+  const double zn = LimitZoom(requested);
+  const double w = viewport()->width();
+  const double hgt = viewport()->height();
+  const double h = HorizontalPosition();
+  const double v = VerticalPosition();
+  const double z = zoom_;
+  const double d = z / zn;
+  const auto half = [](int32_t n) { return n / 2; };  // toward zero
+  int32_t hn = 0;
+  int32_t vn = 0;
+  if (z > zn) {
+    const double c = 1.0 - zn / z;
+    hn = SatTrunc(h / d - half(SatTrunc(c * w)));
+    vn = SatTrunc(v / d - half(SatTrunc(c * hgt)));
+  } else {
+    hn = SatTrunc((half(SatTrunc(w * (1.0 - d))) + h) / d);
+    vn = SatTrunc((half(SatTrunc(hgt * (1.0 - d))) + v) / d);
+  }
+  zoom_ = zn;
+  UpdateScrollBars(hn, vn);
+}
+
+void CDataView::ZoomToRect(int32_t x0, int32_t y0, double requested) {
+  zoom_ = LimitZoom(requested);
+  UpdateScrollBars(SatTrunc(zoom_ * x0), SatTrunc(zoom_ * y0));
+}
+
+void CDataView::UpdateScrollBars(int32_t h, int32_t v) {
+  if (!Is2D() || !image_) return;
+  settingPositions_ = true;
+  SetBar(horizontalScrollBar(), SatTrunc(image_->imageWidth * zoom_), viewport()->width(), h);
+  SetBar(verticalScrollBar(), SatTrunc(image_->imageHeight * zoom_), viewport()->height(), v);
+  settingPositions_ = false;
+  viewport()->update();
+}
+
+void CDataView::SetPositions(int32_t h, int32_t v) {
+  settingPositions_ = true;
+  horizontalScrollBar()->setValue(h);
+  verticalScrollBar()->setValue(v);
+  settingPositions_ = false;
+}
+
+void CDataView::scrollContentsBy(int dx, int dy) {
+  if (settingPositions_) return;  // the caller repaints
+  if (!Is2D()) return;            // graph and grid ignore the scroll positions
+  const bool bandShown = dragging_ && dragMode_ == 1;
+  if (zoom_ == 1.0 && !bandShown)
+    viewport()->scroll(dx, dy);  // only the uncovered strip repaints
+  else
+    viewport()->update();
+}
+
+void CDataView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (viewport()->width() != 0 && viewport()->height() != 0)
+    UpdateScrollBars(HorizontalPosition(), VerticalPosition());
+}
+
+void CDataView::wheelEvent(QWheelEvent* event) {
+  const int w = event->angleDelta().y();
+  if (w == 0) {  // horizontal wheels are not ours
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (event->modifiers() & Qt::ControlModifier) {
+    SetZoom(w > 0 ? zoom_ + 1.0 : zoom_ - 1.0);
+    return;
+  }
+  const int64_t notches = std::abs(int64_t{w}) / kWheelNotch;
+  if (notches == 0) return;  // a partial notch scrolls nothing
+  const int64_t v = int64_t{VerticalPosition()} + notches * (w < 0 ? kWheelStep : -kWheelStep);
+  SetPositions(HorizontalPosition(), Saturate(v));
+  RepaintNow();
+}
+
+// ---- keys ----
+
+void CDataView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      ZoomIn();
+      event->accept();
+      return;
+    case Qt::Key_Minus:
+      ZoomOut();
+      event->accept();
+      return;
+    case Qt::Key_Space:
+      if (!event->isAutoRepeat()) spaceDown_ = true;
+      event->accept();
+      return;
+    default:
+      event->ignore();
+  }
+}
+
+void CDataView::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+    spaceDown_ = false;
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+// ---- mouse ----
+
+void CDataView::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  event->accept();
+  if (event->button() != Qt::LeftButton) return;  // right and middle only take the focus
+  if (dragging_) EndDrag();
+  dragMode_ = (!spaceDown_ && CurrentDragMode() == DragMode::ZoomRectangle) ? 1 : 0;
+  dragging_ = true;
+  downPoint_ = lastPoint_ = event->position().toPoint();
+  scrollAtDown_ = QPoint(HorizontalPosition(), VerticalPosition());
+}
+
+void CDataView::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  const QPoint p = event->position().toPoint();
+  if (dragging_ && !(event->buttons() & Qt::LeftButton)) {
+    EndDrag();  // the release went elsewhere: the mouse is no longer ours
+  } else if (dragging_) {
+    if (dragMode_ == 0) {
+      SetPositions(Saturate(int64_t{HorizontalPosition()} + lastPoint_.x() - p.x()),
+                   Saturate(int64_t{VerticalPosition()} + lastPoint_.y() - p.y()));
+      RepaintNow();
+    } else {
+      const QPoint anchor = Anchor();
+      UpdateBand(anchor, lastPoint_);  // the next paint removes the old band ...
+      UpdateBand(anchor, p);           // ... and draws the new one
+    }
+  }
+  lastPoint_ = p;
+}
+
+void CDataView::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (event->button() == Qt::LeftButton && dragging_) EndDrag();
+}
+
+void CDataView::focusOutEvent(QFocusEvent* event) {
+  spaceDown_ = false;  // its release goes elsewhere now
+  if (dragging_) EndDrag();
+  QAbstractScrollArea::focusOutEvent(event);
+}
+
+bool CDataView::viewportEvent(QEvent* event) {
+  if ((event->type() == QEvent::UngrabMouse || event->type() == QEvent::Hide) && dragging_) EndDrag();
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CDataView::EndDrag() {
+  if (!dragging_) return;
+  dragging_ = false;  // from here on no paint draws the band
+  if (dragMode_ != 1) return;
+  const QPoint a = Anchor();
+  const QPoint l = lastPoint_;
+  UpdateBand(a, l);
+  if (std::abs(a.x() - l.x()) < kMinZoomRect || std::abs(a.y() - l.y()) < kMinZoomRect) return;
+
+  const double h = HorizontalPosition();
+  const double v = VerticalPosition();
+  const double z = zoom_;
+  int32_t x0 = SatTrunc((a.x() + h) / z);
+  int32_t y0 = SatTrunc((a.y() + v) / z);
+  int32_t x1 = SatTrunc((l.x() + h) / z);
+  int32_t y1 = SatTrunc((l.y() + v) / z);
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  const double availableWidth = viewport()->width() - ScrollBarExtent();
+  const double availableHeight = viewport()->height() - ScrollBarExtent();
+  const double dx = static_cast<double>(int64_t{x1} - x0);
+  const double dy = static_cast<double>(int64_t{y1} - y0);
+  const double requested = dx < dy ? availableHeight / dy : availableWidth / dx;
+  ZoomToRect(x0, y0, requested);
+}
+
+// ---- clipboard ----
+
+void CDataView::CopyImageToClipboard() {
+  const uint32_t w = image_->imageWidth;
+  const uint32_t hgt = image_->imageHeight;
+  if (w == 0 || hgt == 0) return;
+  const std::vector<uint8_t> dib = MakeClipboardDib(image_->Buffer(), w, hgt);
+  if (dib.empty()) return;  // could not be made: the clipboard keeps what it has
+
+  auto mime = std::make_unique<QMimeData>();
+  const std::vector<uint8_t> bmp = MakeBmpFile(dib);
+  if (!bmp.empty())
+    mime->setData(QStringLiteral("image/bmp"),
+                  QByteArray(reinterpret_cast<const char*>(bmp.data()), static_cast<qsizetype>(bmp.size())));
+
+  // The same pixels as an opaque image, for programs that paste other formats.
+  QImage opaque(static_cast<int>(w), static_cast<int>(hgt), QImage::Format_RGB32);
+  if (!opaque.isNull()) {
+    for (uint32_t y = 0; y < hgt; ++y) {
+      const uint8_t* src = image_->Buffer().Row(static_cast<int32_t>(y));
+      QRgb* dst = reinterpret_cast<QRgb*>(opaque.scanLine(static_cast<int>(y)));
+      for (uint32_t x = 0; x < w; ++x) dst[x] = qRgb(src[4 * x + 2], src[4 * x + 1], src[4 * x + 0]);
+    }
+    mime->setImageData(opaque);
+  }
+  if (mime->formats().isEmpty()) return;
+  QGuiApplication::clipboard()->setMimeData(mime.release());
+}
