@@ -1,0 +1,107 @@
+#include "model/Expression.h"
+
+#include <muParser.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "model/Settings.h"
+
+namespace {
+
+double LogicalAnd(double a, double b) { return (a != 0 && b != 0) ? 1 : 0; }
+double LogicalOr(double a, double b) { return (a != 0 || b != 0) ? 1 : 0; }
+double LogicalXor(double a, double b) { return ((a != 0) != (b != 0)) ? 1 : 0; }
+double IfThenElse(double c, double a, double b) { return c == 1 ? a : b; }
+double Log10(double x) { return std::log10(x); }
+
+// The one parser shared by every evaluation. The installed muParser lacks some names that
+// expressions use ("and", "or", "xor", "if") and makes "log" the natural logarithm; those are
+// defined here so that the expression language stays the same. Everything else is muParser's
+// own. The parser reads numbers through its own classic-locale stream, so the process locale
+// does not change how "1.5" is read.
+mu::Parser& SharedParser() {
+  static mu::Parser parser = [] {
+    mu::Parser p;
+    p.DefineOprt("and", LogicalAnd, mu::prLOGIC);
+    p.DefineOprt("or", LogicalOr, mu::prLOGIC);
+    p.DefineOprt("xor", LogicalXor, mu::prLOGIC);
+    p.DefineFun("if", IfThenElse);
+    p.DefineFun("log", Log10);
+    p.SetDecSep('.');
+    return p;
+  }();
+  return parser;
+}
+
+// UTF-16 to the narrow text the parser reads: ASCII stays, every other character (a surrogate
+// pair counts as one) becomes '?'. Stops at a zero unit, as a zero-terminated field would.
+std::string ToParserText(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (u == 0) break;
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+      continue;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+    out.push_back('?');
+  }
+  return out;
+}
+
+bool IsHexDigit(char16_t c, uint64_t& value) {
+  if (c >= u'0' && c <= u'9') value = c - u'0';
+  else if (c >= u'a' && c <= u'f') value = c - u'a' + 10;
+  else if (c >= u'A' && c <= u'F') value = c - u'A' + 10;
+  else return false;
+  return true;
+}
+
+bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+}  // namespace
+
+double Evaluate(std::u16string_view text) {
+  try {
+    std::string expression = ToParserText(text);
+    if (expression.empty()) expression.assign(1, '0');
+    mu::Parser& parser = SharedParser();
+    parser.SetExpr(expression);
+    return parser.Eval();
+  } catch (...) {
+    return 0;
+  }
+}
+
+uint64_t ParseAddressBase(std::u16string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  uint64_t digit = 0;
+  // "0x" counts as a prefix only when a hexadecimal digit follows; otherwise the "0" is the number.
+  if (i + 2 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') &&
+      IsHexDigit(text[i + 2], digit)) {
+    i += 2;
+  }
+  uint64_t value = 0;
+  bool overflow = false;
+  for (; i < text.size() && IsHexDigit(text[i], digit); ++i) {
+    if (value > (std::numeric_limits<uint64_t>::max() >> 4)) overflow = true;
+    value = (value << 4) | digit;
+  }
+  if (overflow) return std::numeric_limits<uint64_t>::max();
+  return negative ? uint64_t{0} - value : value;
+}
+
+std::optional<uint64_t> ReadAddress(const SourceSetting& source) {
+  const uint64_t base = ParseAddressBase(source.addressBase.View());
+  const double d = Evaluate(source.addressOffset.View()) * static_cast<double>(source.offsetMultiplier);
+  // Only products whose truncation is a signed 64-bit integer name an address.
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+  return base + static_cast<uint64_t>(static_cast<int64_t>(d));
+}
