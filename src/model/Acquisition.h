@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/Settings.h"
+#include "os/Process.h"
 
 // Why a read did or did not copy bytes. The desktop program ignores it; quorvel-snap reports it.
 enum class ReadStatus {
@@ -43,3 +44,26 @@ bool ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& source, 
 // The same read, telling why it did or did not copy.
 ReadOutcome ReadSourceBytesEx(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
                               int64_t startShift = 0);
+
+// The steps of a read, for callers that need one of them alone. Each copies at most
+// min(size, buffer.size()) bytes into the start of buffer and never changes its size.
+
+// Reads from the process that the record names (by name or by id). True if all bytes were copied.
+bool ReadProcessBytes(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer, int32_t size);
+ReadStatus ReadProcessBytesEx(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer,
+                              int32_t size);
+
+// The first process, in ascending id order, whose executable file name equals name (ASCII
+// letters compared without regard to case), opened; an invalid handle when none matches or the
+// name is empty.
+os::ProcessHandle FindProcessByName(std::u16string_view name);
+
+// Copies size bytes from address in the process into buffer, then closes the handle whatever
+// happened. False for an invalid handle or a copy that was not complete.
+bool ReadAndClose(os::ProcessHandle handle, uint64_t address, std::vector<uint8_t>& buffer, int32_t size);
+ReadStatus ReadAndCloseEx(os::ProcessHandle handle, uint64_t address, std::vector<uint8_t>& buffer, int32_t size);
+
+// Reads up to size bytes from position in the file. False if the file cannot be opened, else
+// true; past the end of the file the buffer keeps its bytes.
+bool ReadFileBytes(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size);
+ReadStatus ReadFileBytesEx(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size);

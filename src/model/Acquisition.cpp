@@ -1,0 +1,189 @@
+#include "model/Acquisition.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "model/Expression.h"
+#include "os/File.h"
+
+namespace {
+
+// UTF-16 to UTF-8, the form of file names and executable names on disk. Unpaired surrogates
+// become U+FFFD.
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualFoldingAscii(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return FoldAscii(x) == FoldAscii(y);
+         });
+}
+
+// Bytes that a step may copy: the request, but never more than the buffer holds.
+std::size_t CopyLength(const std::vector<uint8_t>& buffer, int32_t size) {
+  return size <= 0 ? 0 : std::min(buffer.size(), static_cast<std::size_t>(size));
+}
+
+ReadStatus FromOsError(os::Error error) {
+  switch (error) {
+    case os::Error::None: return ReadStatus::Ok;
+    case os::Error::NotFound: return ReadStatus::ProcessNotFound;
+    case os::Error::PermissionDenied: return ReadStatus::PermissionDenied;
+    case os::Error::Unreadable: return ReadStatus::Unreadable;
+    case os::Error::FileMissing: return ReadStatus::FileMissing;
+    case os::Error::FileUnreadable: return ReadStatus::FileUnreadable;
+    case os::Error::EndOfData: return ReadStatus::ShortRead;
+  }
+  return ReadStatus::Unreadable;
+}
+
+}  // namespace
+
+std::string_view ReadStatusText(ReadStatus status) {
+  switch (status) {
+    case ReadStatus::Ok: return "read";
+    case ReadStatus::NothingToRead: return "nothing to read: the size is 0 or less";
+    case ReadStatus::OutOfMemory: return "not enough memory for the requested size";
+    case ReadStatus::BadAddress: return "the address offset gives no usable address";
+    case ReadStatus::ProcessNotFound: return "no such process";
+    case ReadStatus::EmptyProcessName: return "no process name given";
+    case ReadStatus::BadTargetKind: return "the process is named neither by name nor by id";
+    case ReadStatus::PermissionDenied:
+      return "permission denied: reading another process needs the same user with ptrace_scope 0, "
+             "CAP_SYS_PTRACE, or root";
+    case ReadStatus::Unreadable: return "the address range is not readable in the process";
+    case ReadStatus::FileMissing: return "no such file";
+    case ReadStatus::FileUnreadable: return "the file cannot be read";
+    case ReadStatus::ShortRead: return "the file ended before the requested size";
+  }
+  return "unknown";
+}
+
+os::ProcessHandle FindProcessByName(std::u16string_view name) {
+  const auto zero = name.find(u'\0');
+  if (zero != std::u16string_view::npos) name = name.substr(0, zero);
+  if (name.empty()) return {};
+  const std::string wanted = ToUtf8(name);
+  for (const uint32_t id : os::ListProcessIds()) {
+    const auto executable = os::ExecutableName(id);
+    if (!executable || !EqualFoldingAscii(*executable, wanted)) continue;
+    os::ProcessHandle handle = os::OpenProcess(id);
+    if (!handle.Valid()) continue;
+    // The id may have been reused between the name check and the open: check again.
+    const auto again = os::ExecutableName(id);
+    if (again && EqualFoldingAscii(*again, wanted)) return handle;
+  }
+  return {};
+}
+
+ReadStatus ReadAndCloseEx(os::ProcessHandle handle, uint64_t address, std::vector<uint8_t>& buffer, int32_t size) {
+  if (!handle.Valid()) return ReadStatus::ProcessNotFound;
+  const os::Error error = os::ReadProcessMemory(handle, address, buffer.data(), CopyLength(buffer, size));
+  handle.Close();
+  return FromOsError(error);
+}
+
+bool ReadAndClose(os::ProcessHandle handle, uint64_t address, std::vector<uint8_t>& buffer, int32_t size) {
+  return ReadAndCloseEx(std::move(handle), address, buffer, size) == ReadStatus::Ok;
+}
+
+ReadStatus ReadProcessBytesEx(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer,
+                              int32_t size) {
+  switch (process.targetKind) {
+    case 0: {
+      if (process.processName.Empty()) return ReadStatus::EmptyProcessName;
+      return ReadAndCloseEx(FindProcessByName(process.processName.View()), address, buffer, size);
+    }
+    case 1: {
+      os::Error error = os::Error::None;
+      os::ProcessHandle handle = os::OpenProcess(process.processId, &error);
+      if (!handle.Valid()) return FromOsError(error);
+      return ReadAndCloseEx(std::move(handle), address, buffer, size);
+    }
+    default: return ReadStatus::BadTargetKind;
+  }
+}
+
+bool ReadProcessBytes(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer, int32_t size) {
+  return ReadProcessBytesEx(process, address, buffer, size) == ReadStatus::Ok;
+}
+
+ReadStatus ReadFileBytesEx(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size) {
+  const os::FileReadResult r = os::ReadFileAt(ToUtf8(file.path.View()), position, buffer.data(), CopyLength(buffer, size));
+  return FromOsError(r.error);
+}
+
+bool ReadFileBytes(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size) {
+  const ReadStatus status = ReadFileBytesEx(file, position, buffer, size);
+  return status != ReadStatus::FileMissing && status != ReadStatus::FileUnreadable;
+}
+
+ReadOutcome ReadSourceBytesEx(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
+                              int64_t startShift) {
+  ReadOutcome outcome;
+  if (size <= 0) return outcome;
+  // Growing keeps the old bytes and zero-fills the rest; a failed allocation leaves the buffer
+  // as it was. Resizing to the same size keeps the storage.
+  try {
+    buffer.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    outcome.status = ReadStatus::OutOfMemory;
+    return outcome;
+  } catch (const std::length_error&) {
+    outcome.status = ReadStatus::OutOfMemory;
+    return outcome;
+  }
+  outcome.wentAhead = true;
+
+  const auto base = ReadAddress(source);
+  if (!base) {
+    outcome.status = ReadStatus::BadAddress;
+    return outcome;
+  }
+  outcome.address = *base + static_cast<uint64_t>(startShift);  // modulo 2^64, as the address itself
+
+  if (const auto* process = dynamic_cast<const ProcessSetting*>(&source)) {
+    outcome.status = ReadProcessBytesEx(*process, outcome.address, buffer, size);
+  } else if (const auto* file = dynamic_cast<const FileSetting*>(&source)) {
+    outcome.status = ReadFileBytesEx(*file, outcome.address, buffer, size);
+  } else {
+    outcome.status = ReadStatus::BadTargetKind;
+  }
+  return outcome;
+}
+
+bool ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size, int64_t startShift) {
+  return ReadSourceBytesEx(buffer, source, size, startShift).wentAhead;
+}

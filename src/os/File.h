@@ -1,0 +1,24 @@
+#pragma once
+// Reading a file at a byte position, read-only.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "os/Error.h"
+
+namespace os {
+
+struct FileReadResult {
+  bool opened = false;        // the file could be opened for reading
+  std::size_t bytesRead = 0;  // bytes placed at the start of dest
+  Error error = Error::None;  // None when all size bytes were read
+};
+
+// Opens path (UTF-8 bytes) read-only, reads up to size bytes from position into dest and
+// closes it. Bytes of dest past bytesRead are untouched. Only regular files and devices are
+// read; other kinds (directories, pipes, sockets) count as unreadable, so a read never blocks
+// waiting for a writer.
+FileReadResult ReadFileAt(const std::string& path, uint64_t position, void* dest, std::size_t size);
+
+}  // namespace os

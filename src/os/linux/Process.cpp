@@ -1,0 +1,148 @@
+// Linux process access: /proc for enumeration and executable names, pidfds as process
+// handles, process_vm_readv for copies (one system call for the whole range in the usual case).
+#include "os/Process.h"
+
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <string_view>
+
+namespace os {
+
+namespace {
+
+bool ParseId(const char* text, uint32_t& id) {
+  if (*text == '\0') return false;
+  uint64_t value = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+    if (value > UINT32_MAX) return false;
+  }
+  id = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool FitsPid(uint32_t id) { return id >= 1 && id <= static_cast<uint32_t>(INT_MAX); }
+
+// The target of a symbolic link, whatever its length; nothing when it cannot be read.
+std::optional<std::string> ReadLink(const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    if (target.size() >= (std::size_t{1} << 20)) return std::nullopt;  // no real path is this long
+    target.resize(target.size() * 2);
+  }
+}
+
+Error CopyErrorFromErrno(int error) {
+  switch (error) {
+    case EPERM:
+    case EACCES: return Error::PermissionDenied;
+    case ESRCH: return Error::NotFound;
+    default: return Error::Unreadable;  // EFAULT, ENOMEM, EINVAL: the range is not mapped
+  }
+}
+
+}  // namespace
+
+std::vector<uint32_t> ListProcessIds() {
+  std::vector<uint32_t> ids;
+  DIR* dir = opendir("/proc");
+  if (dir == nullptr) return ids;
+  while (const dirent* entry = readdir(dir)) {
+    uint32_t id = 0;
+    if (ParseId(entry->d_name, id)) ids.push_back(id);
+  }
+  closedir(dir);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+std::optional<std::string> ExecutableName(uint32_t id) {
+  if (!FitsPid(id)) return std::nullopt;
+  auto path = ReadLink("/proc/" + std::to_string(id) + "/exe");
+  if (!path) return std::nullopt;
+  // The link of a process whose executable file was replaced or removed ends so.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path->size() >= kDeleted.size() && path->compare(path->size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+    path->resize(path->size() - kDeleted.size());
+  const auto slash = path->rfind('/');
+  return slash == std::string::npos ? *path : path->substr(slash + 1);
+}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : native_(other.native_), id_(other.id_) {
+  other.native_ = -1;
+  other.id_ = 0;
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    native_ = other.native_;
+    id_ = other.id_;
+    other.native_ = -1;
+    other.id_ = 0;
+  }
+  return *this;
+}
+
+void ProcessHandle::Close() {
+  if (native_ >= 0) close(native_);
+  native_ = -1;
+  id_ = 0;
+}
+
+ProcessHandle OpenProcess(uint32_t id, Error* error) {
+  if (error) *error = Error::None;
+  if (!FitsPid(id)) {
+    if (error) *error = Error::NotFound;
+    return {};
+  }
+  // pidfds are close-on-exec by themselves.
+  const long fd = syscall(SYS_pidfd_open, static_cast<pid_t>(id), 0u);
+  if (fd < 0) {
+    if (error) *error = (errno == EPERM || errno == EACCES) ? Error::PermissionDenied : Error::NotFound;
+    return {};
+  }
+  return ProcessHandle(static_cast<int>(fd), id);
+}
+
+Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size) {
+  if (!process.Valid()) return Error::NotFound;
+  const pid_t pid = static_cast<pid_t>(process.Id());
+  auto* out = static_cast<unsigned char*>(dest);
+  std::size_t done = 0;
+  Error result = Error::None;
+  // The kernel caps one call at just under 2 GiB and stops at the first unmapped page; go on
+  // after a short count so that the first case completes and the second fails with its reason.
+  while (done < size) {
+    iovec local{out + done, size - done};
+    iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address + done)), size - done};
+    const ssize_t n = process_vm_readv(pid, &local, 1, &remote, 1, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      result = n < 0 ? CopyErrorFromErrno(errno) : Error::Unreadable;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // The copy went by process id; the pidfd tells whether that id still names the process that
+  // was opened (had it ended and its id been reused, the bytes would belong to another one).
+  if (syscall(SYS_pidfd_send_signal, process.Native(), 0, nullptr, 0u) < 0 && errno == ESRCH)
+    return Error::NotFound;
+  return result;
+}
+
+}  // namespace os
