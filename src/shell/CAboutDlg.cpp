@@ -1,0 +1,41 @@
+#include "shell/CAboutDlg.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "shell/Icons.h"
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("About"));
+  setObjectName(QStringLiteral("aboutDialog"));
+
+  auto* group = new QGroupBox(this);
+  auto* icon = new QLabel(group);
+  icon->setObjectName(QStringLiteral("aboutIcon"));
+  icon->setPixmap(ProgramIcon().pixmap(32, 32));
+  auto* text = new QLabel(QStringLiteral("Quorvel v1.0.9"), group);
+  text->setObjectName(QStringLiteral("aboutText"));
+  text->setAlignment(Qt::AlignCenter);
+  auto* groupLayout = new QHBoxLayout(group);
+  groupLayout->addWidget(icon);
+  groupLayout->addWidget(text, 1);
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("aboutOk"));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addStretch(1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group);
+  layout->addLayout(buttons);
+  // Escape closes the dialog: QDialog rejects on Escape.
+}

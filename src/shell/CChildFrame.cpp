@@ -1,0 +1,38 @@
+#include "shell/CChildFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+
+#include "panel/CSettingDialog.h"
+#include "shell/CMainFrame.h"
+#include "shell/Icons.h"
+#include "view/CDataView.h"
+
+CChildFrame::CChildFrame(CMainFrame* mainFrame_) : mainFrame(mainFrame_), view(new CDataView) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Document"));
+  setWindowIcon(DocumentIcon());
+  // The view starts with its own default pair (a process source, a 1D "int" interpretation).
+  setWidget(view);
+  // The frame's multiple-document keys (Ctrl+F4 among them) work wherever the focus is; the
+  // system menu's own copies would make those keys ambiguous while a document has the focus.
+  if (QMenu* menu = systemMenu())
+    for (QAction* action : menu->actions()) action->setShortcuts({});
+}
+
+CChildFrame::~CChildFrame() {
+  if (mainFrame) mainFrame->DocumentGone(this);
+}
+
+void CChildFrame::OnActivated() {
+  if (!mainFrame || closing) return;
+  mainFrame->DocumentActivated(this);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+  // The base class moves the activation on while it handles the close, so the flag is set first.
+  closing = true;
+  QMdiSubWindow::closeEvent(event);
+  if (!event->isAccepted()) closing = false;
+}

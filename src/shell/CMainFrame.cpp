@@ -1,0 +1,408 @@
+#include "shell/CMainFrame.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
+
+#include "panel/CSettingDialog.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CChildFrame.h"
+#include "shell/Commands.h"
+#include "shell/Icons.h"
+#include "view/CDataView.h"
+#include "view/DragMode.h"
+
+namespace {
+
+constexpr int kSeparator = 0;
+
+struct MenuLayout {
+  const char* title;
+  std::initializer_list<int> items;  // command numbers; kSeparator draws a line
+};
+
+// Menu 128: shown while no document window is active.
+const MenuLayout kFrameMenuLayout[] = {
+    {"&File", {Command::New, Command::Exit}},
+    {"&View", {Command::Toolbar, Command::StatusBar}},
+};
+
+// Menu 129: the document windows' menu. The Window menu carries no list of open windows.
+const MenuLayout kDocumentMenuLayout[] = {
+    {"&File", {Command::Exit}},
+    {"&Edit", {Command::Copy, Command::Paste, Command::CopyImage}},
+    {"&View",
+     {Command::ZoomIn, Command::ZoomOut, Command::ZoomReset, kSeparator, Command::Toolbar, Command::StatusBar}},
+    {"&Window", {Command::Cascade, Command::Tile}},
+};
+
+// Toolbar 128: New, pan, zoom rectangle, About, with separators between them.
+constexpr int kToolBarLayout[] = {Command::New,           kSeparator, Command::Pan, kSeparator,
+                                  Command::ZoomRectangle, kSeparator, Command::About};
+
+}  // namespace
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(QStringLiteral("Quorvel"));
+  setWindowIcon(ProgramIcon());
+  setObjectName(QStringLiteral("mainFrame"));
+
+  CreateCommands();
+  CreateMenus();
+  CreateToolBar();
+  CreateStatusBar();
+  CreateClientArea();
+  ShowMenu(kFrameMenu);
+  UpdateDragModeChecks();
+  CentreOnWorkArea();
+}
+
+CMainFrame::~CMainFrame() {
+  // The widget tree outlives this body: keep the document windows and the document area from
+  // calling back into a frame that is already half gone.
+  disconnect(mdiArea, nullptr, this, nullptr);
+  for (CChildFrame* child : findChildren<CChildFrame*>()) child->DetachFrame();
+  activeView = nullptr;
+  settingPanel->SetReadHandler({});
+  settingPanel->SetProcessHandler({});
+}
+
+void CMainFrame::CreateCommands() {
+  for (const CommandInfo& info : CommandTable()) {
+    auto* action = new QAction(this);
+    action->setObjectName(QStringLiteral("command%1").arg(info.id));
+    action->setData(info.id);
+    if (info.menuText) action->setText(QString::fromUtf8(info.menuText));
+    if (info.icon) action->setIcon(ToolbarIcon(info.icon));
+    if (info.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(info.shortcut)));
+    action->setStatusTip(CommandStatusTip(info));
+    const QString tip = CommandToolTip(info);
+    if (!tip.isEmpty()) action->setToolTip(tip);
+    connect(action, &QAction::triggered, this, [this, id = info.id] { OnCommand(id); });
+    // Added to the frame itself so that its shortcut works whichever menu is shown.
+    addAction(action);
+    actions[info.id] = action;
+  }
+
+  actions[Command::Copy]->setEnabled(false);
+  actions[Command::Paste]->setEnabled(false);
+  actions[Command::Toolbar]->setCheckable(true);
+  actions[Command::Toolbar]->setChecked(true);
+  actions[Command::StatusBar]->setCheckable(true);
+  actions[Command::StatusBar]->setChecked(true);
+
+  dragModeGroup = new QActionGroup(this);
+  dragModeGroup->setExclusive(true);
+  for (int id : {Command::Pan, Command::ZoomRectangle}) {
+    actions[id]->setCheckable(true);
+    dragModeGroup->addAction(actions[id]);
+  }
+
+  // The multiple-document system keys.
+  const auto closeActive = [this] {
+    if (CChildFrame* child = CurrentDocument()) child->close();
+  };
+  auto* close = new QAction(this);
+  close->setObjectName(QStringLiteral("mdiClose"));
+  close->setShortcut(QKeySequence(QStringLiteral("Ctrl+F4")));
+  connect(close, &QAction::triggered, this, closeActive);
+  addAction(close);
+
+  auto* next = new QAction(this);
+  next->setObjectName(QStringLiteral("mdiNext"));
+  next->setShortcuts({QKeySequence(QStringLiteral("Ctrl+F6")), QKeySequence(QStringLiteral("Ctrl+Tab"))});
+  connect(next, &QAction::triggered, this, [this] { ActivateNeighbour(true); });
+  addAction(next);
+
+  auto* previous = new QAction(this);
+  previous->setObjectName(QStringLiteral("mdiPrevious"));
+  previous->setShortcuts(
+      {QKeySequence(QStringLiteral("Ctrl+Shift+F6")), QKeySequence(QStringLiteral("Ctrl+Shift+Tab"))});
+  connect(previous, &QAction::triggered, this, [this] { ActivateNeighbour(false); });
+  addAction(previous);
+}
+
+void CMainFrame::CreateMenus() {
+  const auto build = [this](const auto& layout, QList<QMenu*>& menus) {
+    for (const MenuLayout& entry : layout) {
+      auto* menu = new QMenu(QString::fromUtf8(entry.title), menuBar());
+      for (int id : entry.items) {
+        if (id == kSeparator)
+          menu->addSeparator();
+        else
+          menu->addAction(actions.at(id));
+      }
+      menus.append(menu);
+    }
+  };
+  build(kFrameMenuLayout, frameMenus);
+  build(kDocumentMenuLayout, documentMenus);
+}
+
+void CMainFrame::ShowMenu(int menu) {
+  if (menu == currentMenu) return;
+  currentMenu = menu;
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  for (QMenu* popup : menu == kDocumentMenu ? documentMenus : frameMenus) bar->addMenu(popup);
+}
+
+void CMainFrame::CreateToolBar() {
+  toolBar = new QToolBar(this);
+  toolBar->setObjectName(QStringLiteral("toolBar"));
+  toolBar->setIconSize(QSize(32, 32));
+  // Fixed on its own row below the menu bar, so that showing it again puts it back there.
+  toolBar->setMovable(false);
+  toolBar->setFloatable(false);
+  for (int id : kToolBarLayout) {
+    if (id == kSeparator)
+      toolBar->addSeparator();
+    else
+      toolBar->addAction(actions.at(id));
+  }
+  addToolBar(Qt::TopToolBarArea, toolBar);
+}
+
+void CMainFrame::CreateStatusBar() {
+  // A plain widget rather than a message: the bar hides it while a status tip is shown and
+  // brings it back afterwards.
+  readyLabel = new QLabel(QStringLiteral("Ready"), statusBar());
+  readyLabel->setObjectName(QStringLiteral("readyLabel"));
+  statusBar()->addWidget(readyLabel, 1);
+}
+
+void CMainFrame::CreateClientArea() {
+  splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName(QStringLiteral("splitter"));
+
+  auto* pane = new QFrame(splitter);
+  pane->setObjectName(QStringLiteral("settingPane"));
+  pane->setFrameShape(QFrame::StyledPanel);
+  auto* paneLayout = new QVBoxLayout(pane);
+  paneLayout->setContentsMargins(0, 0, 0, 0);
+  paneLayout->setSpacing(0);
+  auto* title = new QLabel(QStringLiteral("setting"), pane);
+  title->setObjectName(QStringLiteral("settingTitle"));
+  title->setFrameShape(QFrame::StyledPanel);
+  title->setMargin(3);
+  paneLayout->addWidget(title);
+
+  settingPanel = new CSettingDialog(pane);
+  settingPanel->SetReadHandler([this](SourceSettingPtr source, DataSettingPtr data) {
+    if (activeView) activeView->ReadAndShow(std::move(source), std::move(data));
+  });
+  settingPanel->SetProcessHandler([this](SourceSettingPtr source, DataSettingPtr data) {
+    if (activeView) activeView->Reprocess(std::move(source), std::move(data));
+  });
+  paneLayout->addWidget(settingPanel);
+  paneLayout->addStretch(1);
+  settingPane = pane;
+
+  mdiArea = new QMdiArea(splitter);
+  mdiArea->setObjectName(QStringLiteral("mdiArea"));
+  mdiArea->setViewMode(QMdiArea::SubWindowView);
+  connect(mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+
+  splitter->addWidget(pane);
+  splitter->addWidget(mdiArea);
+  // The left pane keeps its width when the frame is resized; the document area takes the change.
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setCollapsible(0, false);
+  const int paneWidth = pane->sizeHint().width();
+  splitter->setSizes({paneWidth, std::max(1, 1024 - paneWidth)});
+
+  setCentralWidget(splitter);
+}
+
+void CMainFrame::CentreOnWorkArea() {
+  resize(1024, 768);
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  QRect frame(QPoint(0, 0), size());
+  frame.moveCenter(area.center());
+  // Keep the top-left corner inside the work area when the frame is larger than it.
+  frame.moveLeft(std::max(frame.left(), area.left()));
+  frame.moveTop(std::max(frame.top(), area.top()));
+  move(frame.topLeft());
+}
+
+QMenu* CMainFrame::createPopupMenu() { return nullptr; }
+
+QAction* CMainFrame::CommandAction(int id) const {
+  const auto found = actions.find(id);
+  return found == actions.end() ? nullptr : found->second;
+}
+
+void CMainFrame::OnCommand(int id) {
+  switch (id) {
+    case Command::New:
+      OpenDocumentWindow();
+      return;
+    case Command::Exit:
+      close();
+      return;
+    case Command::CopyImage:
+      if (activeView) activeView->CopyImageToClipboard();
+      return;
+    case Command::ZoomIn:
+      if (activeView) activeView->ZoomIn();
+      return;
+    case Command::ZoomOut:
+      if (activeView) activeView->ZoomOut();
+      return;
+    case Command::ZoomReset:
+      if (activeView) activeView->ZoomReset();
+      return;
+    case Command::Toolbar:
+      ToggleToolBar();
+      return;
+    case Command::StatusBar:
+      ToggleStatusBar();
+      return;
+    case Command::Cascade:
+      mdiArea->cascadeSubWindows();
+      return;
+    case Command::Tile:
+      TileOneAboveTheOther();
+      return;
+    case Command::About:
+      ShowAbout();
+      return;
+    case Command::Pan:
+      SetCurrentDragMode(DragMode::Pan);
+      UpdateDragModeChecks();
+      return;
+    case Command::ZoomRectangle:
+      SetCurrentDragMode(DragMode::ZoomRectangle);
+      UpdateDragModeChecks();
+      return;
+    default:
+      // Copy and Paste stay disabled; Open, Save, Print and the pane keys have no handler here,
+      // and document windows handle no commands of their own.
+      return;
+  }
+}
+
+void CMainFrame::UpdateDragModeChecks() {
+  const bool zoomRectangle = CurrentDragMode() == DragMode::ZoomRectangle;
+  actions[Command::Pan]->setChecked(!zoomRectangle);
+  actions[Command::ZoomRectangle]->setChecked(zoomRectangle);
+}
+
+void CMainFrame::ToggleToolBar() {
+  toolBarShown = !toolBarShown;
+  toolBar->setVisible(toolBarShown);
+  actions[Command::Toolbar]->setChecked(toolBarShown);
+}
+
+void CMainFrame::ToggleStatusBar() {
+  // The opposite of what the bar shows now; "hidden" rather than "visible" so that the toggle
+  // also works while the frame itself is not on screen.
+  const bool show = statusBar()->isHidden();
+  statusBar()->setVisible(show);
+  actions[Command::StatusBar]->setChecked(show);
+}
+
+void CMainFrame::TileOneAboveTheOther() {
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : mdiArea->subWindowList())
+    if (window->isVisible() && !window->isMinimized()) windows.append(window);
+  if (windows.isEmpty()) return;
+  for (QMdiSubWindow* window : windows)
+    if (window->isMaximized()) window->showNormal();
+  const QRect area = mdiArea->viewport()->rect();
+  const int count = static_cast<int>(windows.size());
+  const int height = std::max(1, area.height() / count);
+  for (int i = 0; i < count; ++i) {
+    // The last window takes the rows left over by the division.
+    const int top = area.top() + i * height;
+    const int bottom = i == count - 1 ? area.bottom() : top + height - 1;
+    windows[i]->setGeometry(QRect(QPoint(area.left(), top), QPoint(area.right(), bottom)));
+  }
+}
+
+void CMainFrame::ShowAbout() {
+  QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : this;
+  CAboutDlg dialog(owner);
+  dialog.exec();
+}
+
+QList<CChildFrame*> CMainFrame::OpenDocuments() const {
+  QList<CChildFrame*> open;
+  for (QMdiSubWindow* window : mdiArea->subWindowList())
+    if (auto* child = qobject_cast<CChildFrame*>(window); child && !child->IsClosing()) open.append(child);
+  return open;
+}
+
+CChildFrame* CMainFrame::CurrentDocument() const {
+  auto* child = qobject_cast<CChildFrame*>(mdiArea->currentSubWindow());
+  return child && !child->IsClosing() ? child : nullptr;
+}
+
+CChildFrame* CMainFrame::OpenDocumentWindow() {
+  QMdiSubWindow* current = mdiArea->currentSubWindow();
+  const bool maximised = current && current->isMaximized();
+  auto* child = new CChildFrame(this);
+  mdiArea->addSubWindow(child);
+  if (maximised) {
+    child->showMaximized();
+  } else {
+    // A size in the spirit of a system default: most of the document area.
+    const QSize area = mdiArea->viewport()->size();
+    child->resize(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
+    child->show();
+  }
+  mdiArea->setActiveSubWindow(child);
+  if (!child->widget()->hasFocus()) child->widget()->setFocus();
+  return child;
+}
+
+void CMainFrame::ActivateNeighbour(bool next) {
+  if (OpenDocuments().size() < 2) return;
+  if (next)
+    mdiArea->activateNextSubWindow();
+  else
+    mdiArea->activatePreviousSubWindow();
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
+  if (auto* child = qobject_cast<CChildFrame*>(window)) {
+    child->OnActivated();
+    return;
+  }
+  // No window gains activation. That is either the last document window going away, or only the
+  // whole program losing the focus to another one, which must not forget the active view.
+  if (OpenDocuments().isEmpty()) {
+    activeView = nullptr;
+    ShowMenu(kFrameMenu);
+  }
+}
+
+void CMainFrame::DocumentActivated(CChildFrame* child) {
+  ShowMenu(kDocumentMenu);
+  activeView = child->View();
+  settingPanel->LoadSettings(activeView->Source(), activeView->Data());
+}
+
+void CMainFrame::DocumentGone(CChildFrame* child) {
+  if (activeView == child->View()) activeView = nullptr;
+  if (OpenDocuments().isEmpty()) {
+    activeView = nullptr;
+    ShowMenu(kFrameMenu);
+  }
+}

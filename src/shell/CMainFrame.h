@@ -1,0 +1,101 @@
+#pragma once
+// The application's top-level window: a menu bar that shows the frame menu or the document
+// menu, the toolbar on its own row, the status bar, and a splitter with the titled "setting"
+// pane (the one setting panel) on the left and the document area on the right. It keeps the
+// active view, routes the panel's requests and the view commands to it, and owns the commands.
+
+#include <QMainWindow>
+#include <QList>
+#include <map>
+
+class CChildFrame;
+class CDataView;
+class CSettingDialog;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QToolBar;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Menu resource numbers: the frame menu while no document window is active, else the
+  // document menu.
+  static constexpr int kFrameMenu = 128;
+  static constexpr int kDocumentMenu = 129;
+
+  explicit CMainFrame(QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // Opens a new document window with a fresh view and makes it the active one. Opens it
+  // maximised when the active document window is maximised.
+  CChildFrame* OpenDocumentWindow();
+
+  // Runs a command by its number. Numbers the frame does not handle go to the active document
+  // window, which handles none either.
+  void OnCommand(int id);
+
+  // The action made for a command number (the same object in menus, toolbar and shortcuts);
+  // nullptr for unknown numbers.
+  QAction* CommandAction(int id) const;
+
+  CDataView* ActiveView() const { return activeView; }
+  CSettingDialog* SettingPanel() const { return settingPanel; }
+  QWidget* SettingPane() const { return settingPane; }
+  QSplitter* Splitter() const { return splitter; }
+  QMdiArea* MdiArea() const { return mdiArea; }
+  QToolBar* ToolBar() const { return toolBar; }
+  // kFrameMenu or kDocumentMenu, whichever the menu bar shows.
+  int CurrentMenu() const { return currentMenu; }
+
+  // Called by a document window when it becomes the active one: its view becomes activeView,
+  // the document menu is shown and the view's pair is loaded into the panel.
+  void DocumentActivated(CChildFrame* child);
+  // Called by a document window as it goes away; never leaves activeView pointing at its view.
+  void DocumentGone(CChildFrame* child);
+
+ protected:
+  // No context menu of toolbar toggles: the toolbar's visibility belongs to the Toolbar
+  // command alone, so its check mark never goes out of step. Returns nullptr.
+  QMenu* createPopupMenu() override;
+
+ private:
+  void CreateCommands();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void CreateClientArea();
+  void CentreOnWorkArea();
+
+  void ShowMenu(int menu);
+  void OnSubWindowActivated(QMdiSubWindow* window);
+  QList<CChildFrame*> OpenDocuments() const;
+  CChildFrame* CurrentDocument() const;
+
+  void ToggleToolBar();
+  void ToggleStatusBar();
+  void TileOneAboveTheOther();
+  void ShowAbout();
+  void UpdateDragModeChecks();
+  void ActivateNeighbour(bool next);
+
+  QSplitter* splitter = nullptr;
+  QWidget* settingPane = nullptr;
+  CSettingDialog* settingPanel = nullptr;  // owned by settingPane
+  QMdiArea* mdiArea = nullptr;
+  QToolBar* toolBar = nullptr;
+  QLabel* readyLabel = nullptr;
+  CDataView* activeView = nullptr;  // not owning; cleared before the view goes
+
+  std::map<int, QAction*> actions;
+  QActionGroup* dragModeGroup = nullptr;
+  QList<QMenu*> frameMenus;
+  QList<QMenu*> documentMenus;
+  int currentMenu = 0;
+  bool toolBarShown = true;
+};

@@ -1,0 +1,438 @@
+// The frame with its real panel and real views, driven by real key and mouse events.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+#include "panel/CSettingDialog.h"
+#include "shell/CChildFrame.h"
+#include "shell/CMainFrame.h"
+#include "shell/Commands.h"
+#include "view/CDataView.h"
+#include "view/DragMode.h"
+
+namespace {
+
+QString Text(const ExpressionText& text) { return QString::fromStdU16String(text.String()); }
+
+QStringList MenuTitles(QMenuBar* bar) {
+  QStringList titles;
+  for (QAction* action : bar->actions()) titles << action->text();
+  return titles;
+}
+
+QMenu* MenuNamed(QMenuBar* bar, const QString& title) {
+  for (QAction* action : bar->actions())
+    if (action->text() == title) return action->menu();
+  return nullptr;
+}
+
+// Item texts of a menu, "-" for a separator.
+QStringList ItemTexts(QMenu* menu) {
+  QStringList texts;
+  for (QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  return texts;
+}
+
+void TypeInto(QWidget* root, const char* name, const QString& text) {
+  auto* edit = root->findChild<QLineEdit*>(QString::fromLatin1(name));
+  QVERIFY2(edit, name);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, text);
+}
+
+void ClickRead(CMainFrame& frame) {
+  auto* read = frame.SettingPanel()->findChild<QPushButton*>(QStringLiteral("readButton"));
+  QVERIFY(read);
+  QTest::mouseClick(read, Qt::LeftButton);
+}
+
+// A drag with the left button across the middle of a view.
+void Drag(CDataView* view, QPoint from, QPoint to) {
+  QWidget* target = view->viewport();
+  QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(target, from + (to - from) / 2);
+  QTest::mouseMove(target, to);
+  QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<CMainFrame> frame;
+
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  }
+  QList<QMdiSubWindow*> Documents() const { return frame->MdiArea()->subWindowList(); }
+
+ private slots:
+  void init() {
+    SetCurrentDragMode(DragMode::Pan);
+    frame = std::make_unique<CMainFrame>();
+    frame->show();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+  }
+  void cleanup() { frame.reset(); }
+
+  void startState() {
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Quorvel"));
+    QCOMPARE(frame->size(), QSize(1024, 768));
+    QVERIFY(Documents().isEmpty());
+    QCOMPARE(frame->ActiveView(), nullptr);
+
+    QCOMPARE(frame->CurrentMenu(), CMainFrame::kFrameMenu);
+    QCOMPARE(MenuTitles(frame->menuBar()), QStringList({"&File", "&View"}));
+    QCOMPARE(ItemTexts(MenuNamed(frame->menuBar(), "&File")), QStringList({"&New", "E&xit"}));
+    QCOMPARE(ItemTexts(MenuNamed(frame->menuBar(), "&View")), QStringList({"&Toolbar", "&Status Bar"}));
+    QVERIFY(frame->CommandAction(Command::Toolbar)->isChecked());
+    QVERIFY(frame->CommandAction(Command::StatusBar)->isChecked());
+
+    // The toolbar: New, pan, zoom rectangle, About; pan checked because the drag mode is Pan.
+    QList<int> buttons;
+    for (QAction* action : frame->ToolBar()->actions())
+      if (!action->isSeparator()) buttons << action->data().toInt();
+    QCOMPARE(buttons, QList<int>({Command::New, Command::Pan, Command::ZoomRectangle, Command::About}));
+    QVERIFY(frame->CommandAction(Command::Pan)->isChecked());
+    QVERIFY(!frame->CommandAction(Command::ZoomRectangle)->isChecked());
+
+    auto* ready = frame->statusBar()->findChild<QLabel*>(QStringLiteral("readyLabel"));
+    QVERIFY(ready && ready->isVisible());
+    QCOMPARE(ready->text(), QStringLiteral("Ready"));
+
+    // The panel is shown in its initial state: process source, 2D interpretation.
+    QVERIFY(frame->SettingPanel()->isVisible());
+    QCOMPARE(frame->SettingPane()->findChild<QLabel*>(QStringLiteral("settingTitle"))->text(),
+             QStringLiteral("setting"));
+    const SettingsPair initial = frame->SettingPanel()->BuildSettings();
+    QVERIFY(dynamic_cast<const ProcessSetting*>(initial.source.get()));
+    QVERIFY(dynamic_cast<const DataSetting2D*>(initial.data.get()));
+
+    // Read, F5 and Ctrl+0 do nothing without a document.
+    ClickRead(*frame);
+    Key(Qt::Key_F5);
+    Key(Qt::Key_0, Qt::ControlModifier);
+    QVERIFY(Documents().isEmpty());
+    QCOMPARE(frame->ActiveView(), nullptr);
+    QCOMPARE(frame->CurrentMenu(), CMainFrame::kFrameMenu);
+  }
+
+  void menusFollowDocuments() {
+    Key(Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(Documents().size(), 1);
+    auto* first = qobject_cast<CChildFrame*>(Documents().first());
+    QVERIFY(first);
+    QCOMPARE(first->windowTitle(), QStringLiteral("Document"));
+    QCOMPARE(frame->ActiveView(), first->View());
+    QCOMPARE(frame->CurrentMenu(), CMainFrame::kDocumentMenu);
+    QMenuBar* bar = frame->menuBar();
+    QCOMPARE(MenuTitles(bar), QStringList({"&File", "&Edit", "&View", "&Window"}));
+    QCOMPARE(ItemTexts(MenuNamed(bar, "&File")), QStringList({"E&xit"}));
+    QCOMPARE(ItemTexts(MenuNamed(bar, "&Edit")), QStringList({"&Copy", "&Paste", "Copy &Image To Clipboard"}));
+    QCOMPARE(ItemTexts(MenuNamed(bar, "&View")),
+             QStringList({"Zoom In", "Zoom Out", "Zoom Reset", "-", "&Toolbar", "&Status Bar"}));
+    // Only the two arrangements: no list of the open windows.
+    QCOMPARE(ItemTexts(MenuNamed(bar, "&Window")), QStringList({"&Cascade", "&Tile"}));
+    QVERIFY(!frame->CommandAction(Command::Copy)->isEnabled());
+    QVERIFY(!frame->CommandAction(Command::Paste)->isEnabled());
+    QVERIFY(frame->CommandAction(Command::CopyImage)->isEnabled());
+
+    // The new document starts with the default pair, now shown by the panel.
+    const SettingsPair shown = frame->SettingPanel()->BuildSettings();
+    auto* process = dynamic_cast<const ProcessSetting*>(shown.source.get());
+    auto* data = dynamic_cast<const DataSetting1D*>(shown.data.get());
+    QVERIFY(process && data);
+    QVERIFY(process->processName.Empty());
+    QCOMPARE(data->elementType, 4);
+    QVERIFY(data->count.Empty());
+
+    Key(Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(Documents().size(), 2);
+    QVERIFY(frame->ActiveView() != first->View());
+
+    // Ctrl+F4 closes the active document; the remaining one becomes active.
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_COMPARE(Documents().size(), 1);
+    QCOMPARE(frame->ActiveView(), first->View());
+    QCOMPARE(frame->CurrentMenu(), CMainFrame::kDocumentMenu);
+
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(Documents().isEmpty());
+    QCOMPARE(frame->ActiveView(), nullptr);
+    QCOMPARE(frame->CurrentMenu(), CMainFrame::kFrameMenu);
+    QCOMPARE(MenuTitles(bar), QStringList({"&File", "&View"}));
+
+    // With the last document gone, requests from the panel and zoom keys reach nothing.
+    ClickRead(*frame);
+    Key(Qt::Key_0, Qt::ControlModifier);
+    frame->SettingPanel()->RequestProcess();
+    frame->OnCommand(Command::ZoomIn);
+    frame->OnCommand(Command::CopyImage);
+    QVERIFY(Documents().isEmpty());
+  }
+
+  void closingTheActiveDocumentByItsCloseButtonClearsTheView() {
+    CChildFrame* only = frame->OpenDocumentWindow();
+    QCOMPARE(frame->ActiveView(), only->View());
+    only->close();
+    QTRY_VERIFY(Documents().isEmpty());
+    QCOMPARE(frame->ActiveView(), nullptr);
+    QCOMPARE(frame->CurrentMenu(), CMainFrame::kFrameMenu);
+  }
+
+  void keysWithoutHandlerChangeNothing_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+P") << int(Qt::Key_P) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier);
+    QTest::newRow("F6") << int(Qt::Key_F6) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F6") << int(Qt::Key_F6) << int(Qt::ShiftModifier);
+  }
+  void keysWithoutHandlerChangeNothing() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    CChildFrame* first = frame->OpenDocumentWindow();
+    CChildFrame* second = frame->OpenDocumentWindow();
+    second->View()->ZoomIn();
+    Key(key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(Documents().size(), 2);
+    QCOMPARE(frame->ActiveView(), second->View());
+    QCOMPARE(second->View()->Zoom(), 2.0);
+    QCOMPARE(first->View()->Zoom(), 1.0);
+    QVERIFY(frame->isVisible());
+  }
+
+  void zoomCommandsActOnTheActiveView() {
+    CChildFrame* first = frame->OpenDocumentWindow();
+    CChildFrame* second = frame->OpenDocumentWindow();
+    frame->CommandAction(Command::ZoomIn)->trigger();
+    frame->CommandAction(Command::ZoomIn)->trigger();
+    QCOMPARE(second->View()->Zoom(), 4.0);
+    frame->CommandAction(Command::ZoomOut)->trigger();
+    QCOMPARE(second->View()->Zoom(), 2.0);
+    QCOMPARE(first->View()->Zoom(), 1.0);
+    Key(Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(second->View()->Zoom(), 1.0);
+  }
+
+  void switchingDocumentsLoadsEachPair() {
+    // First document: a process by name at a typed address, read as 2D (the panel's start page
+    // is replaced by the document's 1D default, so the address and the source are what differ).
+    CChildFrame* first = frame->OpenDocumentWindow();
+    CSettingDialog* panel = frame->SettingPanel();
+    TypeInto(panel, "addressBase", "10000000");
+    TypeInto(panel, "addressOffset", "4096");
+    ClickRead(*frame);
+    const SourceSettingPtr firstSource = first->View()->Source();
+    QCOMPARE(Text(firstSource->addressBase), QStringLiteral("10000000"));
+
+    // A second document starts from the defaults, and the panel shows them.
+    CChildFrame* second = frame->OpenDocumentWindow();
+    QVERIFY(panel->BuildSettings().source->addressBase.Empty());
+    TypeInto(panel, "addressBase", "7fff0000");
+    TypeInto(panel, "addressOffset", "16*3");
+    ClickRead(*frame);
+    QCOMPARE(Text(second->View()->Source()->addressOffset), QStringLiteral("16*3"));
+
+    // Switching back and forth loads each document's pair exactly as last read.
+    for (int round = 0; round < 2; ++round) {
+      Key(Qt::Key_F6, Qt::ControlModifier);
+      QCOMPARE(frame->ActiveView(), first->View());
+      SettingsPair shown = panel->BuildSettings();
+      QCOMPARE(Text(shown.source->addressBase), QStringLiteral("10000000"));
+      QCOMPARE(Text(shown.source->addressOffset), QStringLiteral("4096"));
+      QCOMPARE(first->View()->Source(), firstSource);  // activation hands on, never replaces
+
+      Key(Qt::Key_Tab, Qt::ControlModifier);
+      QCOMPARE(frame->ActiveView(), second->View());
+      shown = panel->BuildSettings();
+      QCOMPARE(Text(shown.source->addressBase), QStringLiteral("7fff0000"));
+      QCOMPARE(Text(shown.source->addressOffset), QStringLiteral("16*3"));
+    }
+
+    // Read goes to the active document only.
+    TypeInto(panel, "addressBase", "1234");
+    ClickRead(*frame);
+    QCOMPARE(Text(second->View()->Source()->addressBase), QStringLiteral("1234"));
+    QCOMPARE(first->View()->Source(), firstSource);
+  }
+
+  void dragModeButtonsReachEveryView() {
+    CChildFrame* before = frame->OpenDocumentWindow();
+    QAction* pan = frame->CommandAction(Command::Pan);
+    QAction* zoomRect = frame->CommandAction(Command::ZoomRectangle);
+
+    QTest::mouseClick(frame->ToolBar()->widgetForAction(zoomRect), Qt::LeftButton);
+    QVERIFY(zoomRect->isChecked());
+    QVERIFY(!pan->isChecked());
+    QCOMPARE(CurrentDragMode(), DragMode::ZoomRectangle);
+
+    CChildFrame* after = frame->OpenDocumentWindow();
+    // A view opened before the click zooms into a dragged rectangle.
+    frame->MdiArea()->setActiveSubWindow(before);
+    Drag(before->View(), QPoint(20, 20), QPoint(80, 80));
+    QVERIFY2(before->View()->Zoom() > 1.0, "zoom rectangle drag did not zoom");
+
+    QTest::mouseClick(frame->ToolBar()->widgetForAction(pan), Qt::LeftButton);
+    QVERIFY(pan->isChecked());
+    QVERIFY(!zoomRect->isChecked());
+    QCOMPARE(CurrentDragMode(), DragMode::Pan);
+    // Clicking the checked button again keeps it checked.
+    QTest::mouseClick(frame->ToolBar()->widgetForAction(pan), Qt::LeftButton);
+    QVERIFY(pan->isChecked());
+
+    frame->MdiArea()->setActiveSubWindow(after);
+    Drag(after->View(), QPoint(20, 20), QPoint(80, 80));
+    QCOMPARE(after->View()->Zoom(), 1.0);
+  }
+
+  void resizeKeepsSettingPaneWidth_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wider") << QSize(1400, 900);
+    QTest::newRow("narrower") << QSize(800, 700);
+    QTest::newRow("lower") << QSize(1024, 500);
+  }
+  void resizeKeepsSettingPaneWidth() {
+    QFETCH(QSize, size);
+    frame->OpenDocumentWindow();
+    const int width = frame->SettingPane()->width();
+    QVERIFY(width >= frame->SettingPanel()->sizeHint().width());
+    frame->resize(size);
+    QTRY_COMPARE(frame->size(), size);
+    QCOMPARE(frame->SettingPane()->width(), width);
+    frame->resize(1024, 768);
+    QTRY_COMPARE(frame->size(), QSize(1024, 768));
+    QCOMPARE(frame->SettingPane()->width(), width);
+  }
+
+  void barTogglesKeepTheirPlaces() {
+    QToolBar* toolBar = frame->ToolBar();
+    QAction* toggle = frame->CommandAction(Command::Toolbar);
+    toggle->trigger();
+    QVERIFY(toolBar->isHidden());
+    QVERIFY(!toggle->isChecked());
+    toggle->trigger();
+    QVERIFY(!toolBar->isHidden());
+    QVERIFY(toggle->isChecked());
+    // Back on its own row below the menu bar.
+    QCOMPARE(frame->toolBarArea(toolBar), Qt::TopToolBarArea);
+    QTRY_VERIFY(toolBar->geometry().top() >= frame->menuBar()->geometry().bottom());
+    QVERIFY(toolBar->geometry().bottom() < frame->centralWidget()->geometry().top());
+
+    QAction* status = frame->CommandAction(Command::StatusBar);
+    status->trigger();
+    QVERIFY(frame->statusBar()->isHidden());
+    QVERIFY(!status->isChecked());
+    status->trigger();
+    QVERIFY(frame->statusBar()->isVisible());
+    QVERIFY(status->isChecked());
+  }
+
+  void helpTextsAndTooltips() {
+    // Hovering a menu item shows its help in the status bar instead of "Ready".
+    QMenu* file = MenuNamed(frame->menuBar(), "&File");
+    file->popup(frame->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(file));
+    QAction* newItem = frame->CommandAction(Command::New);
+    QTest::mouseMove(file, file->actionGeometry(newItem).center());
+    QTRY_COMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Create a new document"));
+    file->close();
+
+    QCOMPARE(frame->ToolBar()->widgetForAction(newItem)->toolTip(), QStringLiteral("New"));
+    QCOMPARE(frame->ToolBar()->widgetForAction(frame->CommandAction(Command::About))->toolTip(),
+             QStringLiteral("About"));
+    QVERIFY(frame->ToolBar()->widgetForAction(frame->CommandAction(Command::Pan))->toolTip().isEmpty());
+    QCOMPARE(frame->CommandAction(Command::Tile)->statusTip(), QStringLiteral("Arrange windows as non-overlapping tiles"));
+    QCOMPARE(frame->CommandAction(Command::Tile)->toolTip(), QStringLiteral("Tile Windows"));
+  }
+
+  void aboutBox_data() {
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("OK") << false;
+  }
+  void aboutBox() {
+    QFETCH(bool, byEscape);
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog) return;
+      seen = true;
+      QCOMPARE(dialog->windowTitle(), QStringLiteral("About"));
+      QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("aboutText"))->text(), QStringLiteral("Quorvel v1.0.9"));
+      QVERIFY(!dialog->findChild<QLabel*>(QStringLiteral("aboutIcon"))->pixmap().isNull());
+      auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("aboutOk"));
+      QCOMPARE(ok->text(), QStringLiteral("OK"));
+      QVERIFY(ok->isDefault());
+      if (byEscape)
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      else
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    QTest::mouseClick(frame->ToolBar()->widgetForAction(frame->CommandAction(Command::About)), Qt::LeftButton);
+    QVERIFY(seen);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  }
+
+  void newWindowFollowsMaximisedState() {
+    CChildFrame* first = frame->OpenDocumentWindow();
+    CChildFrame* second = frame->OpenDocumentWindow();
+    QVERIFY(!second->isMaximized());
+    second->showMaximized();
+    CChildFrame* third = frame->OpenDocumentWindow();
+    QVERIFY(third->isMaximized());
+    QCOMPARE(frame->ActiveView(), third->View());
+    (void)first;
+  }
+
+  void tileStacksDocumentsAndCascadeOverlaps() {
+    QList<CChildFrame*> children;
+    for (int i = 0; i < 3; ++i) children << frame->OpenDocumentWindow();
+    children.last()->showMaximized();
+    frame->CommandAction(Command::Tile)->trigger();
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    QList<QRect> rects;
+    for (CChildFrame* child : children) {
+      QVERIFY(!child->isMaximized());
+      QCOMPARE(child->geometry().width(), area.width());
+      rects << child->geometry();
+    }
+    std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+    QCOMPARE(rects.first().top(), area.top());
+    QCOMPARE(rects.last().bottom(), area.bottom());
+    for (int i = 1; i < rects.size(); ++i) QCOMPARE(rects[i].top(), rects[i - 1].bottom() + 1);
+
+    frame->CommandAction(Command::Cascade)->trigger();
+    QVERIFY(children[0]->geometry().intersects(children[1]->geometry()));
+    QVERIFY(children[0]->geometry().topLeft() != children[1]->geometry().topLeft());
+  }
+
+  void exitClosesTheFrame() {
+    frame->OpenDocumentWindow();
+    frame->OpenDocumentWindow();
+    frame->CommandAction(Command::Exit)->trigger();
+    QVERIFY(!frame->isVisible());
+  }
+};
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"
