@@ -45,9 +45,10 @@ void DibSection::Reset() {
 
 DibSection CreateDibSection(int32_t width, int32_t height, BitmapInfoHeader* info, uint8_t** bits) {
   const int64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
-  const int64_t bytes = rows * static_cast<int64_t>(width) * 4;
-  const bool valid = width > 0 && rows > 0 && bytes <= 0xFFFFFFFFLL &&
-                     static_cast<uint64_t>(bytes) <= static_cast<uint64_t>(PTRDIFF_MAX);
+  // rows * width stays below 2^62; the image size must fit the header's 32-bit field.
+  const int64_t pixels = width > 0 ? rows * static_cast<int64_t>(width) : 0;
+  const bool valid = pixels > 0 && pixels <= 0xFFFFFFFFLL / 4;
+  const int64_t bytes = valid ? pixels * 4 : 0;
   if (info != nullptr) {
     *info = BitmapInfoHeader{};
     info->biWidth = width;
