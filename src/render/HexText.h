@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class DataSettingTEXT;
@@ -29,8 +30,13 @@ class GlyphSet {
   std::array<Glyph, 256> glyphs_{};
 };
 
+// The text of one cell: the byte as two uppercase hexadecimal digits ("00", "0A", "FF"),
+// zero-terminated. The GUI layer draws these into the glyph set.
+std::array<char, 3> HexCellText(uint8_t byte);
+
 // Clears (0, 0)-(600, rows * 30) to black and copies glyph b of each byte to (30 * c, 30 * r),
 // clipped to the image; n is the setting's ReadSize as unsigned, limited to bytes.size().
-// Returns false (nothing drawn) for an empty byte list.
+// Cells starting right of or below the image are skipped (they would be clipped away whole).
+// Returns false (nothing drawn) for an empty byte list, n = 0 or an empty image.
 bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
                  const DataSettingTEXT& setting);

@@ -1,0 +1,71 @@
+// TEXT grid: a black clear of the grid area, then one glyph copy per visible byte.
+
+#include "render/HexText.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/Settings.h"
+#include "render/OffscreenImage.h"
+
+namespace {
+
+constexpr int64_t kCell = 30;
+constexpr int64_t kPerRow = 16;
+constexpr int64_t kClearWidth = 600;
+constexpr gl::Pixel4 kBlack = gl::Pixel4::FromBytes(0, 0, 0, 255);  // opaque black
+
+// Copies glyph g with its top-left corner at (x, y), clipped to the image. A glyph whose
+// pixel block does not match its size is skipped.
+void CopyGlyph(OffscreenImage& image, const GlyphSet::Glyph& g, int64_t x, int64_t y) {
+  if (g.width <= 0 || g.height <= 0) return;
+  const uint64_t need = static_cast<uint64_t>(g.width) * static_cast<uint64_t>(g.height) * 4u;
+  if (g.bgra.size() < need) return;
+  const int64_t w = std::min<int64_t>(g.width, image.Width() - x);
+  const int64_t h = std::min<int64_t>(g.height, image.Height() - y);
+  if (w <= 0 || h <= 0) return;
+  const uint8_t* src = g.bgra.data();
+  const std::size_t srcPitch = static_cast<std::size_t>(g.width) * 4u;
+  for (int64_t r = 0; r < h; ++r) {
+    uint8_t* dst = image.Buffer().Row(static_cast<int32_t>(y + r)) + x * 4;
+    std::memcpy(dst, src + static_cast<std::size_t>(r) * srcPitch, static_cast<std::size_t>(w) * 4u);
+  }
+}
+
+}  // namespace
+
+std::array<char, 3> HexCellText(uint8_t byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[byte >> 4], kDigits[byte & 0x0F], '\0'};
+}
+
+bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
+                 const DataSettingTEXT& setting) {
+  if (bytes.empty()) return false;
+  const uint64_t n = std::min<uint64_t>(static_cast<uint32_t>(setting.ReadSize()), bytes.size());
+  if (n == 0) return false;
+  const int64_t rows = static_cast<int64_t>((n + kPerRow - 1) / kPerRow);
+  const int64_t imageW = image.Width();
+  const int64_t imageH = image.Height();
+  if (imageW <= 0 || imageH <= 0 || image.Bits() == nullptr) return false;
+
+  // Black clear of (0, 0)-(600, rows * 30), clipped to the image.
+  const int64_t clearW = std::min(kClearWidth, imageW);
+  const int64_t clearH = std::min(rows * kCell, imageH);
+  for (int64_t y = 0; y < clearH; ++y) {
+    auto* row = reinterpret_cast<gl::Pixel4*>(image.Buffer().Row(static_cast<int32_t>(y)));
+    std::fill(row, row + clearW, kBlack);
+  }
+
+  // Cells that start right of or below the image would be clipped away entirely: skip them.
+  const int64_t visibleRows = std::min(rows, (imageH + kCell - 1) / kCell);
+  const int64_t visibleCols = std::min(kPerRow, (imageW + kCell - 1) / kCell);
+  for (int64_t r = 0; r < visibleRows; ++r) {
+    const int64_t first = r * kPerRow;
+    const int64_t cols = std::min<int64_t>(visibleCols, static_cast<int64_t>(n) - first);
+    for (int64_t c = 0; c < cols; ++c) {
+      CopyGlyph(image, glyphs[bytes[static_cast<std::size_t>(first + c)]], c * kCell, r * kCell);
+    }
+  }
+  return true;
+}

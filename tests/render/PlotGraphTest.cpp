@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "gl/Fill.h"
+#include "gl/LineDrawer_Nelson.h"
+#include "render/OffscreenImage.h"
+#include "render/PlotGraph.h"
+
+namespace {
+
+using rt::Bgra;
+using rt::PixelAt;
+
+constexpr int32_t kDouble = 9;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+constexpr PixelRect kClient{0, 0, 200, 150};  // plot rectangle (60, 20)-(180, 90)
+constexpr PixelRect kPlot{60, 20, 180, 90};
+const gl::Pixel4 kBlack = Bgra(0, 0, 0, 255);
+const gl::Pixel4 kGrey = Bgra(230, 230, 230, 255);
+
+struct Line {
+  double x0, y0, x1, y1;
+};
+const std::vector<Line> kFrame = {{60, 20, 180, 20}, {60, 90, 180, 90}, {60, 20, 60, 90}, {180, 20, 180, 90}};
+
+std::vector<Line> With(std::vector<Line> lines, const std::vector<Line>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+// The expected picture: black, then the given lines drawn straight with the line drawer.
+std::vector<uint8_t> Reference(int32_t w, int32_t h, const std::vector<Line>& lines) {
+  OffscreenImage image(w, h);
+  gl::Fill(image.Buffer(), w, h, kBlack);
+  gl::LineDrawer_Nelson<double, gl::Pixel4, gl::AdditiveColorBlender<gl::Pixel4, double>, 513, 128> drawer(&image.Buffer());
+  for (const Line& l : lines) drawer.DrawLine(kGrey, l.x0, l.y0, l.x1, l.y1);
+  return rt::Snapshot(image);
+}
+
+double X(int n, int i) { return 60.0 + 120.0 / n * i; }
+
+struct PlotCase {
+  const char* name;
+  std::vector<double> values;
+  DataSetting1D setting;
+  PixelRect repaint;
+  std::vector<Line> expected;
+};
+
+TEST(PlotGraph, WholePlotsMatchTheirLinesDrawnDirectly) {
+  const auto autoN = [](const char* n) { return rt::Setting1D(kDouble, n); };
+  const auto manual = [](const char* n, const char* lo, const char* hi) { return rt::Setting1D(kDouble, n, false, lo, hi); };
+  const PlotCase cases[] = {
+      {"N = 0: frame only", {1, 2, 3}, autoN("0"), kClient, kFrame},
+      {"N = 1, 0 in range: frame and zero line", {0.5}, manual("1", "-1", "1"), kClient, With(kFrame, {{60, 55, 180, 55}})},
+      {"N = 1 under auto: frame only", {0.5}, autoN("1"), kClient, kFrame},
+      {"element type without size: frame only", {1, 2}, rt::Setting1D(12, "2"), kClient, kFrame},
+      {"constant under auto: identity map, row 5", {5, 5, 5}, autoN("3"), kClient,
+       With(kFrame, {{60, 5, 100, 5}, {100, 5, 140, 5}})},
+      {"constant under auto, repaint inside the plot: cut away", {5, 5, 5}, autoN("3"), kPlot, kFrame},
+      {"range containing 0: zero line; min to max runs bottom-left to top", {-1, 1}, autoN("2"), kClient,
+       With(kFrame, {{60, 55, 180, 55}, {60, 90, 120, 20}})},
+      {"min > max: upside down", {-1, 1}, manual("2", "1", "-1"), kClient,
+       With(kFrame, {{60, 55, 180, 55}, {60, 20, 120, 90}})},
+      {"NaN first: the range is NaN, nothing but the frame", {kNaN, 1, 2}, autoN("3"), kClient, kFrame},
+      {"NaN and infinity break the line; infinite range flattens it", {0, 1, kNaN, 2, 3, kInf, 4}, autoN("7"), kClient,
+       With(kFrame, {{60, 90, X(7, 7), 90}, {X(7, 0), 90, X(7, 1), 90}, {X(7, 3), 90, X(7, 4), 90}})},
+      {"N beyond the value list: only the samples held", {0, 2, 1}, autoN("100"), kClient,
+       With(kFrame, {{60, 90, X(100, 100), 90}, {X(100, 0), 90, X(100, 1), 20}, {X(100, 1), 20, X(100, 2), 55}})},
+      {"N below the value list: only the first N", {0, 2, 1000}, autoN("2"), kClient,
+       With(kFrame, {{60, 90, 180, 90}, {60, 90, 120, 20}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OffscreenImage image(300, 200);
+    rt::Paint(image, 1);
+    std::vector<double> values = c.values;
+    values.shrink_to_fit();  // so that a read past the end lands in the allocator's red zone
+    ASSERT_TRUE(PlotGraph(image, values, c.setting, kClient, c.repaint));
+    EXPECT_TRUE(rt::Snapshot(image) == Reference(300, 200, c.expected));
+  }
+}
+
+TEST(PlotGraph, FrameEdgesShowTheLineProfileAndNothingElseChanges) {
+  OffscreenImage image(200, 150);
+  ASSERT_TRUE(PlotGraph(image, {7.0}, rt::Setting1D(kDouble, "1"), kClient, kClient));
+  for (int x = 62; x <= 178; ++x) {
+    for (int edge : {20, 90}) {
+      EXPECT_EQ(PixelAt(image, x, edge - 1), Bgra(25, 25, 25, 254)) << x << "," << edge;
+      EXPECT_EQ(PixelAt(image, x, edge), Bgra(161, 161, 161, 254)) << x << "," << edge;
+      EXPECT_EQ(PixelAt(image, x, edge + 1), Bgra(25, 25, 25, 254)) << x << "," << edge;
+    }
+  }
+  // Outside the footprints of the four frame lines every pixel is the background.
+  auto inFootprint = [](int x, int y) {
+    const bool top = x >= 60 && x <= 181 && y >= 18 && y <= 23;
+    const bool bottom = x >= 60 && x <= 181 && y >= 88 && y <= 93;
+    const bool left = y >= 20 && y <= 91 && x >= 58 && x <= 63;
+    const bool right = y >= 20 && y <= 91 && x >= 178 && x <= 183;
+    return top || bottom || left || right;
+  };
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      if (!inFootprint(x, y)) {
+        ASSERT_EQ(PixelAt(image, x, y), kBlack) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(PlotGraph, ValuesOutsideAGivenRangeAreCutAtTheClipRectangle) {
+  const std::vector<double> values = {0, 3, 0};  // the middle one lies far above the range 0..1
+  const auto setting = rt::Setting1D(kDouble, "3", false, "0", "1");
+  auto litAbove = [](const OffscreenImage& image, int lastRow) {
+    for (int y = 0; y <= lastRow; ++y)
+      for (int x = 0; x < image.Width(); ++x)
+        if (!(PixelAt(image, x, y) == kBlack)) return true;
+    return false;
+  };
+  OffscreenImage image(200, 150);
+  ASSERT_TRUE(PlotGraph(image, values, setting, kClient, kPlot));
+  EXPECT_FALSE(litAbove(image, 18));  // cut at the plot's top edge
+  ASSERT_TRUE(PlotGraph(image, values, setting, kClient, kClient));
+  EXPECT_TRUE(litAbove(image, 17));  // the repaint rectangle lets it reach into the margin
+}
+
+TEST(PlotGraph, NothingIsDrawnForAnEmptyListOrALowClient) {
+  OffscreenImage image(100, 100);
+  rt::Paint(image, 4);
+  const auto before = rt::Snapshot(image);
+  EXPECT_FALSE(PlotGraph(image, {}, rt::Setting1D(kDouble, "3"), kClient, kClient));
+  EXPECT_FALSE(PlotGraph(image, {1, 2}, rt::Setting1D(kDouble, "2"), {0, 0, 200, 61}, kClient));
+  EXPECT_TRUE(rt::Snapshot(image) == before);
+  EXPECT_TRUE(PlotGraph(image, {1, 2}, rt::Setting1D(kDouble, "2"), {0, 0, 200, 62}, kClient));
+}
+
+// Drawing stays inside the image whatever the client (AddressSanitizer reports any write past the
+// block; LineFootprintTest checks every line handed to the drawer), and lines whose footprint
+// lies inside are still drawn exactly.
+TEST(PlotGraph, StaysInsideTheImageForAnyClient) {
+  struct Case {
+    int32_t w, h;
+    PixelRect client;
+  } cases[] = {
+      {2000, 50, {0, 0, 1920, 1080}},          // image lowered by a 2D decoding
+      {300, 200, {0, 0, 50, 150}},              // narrower than 80: right edge left of left edge
+      {300, 200, {0, 0, 5000, 4000}},           // client larger than the image
+      {300, 200, {-500, -500, 100, 100}},
+      {300, 200, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
+      {3, 3, {0, 0, 200, 150}},
+      {1, 1, {0, 0, 200, 150}},
+      {6, 200, {0, 0, 200, 150}},
+  };
+  std::vector<double> values;
+  for (int i = 0; i < 500; ++i) values.push_back(i % 7 == 0 ? 1e300 : std::sin(i * 0.1) * (i % 3 ? 1 : -40));
+  for (bool viewAuto : {true, false}) {
+    const auto setting = rt::Setting1D(kDouble, "500", viewAuto, "-1", "1");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " client " << c.client.right);
+      OffscreenImage image(c.w, c.h);
+      for (const PixelRect& repaint : {c.client, PixelRect{-100, -100, 100000, 100000}}) {
+        PlotGraph(image, values, setting, c.client, repaint);
+        if (c.w == 2000 && viewAuto) {
+          EXPECT_EQ(PixelAt(image, 100, 20), Bgra(161, 161, 161, 254));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
