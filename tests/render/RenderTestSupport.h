@@ -40,9 +40,9 @@ inline std::vector<uint8_t> Snapshot(const OffscreenImage& image) {
 
 template <typename T>
 void Append(std::vector<uint8_t>& bytes, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
+  const std::size_t at = bytes.size();
+  bytes.resize(at + sizeof(T));
+  std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
 struct Setting2D {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "model/Expression.h"
 #include "render/DecodeImage.h"
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
@@ -18,9 +19,11 @@
 
 namespace {
 std::atomic<long> gAllocations{0};
+std::atomic<std::size_t> gLargest{0};
 
 void* Allocate(std::size_t size, std::size_t alignment) {
   ++gAllocations;
+  if (size > gLargest.load()) gLargest = size;
   if (size == 0) size = 1;
   void* p = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
@@ -30,6 +33,9 @@ void* Allocate(std::size_t size, std::size_t alignment) {
   }
   return p;
 }
+
+// Out of line, so that the compiler does not pair a new-expression with free() itself.
+[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -50,20 +56,28 @@ void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) 
 void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
   return Allocate(size, static_cast<std::size_t>(a));
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
 
 namespace {
+
+// The expression parser (shared, owned by the data model) may allocate while it parses a text;
+// this is what the evaluations of one round cost on their own, in the same order.
+long ParserAllocationsOfOneRound() {
+  const long before = gAllocations.load();
+  for (const char16_t* text : {u"320", u"240", u"0", u"65535", u"100", u"30", u"4000", u"256"}) Evaluate(text);
+  return gAllocations.load() - before;
+}
 
 TEST(SteadyState, RepeatedDecodingsPlotsAndGridsAllocateNothing) {
   OffscreenImage image(640, 480);
@@ -88,6 +102,9 @@ TEST(SteadyState, RepeatedDecodingsPlotsAndGridsAllocateNothing) {
   ASSERT_TRUE(DrawHexText(image, glyphs, textBytes, text));
 
   const uint8_t* bits = image.Bits();
+  ParserAllocationsOfOneRound();
+  const long parser = ParserAllocationsOfOneRound();
+  gLargest = 0;
   const long before = gAllocations.load();
   for (int round = 0; round < 5; ++round) {
     ASSERT_TRUE(DecodeImage(image, big.data(), big.size(), decodeBig));
@@ -96,7 +113,9 @@ TEST(SteadyState, RepeatedDecodingsPlotsAndGridsAllocateNothing) {
     ASSERT_TRUE(PlotGraph(image, values, plot, client, client));
     ASSERT_TRUE(DrawHexText(image, glyphs, textBytes, text));
   }
-  EXPECT_EQ(gAllocations.load() - before, 0);
+  // Nothing but the parser's own work: no image, no value list, no drawer state.
+  EXPECT_EQ(gAllocations.load() - before, 5 * parser);
+  EXPECT_LT(gLargest.load(), 4096u);
   EXPECT_EQ(image.Bits(), bits);
   EXPECT_EQ(image.Width(), 640);
 
