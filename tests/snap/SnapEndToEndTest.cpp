@@ -1,1 +1,640 @@
+// The real quorvel-snap binary against the real quorvel-demo --static process and real files.
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+
+#if QUORVEL_HAVE_DEMO_LAYOUT
+#include "DemoLayout.h"
+#endif
+
+namespace {
+
+const std::string kSnap = QUORVEL_BINARY_DIR "/tools/snap/quorvel-snap";
+const std::string kDemo = QUORVEL_BINARY_DIR "/tools/demo/quorvel-demo";
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Runs argv (argv[0] is the program path) with the given extra environment, capturing both streams.
+RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+  char outName[] = "/tmp/snap-e2e-out-XXXXXX";
+  char errName[] = "/tmp/snap-e2e-err-XXXXXX";
+  const int outFd = ::mkstemp(outName);
+  const int errFd = ::mkstemp(errName);
+  RunResult result;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ::close(outFd);
+  ::close(errFd);
+  result.out = ReadFile(outName);
+  result.err = ReadFile(errName);
+  ::unlink(outName);
+  ::unlink(errName);
+  return result;
+}
+
+RunResult Snap(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+  args.insert(args.begin(), kSnap);
+  return RunProgram(args, env);
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A running quorvel-demo --static: its id and its machine-readable "snap-args-NAME:" lines.
+// It runs from a copy with a name of its own, so that a read by name finds this instance and not
+// another demo running on the machine.
+class Demo {
+ public:
+  Demo() {
+    static int serial = 0;
+    char dir[] = "/tmp/snap-e2e-demo-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) return;
+    dir_ = dir;
+    ::chmod(dir, 0755);
+    name_ = "Snap-Demo-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    std::error_code ec;
+    std::filesystem::copy_file(kDemo, dir_ + "/" + name_, ec);
+    if (ec) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    std::vector<std::string> argv;
+    argv.push_back(dir_ + "/" + name_);
+    argv.push_back("--static");
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::dup2(fds[1], 1);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execvp(args[0], args.data());
+      _exit(127);
+    }
+    ::close(fds[1]);
+    FILE* in = ::fdopen(fds[0], "r");
+    char line[4096];
+    // Everything the tests need comes before the demo starts waiting; stop at the last item line.
+    while (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
+      std::string text(line);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      if (text.rfind("pid ", 0) == 0) pid_ = text.substr(4);
+      const auto colon = text.find(": ");
+      if (text.rfind("snap-args-", 0) == 0 && colon != std::string::npos)
+        args_[text.substr(10, colon - 10)] = Words(text.substr(colon + 2));
+      if (args_.count("picture") && args_.count("u16") && args_.count("wave") && args_.count("text")) break;
+    }
+    reader_ = in;
+  }
+  ~Demo() {
+    if (child_ > 0) {
+      ::kill(child_, SIGTERM);
+      int status = 0;
+      ::waitpid(child_, &status, 0);
+    }
+    if (reader_ != nullptr) std::fclose(reader_);
+    if (!dir_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir_, ec);
+    }
+  }
+  Demo(const Demo&) = delete;
+  Demo& operator=(const Demo&) = delete;
+
+  bool Ready() const { return !pid_.empty() && args_.count("picture") > 0; }
+  const std::string& Pid() const { return pid_; }
+  // The executable file name of this instance (mixed case).
+  const std::string& Name() const { return name_; }
+  std::vector<std::string> Args(const std::string& item) const {
+    const auto it = args_.find(item);
+    return it == args_.end() ? std::vector<std::string>{} : it->second;
+  }
+
+ private:
+  pid_t child_ = -1;
+  FILE* reader_ = nullptr;
+  std::string dir_, name_;
+  std::string pid_;
+  std::map<std::string, std::vector<std::string>> args_;
+};
+
+// Replaces the value of option name in args (the picture lines name --width, --height, ...).
+std::vector<std::string> With(std::vector<std::string> args, const std::string& name, const std::string& value) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == name) {
+      args[i + 1] = value;
+      return args;
+    }
+  args.push_back(name);
+  args.push_back(value);
+  return args;
+}
+
+std::string OptionValue(const std::vector<std::string>& args, const std::string& name) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == name) return args[i + 1];
+  return {};
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+uint32_t Le32(const std::string& b, std::size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+         uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+#if QUORVEL_HAVE_DEMO_LAYOUT
+// The bytes of a demo item under the documented --static pattern, little-endian.
+std::string ExpectedBytes(const std::string& item) {
+  std::string bytes;
+  if (item == "text") {
+    for (int i = 0; i < int(demo::kTextBytes); ++i) bytes.push_back(char(demo::StaticTextByte(i)));
+  } else if (item == "picture") {
+    for (int y = 0; y < demo::kPictureHeight; ++y)
+      for (int x = 0; x < demo::kPictureWidth; ++x) {
+        const demo::Bgra p = demo::StaticPicturePixel(x, y);
+        bytes += {char(p.b), char(p.g), char(p.r), char(p.a)};
+      }
+  } else if (item == "u16") {
+    for (int y = 0; y < demo::kU16Height; ++y)
+      for (int x = 0; x < demo::kU16Width; ++x) {
+        const uint16_t v = demo::StaticU16(x, y);
+        bytes += {char(v & 0xFF), char(v >> 8)};
+      }
+  } else if (item == "wave") {
+    for (int i = 0; i < demo::kWaveCount; ++i) {
+      const float f = demo::StaticWave(i);
+      char raw[4];
+      std::memcpy(raw, &f, 4);
+      bytes.append(raw, 4);
+    }
+  }
+  return bytes;
+}
+#endif
+
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/snap-e2e-XXXXXX";
+    path_ = ::mkdtemp(name) ? name : "/tmp";
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return path_; }
+  std::vector<std::string> Entries() const {
+    const RunResult r = RunProgram({"/bin/ls", "-A", path_});
+    return Words(r.out);
+  }
+
+ private:
+  std::string path_;
+};
+
+class SnapDemo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { demo_ = new Demo(); }
+  static void TearDownTestSuite() {
+    delete demo_;
+    demo_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(demo_->Ready()) << "quorvel-demo --static did not print its pid and snap-args lines";
+  }
+  static Demo* demo_;
+  TempDir dir_;
+};
+Demo* SnapDemo::demo_ = nullptr;
+
+// The 2D demo picture as a block of B8G8R8A8 bytes, top row first, read from the demo with --raw.
+std::string DemoPictureBytes(Demo& demo, const TempDir& dir) {
+  const std::string raw = dir / "picture.raw";
+  const RunResult r = Snap(std::vector<std::string>{"--pid", demo.Pid()} + demo.Args("picture") + std::vector<std::string>{"--raw", raw});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return ReadFile(raw);
+}
+
+}  // namespace
+
+// ---- the demo process ----------------------------------------------------------------------
+
+TEST_F(SnapDemo, RawAndHexBytesEqualTheDocumentedPatternByNameAndById) {
+  for (const std::string item : {"picture", "u16", "wave", "text"}) {
+    const std::vector<std::string> args = demo_->Args(item);
+    ASSERT_FALSE(args.empty()) << item;
+    const std::string byId = dir_ / (item + ".id.raw");
+    const std::string byName = dir_ / (item + ".name.raw");
+    RunResult r = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + args + std::vector<std::string>{"--raw", byId});
+    ASSERT_EQ(r.status, 0) << item << ": " << r.err;
+    EXPECT_EQ(r.out, "");
+    r = Snap(std::vector<std::string>{"--process", Upper(demo_->Name())} + args + std::vector<std::string>{"--raw", byName});
+    ASSERT_EQ(r.status, 0) << item << ": " << r.err;
+    const std::string bytes = ReadFile(byId);
+    EXPECT_EQ(bytes, ReadFile(byName)) << item;
+#if QUORVEL_HAVE_DEMO_LAYOUT
+    const std::string expected = ExpectedBytes(item);
+    ASSERT_EQ(bytes.size(), expected.size()) << item;
+    EXPECT_TRUE(bytes == expected) << item << " differs from the documented pattern";
+#endif
+  }
+  // --hex prints the same bytes, 16 a line.
+  const RunResult hex = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + demo_->Args("text") + std::vector<std::string>{"--hex"});
+  ASSERT_EQ(hex.status, 0) << hex.err;
+  const std::string raw = ReadFile(dir_ / "text.id.raw");
+  std::string expected;
+  char cell[4];
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    std::snprintf(cell, sizeof cell, "%02X", unsigned(uint8_t(raw[i])));
+    expected += cell;
+    expected += (i % 16 == 15 || i + 1 == raw.size()) ? '\n' : ' ';
+  }
+  EXPECT_EQ(hex.out, expected);
+#if !QUORVEL_HAVE_DEMO_LAYOUT
+  GTEST_SKIP() << "tools/demo/DemoLayout.h is missing: the documented pattern was not checked";
+#endif
+}
+
+TEST_F(SnapDemo, PictureAsPngAndDibMatchesTheBytes) {
+  const std::vector<std::string> args = demo_->Args("picture");
+  ASSERT_EQ(OptionValue(args, "--2d"), "B8G8R8A8");
+  const int w = std::stoi(OptionValue(args, "--width"));
+  const int h = std::stoi(OptionValue(args, "--height"));
+  const std::string bytes = DemoPictureBytes(*demo_, dir_);
+  ASSERT_EQ(bytes.size(), std::size_t(w) * h * 4);
+#if QUORVEL_HAVE_DEMO_LAYOUT
+  EXPECT_TRUE(bytes == ExpectedBytes("picture"));
+#endif
+
+  const std::string png = dir_ / "picture.png";
+  const std::string dib = dir_ / "picture.dib";
+  const RunResult r = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + args + std::vector<std::string>{"-o", png, "--dib", dib});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+  ASSERT_EQ(image.width(), w);
+  ASSERT_EQ(image.height(), h);
+  EXPECT_FALSE(image.hasAlphaChannel());
+  const std::string block = ReadFile(dib);
+  ASSERT_EQ(block.size(), 40 + std::size_t(w) * h * 4);
+  EXPECT_EQ(Le32(block, 0), 40u);
+  EXPECT_EQ(Le32(block, 4), uint32_t(w));
+  EXPECT_EQ(Le32(block, 8), uint32_t(h));
+  EXPECT_EQ(Le32(block, 12), 1u | (32u << 16));  // planes 1, 32 bits per pixel
+  for (std::size_t at = 16; at < 40; at += 4) EXPECT_EQ(Le32(block, at), 0u) << at;
+
+  int mismatches = 0;
+  for (int y = 0; y < h && mismatches < 5; ++y) {
+    for (int x = 0; x < w && mismatches < 5; ++x) {
+      const std::size_t at = (std::size_t(y) * w + x) * 4;
+      const QRgb p = image.pixel(x, y);
+      if (qBlue(p) != uint8_t(bytes[at]) || qGreen(p) != uint8_t(bytes[at + 1]) || qRed(p) != uint8_t(bytes[at + 2])) {
+        ADD_FAILURE() << "PNG pixel (" << x << ", " << y << ")";
+        ++mismatches;
+      }
+      // The block holds the rows bottom-up, all four bytes as read.
+      const std::size_t dibAt = 40 + (std::size_t(h - 1 - y) * w + x) * 4;
+      if (block.compare(dibAt, 4, bytes, at, 4) != 0) {
+        ADD_FAILURE() << "DIB pixel (" << x << ", " << y << ")";
+        ++mismatches;
+      }
+    }
+  }
+}
+
+TEST_F(SnapDemo, AddressedLastLineAndNegativeStrideReadTheSameBlock) {
+  // Naming the picture's last line in memory with --addressed-line last reads the same block.
+  const std::vector<std::string> args = demo_->Args("picture");
+  const int w = std::stoi(OptionValue(args, "--width"));
+  const int h = std::stoi(OptionValue(args, "--height"));
+  const std::string bytes = DemoPictureBytes(*demo_, dir_);
+  const long long offset = std::stoll(OptionValue(args, "--offset")) + (long long)(h - 1) * w * 4;
+  const std::string raw = dir_ / "last.raw";
+  RunResult r = Snap(std::vector<std::string>{"--pid", demo_->Pid()} +
+                     With(With(args, "--offset", std::to_string(offset)), "--addressed-line", "last") +
+                     std::vector<std::string>{"--raw", raw});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadFile(raw) == bytes);
+
+  // With a negative line stride the address names the image's first line, which is the block's
+  // last line in memory: the same block, shown upside down.
+  const std::string dib = dir_ / "flipped.dib";
+  r = Snap(std::vector<std::string>{"--pid", demo_->Pid()} +
+           With(With(args, "--offset", std::to_string(offset)), "--line-stride", std::to_string(-w * 4)) +
+           std::vector<std::string>{"--dib", dib});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string block = ReadFile(dib);
+  ASSERT_EQ(block.size(), 40 + bytes.size());
+  // Bottom-up rows of an upside-down image are the block's lines in memory order.
+  EXPECT_TRUE(block.compare(40, std::string::npos, bytes) == 0);
+}
+
+TEST_F(SnapDemo, OneDAndTextPicturesHaveTheClientSizeAndFrame) {
+  const std::string graph = dir_ / "wave.png";
+  RunResult r = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + demo_->Args("wave") +
+                     std::vector<std::string>{"--size", "300x200", "-o", graph});
+  ASSERT_EQ(r.status, 0) << r.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(graph), "PNG"));
+  EXPECT_EQ(image.size(), QSize(300, 200));
+  EXPECT_FALSE(image.hasAlphaChannel());
+  // The frame runs around the plot rectangle (60, 20)-(280, 140) in light grey on black.
+  auto brightNear = [&](int x, int y) {
+    int best = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) best = std::max(best, qGreen(image.pixel(x + dx, y + dy)));
+    return best;
+  };
+  for (const QPoint p : {QPoint(170, 20), QPoint(170, 140), QPoint(60, 80), QPoint(280, 80)})
+    EXPECT_GE(brightNear(p.x(), p.y()), 100) << "frame at " << p.x() << ", " << p.y();
+  for (const QPoint p : {QPoint(5, 5), QPoint(30, 170), QPoint(295, 195), QPoint(150, 180)})
+    EXPECT_EQ(image.pixel(p) & 0xFFFFFF, 0u) << "background at " << p.x() << ", " << p.y();
+
+  const std::string text = dir_ / "text.png";
+  r = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + With(demo_->Args("text"), "--bytes", "20") +
+           std::vector<std::string>{"--size", "700x100", "-o", text});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(image.load(QString::fromStdString(text), "PNG"));
+  EXPECT_EQ(image.size(), QSize(700, 100));
+  // 20 bytes: 16 cells in row 0, 4 in row 1, each a white box with black digits at its corner.
+  auto hasWhiteAndDark = [&](int x0, int y0) {
+    bool white = false, dark = false;
+    for (int y = y0; y < y0 + 30 && y < image.height(); ++y)
+      for (int x = x0; x < x0 + 30; ++x) {
+        const int g = qGreen(image.pixel(x, y));
+        white |= g == 255;
+        dark |= g < 128 && qGreen(image.pixel(x0, y0)) == 255;
+      }
+    return white && dark;
+  };
+  for (int c = 0; c < 16; ++c) EXPECT_TRUE(hasWhiteAndDark(30 * c, 0)) << "row 0 cell " << c;
+  for (int c = 0; c < 4; ++c) EXPECT_TRUE(hasWhiteAndDark(30 * c, 30)) << "row 1 cell " << c;
+  for (const QPoint p : {QPoint(30 * 4 + 15, 45), QPoint(650, 10), QPoint(10, 80)})
+    EXPECT_EQ(image.pixel(p) & 0xFFFFFF, 0u) << "black at " << p.x() << ", " << p.y();
+}
+
+TEST_F(SnapDemo, SummaryNamesSourceAddressCountAndPicture) {
+  const std::vector<std::string> args = demo_->Args("picture");
+  const RunResult r = Snap(std::vector<std::string>{"--process", demo_->Name()} + args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_NE(r.out.find("process \"" + demo_->Name() + "\""), std::string::npos) << r.out;
+  char address[40];
+  std::snprintf(address, sizeof address, "at 0x%llx:",
+                std::stoull(OptionValue(args, "--base"), nullptr, 16) + std::stoull(OptionValue(args, "--offset")));
+  EXPECT_NE(r.out.find(address), std::string::npos) << r.out;
+  const std::string w = OptionValue(args, "--width"), h = OptionValue(args, "--height");
+  EXPECT_NE(r.out.find(std::to_string(std::stoll(w) * std::stoll(h) * 4) + " bytes read"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2D B8G8R8A8 image of " + w + " x " + h + " pixels"), std::string::npos) << r.out;
+}
+
+TEST_F(SnapDemo, ListProcessesShowsTheDemo) {
+  const RunResult r = Snap({"--list-processes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(demo_->Name() + " " + demo_->Pid() + "\n"), std::string::npos) << r.out;
+}
+
+TEST_F(SnapDemo, ProcessFailuresAreToldApart) {
+  const std::vector<std::string> text = {"--text", "--bytes", "16"};
+  struct Case {
+    std::vector<std::string> args;
+    std::string messagePart;
+  };
+  const std::vector<Case> cases = {
+      {std::vector<std::string>{"--process", "no-such-program-snap"} + text, "no running process named \"no-such-program-snap\""},
+      {std::vector<std::string>{"--pid", "2147483647"} + text, "no process with id 2147483647"},
+      {std::vector<std::string>{"--pid", demo_->Pid(), "--base", "8"} + text, "address 0x8 is not readable"},
+      {std::vector<std::string>{"--pid", demo_->Pid(), "--offset", "1/0"} + text, "gives no usable address"},
+      {std::vector<std::string>{"--pid", demo_->Pid(), "--1d", "int", "--count", "bogus"}, "--count \"bogus\" evaluated to 0"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = dir_ / "never.png";
+    const RunResult r = Snap(c.args + std::vector<std::string>{"-o", out});
+    EXPECT_EQ(r.status, 1) << c.messagePart;
+    EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(Exists(out));
+  }
+  const RunResult notFound = Snap(cases[0].args);
+  EXPECT_NE(notFound.err.find("only processes this user may inspect"), std::string::npos) << notFound.err;
+}
+
+// A root-owned demo read as the unprivileged user "nobody": by id it is permission denied, by
+// name it is not found (nobody may not inspect it, so it is not among nobody's processes).
+TEST(SnapPermission, RootOwnedProcessAsNobody) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a root-owned target and drop to nobody";
+  const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  if (!Exists(asNobody[0]) || RunProgram(asNobody + std::vector<std::string>{"/bin/true"}).status != 0)
+    GTEST_SKIP() << "setpriv cannot switch to nobody here";
+  Demo demo;
+  ASSERT_TRUE(demo.Ready());
+  // The binary must be reachable by nobody (the build tree may sit in a private home).
+  if (RunProgram(asNobody + std::vector<std::string>{kSnap, "--version"}).status != 0)
+    GTEST_SKIP() << "nobody cannot run " << kSnap;
+
+  const RunResult byId = RunProgram(asNobody + std::vector<std::string>{kSnap, "--pid", demo.Pid()} + demo.Args("text"));
+  EXPECT_EQ(byId.status, 1);
+  EXPECT_NE(byId.err.find("permission denied"), std::string::npos) << byId.err;
+  EXPECT_NE(byId.err.find("ptrace_scope"), std::string::npos) << byId.err;
+  EXPECT_NE(byId.err.find("CAP_SYS_PTRACE"), std::string::npos) << byId.err;
+
+  const RunResult byName = RunProgram(asNobody + std::vector<std::string>{kSnap, "--process", demo.Name()} + demo.Args("text"));
+  EXPECT_EQ(byName.status, 1);
+  EXPECT_NE(byName.err.find("no running process named"), std::string::npos) << byName.err;
+  EXPECT_EQ(byName.err.find("permission denied"), std::string::npos) << byName.err;
+
+  // The demo is not among nobody's processes.
+  const RunResult list = RunProgram(asNobody + std::vector<std::string>{kSnap, "--list-processes"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out.find(demo.Name() + " " + demo.Pid() + "\n"), std::string::npos);
+}
+
+// ---- files ---------------------------------------------------------------------------------
+
+TEST(SnapFile, TwoDImageFromAFileAtAPosition) {
+  TempDir dir;
+  // 8 header bytes, then a 3 x 2 "U16" image: values 0, 32768, 65535 / 65535, 32768, 0.
+  const std::string data = std::string("HEADER!!") + std::string("\x00\x00\x00\x80\xFF\xFF\xFF\xFF\x00\x80\x00\x00", 12);
+  WriteFile(dir / "u16.bin", data);
+  const std::string png = dir / "u16.png";
+  const std::string dib = dir / "u16.dib";
+  const RunResult r = Snap({"--file", dir / "u16.bin", "--offset", "4", "--multiplier", "2", "--2d", "U16", "--width",
+                            "3", "--height", "2", "--minimum", "0", "--maximum", "65535", "-o", png, "--dib", dib});
+  ASSERT_EQ(r.status, 0) << r.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+  ASSERT_EQ(image.size(), QSize(3, 2));
+  const int grey[2][3] = {{0, 128, 255}, {255, 128, 0}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(image.pixel(x, y), qRgb(grey[y][x], grey[y][x], grey[y][x])) << x << "," << y;
+  const std::string block = ReadFile(dib);
+  ASSERT_EQ(block.size(), 40u + 24u);
+  // Bottom row first: 255, 128, 0, then the top row 0, 128, 255; fourth byte 255.
+  const std::string rows("\xFF\xFF\xFF\xFF\x80\x80\x80\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x80\x80\x80\xFF\xFF\xFF\xFF\xFF", 24);
+  EXPECT_EQ(block.substr(40), rows);
+}
+
+TEST(SnapFile, DibKeepsTheFourthByte) {
+  TempDir dir;
+  WriteFile(dir / "bgra.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+  const std::string dib = dir / "bgra.dib";
+  const std::string png = dir / "bgra.png";
+  const RunResult r =
+      Snap({"--file", dir / "bgra.bin", "--2d", "B8G8R8A8", "--width", "2", "--height", "1", "--dib", dib, "-o", png});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dib).substr(40), std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+  EXPECT_EQ(image.pixel(0, 0), qRgb(3, 2, 1));  // opaque whatever the fourth byte
+  EXPECT_EQ(image.pixel(1, 0), qRgb(7, 6, 5));
+}
+
+TEST(SnapFile, FailuresGiveTheirStatusAndMessage) {
+  TempDir dir;
+  WriteFile(dir / "ten.bin", "0123456789");
+  ::mkdir((dir / "folder").c_str(), 0755);
+  const std::string ten = dir / "ten.bin";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string messagePart;
+  };
+  const std::vector<Case> cases = {
+      {{"--file", dir / "missing.bin", "--text", "--bytes", "4"}, 1, "does not exist"},
+      {{"--file", dir / "folder", "--text", "--bytes", "4"}, 1, "cannot be read"},
+      {{"--file", ten, "--offset", "8", "--text", "--bytes", "4"}, 1, "ends before 4 bytes could be read from position 0x8"},
+      {{"--file", ten, "--text", "--bytes", "-3"}, 1, "--bytes \"-3\" evaluated to -3"},
+      {{"--file", ten, "--text", "--bytes", ""}, 1, "--bytes \"\" evaluated to 0"},
+      {{"--file", ten, "--1d", "double", "--count", "sqrt(-1)"}, 1, "--count \"sqrt(-1)\" evaluated to NaN"},
+      {{"--file", ten, "--1d", "double", "--count", "2^30"}, 1, "more than the 2147483647 bytes"},
+      {{"--file", ten, "--2d", "U8", "--width", "0", "--height", "2"}, 1, "--width \"0\" evaluated to 0"},
+      {{"--file", ten, "--2d", "U16", "--width", "2", "--height", "2", "--pixel-stride", "1"}, 1,
+       "--pixel-stride \"1\" evaluated to 1, but one U16 pixel takes 2 bytes"},
+      {{"--file", ten, "--2d", "B8G8R8A8", "--width", "2", "--height", "2", "--line-stride", "4"}, 1,
+       "the 2D block does not fit: 2 lines of 2 B8G8R8A8 pixels need 16 bytes (8 a line), but a line stride of 4 gives 8"},
+      {{"--file", ten, "--2d", "U8", "--width", "-2", "--height", "2"}, 1, "--width \"-2\" evaluated to -2"},
+      {{"--file", ten, "--text", "--bytes", "4", "-o", dir / "no-such-dir/x.png"}, 1, "cannot write"},
+      {{"--file", ten, "--text", "--bytes", "4", "--raw", dir / "folder"}, 1, "it is a directory"},
+      {{"--file", ten, "--2d", "U8", "--width", "2"}, 2, "--2d needs --width EXPR and --height EXPR"},
+      {{"--file", ten, "--text", "--bytes", "4", "--nonsense"}, 2, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Snap(c.args);
+    EXPECT_EQ(r.status, c.status) << c.messagePart << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    if (c.status == 2) EXPECT_NE(r.err.find("Usage: quorvel-snap"), std::string::npos) << r.err;
+    else EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  // Nothing was left behind in the folder, temporaries included.
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "ten.bin"}));
+}
+
+TEST(SnapFile, FailedRunLeavesExistingOutputsAlone) {
+  TempDir dir;
+  WriteFile(dir / "ten.bin", "0123456789");
+  WriteFile(dir / "old.raw", "old contents");
+  // The PNG cannot be written, so the raw file must not be replaced either.
+  const RunResult r = Snap({"--file", dir / "ten.bin", "--text", "--bytes", "4", "--raw", dir / "old.raw", "-o",
+                            dir / "missing-dir/x.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ReadFile(dir / "old.raw"), "old contents");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"old.raw", "ten.bin"}));
+  // A read failure writes nothing either.
+  const RunResult missing = Snap({"--file", dir / "gone.bin", "--text", "--bytes", "4", "--raw", dir / "old.raw"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(ReadFile(dir / "old.raw"), "old contents");
+}
+
+TEST(SnapCommandLine, HelpVersionAndUsage) {
+  RunResult r = Snap({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "quorvel-snap 1.0.9\n");
+  r = Snap({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--addressed-line first|last"), std::string::npos);
+  r = Snap({});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no source given"), std::string::npos);
+  EXPECT_NE(r.err.find("Usage: quorvel-snap"), std::string::npos);
+}
+
+TEST(SnapCommandLine, TextPictureWithoutDisplayUsesTheOffscreenPlatform) {
+  TempDir dir;
+  WriteFile(dir / "ten.bin", "0123456789");
+  const std::string png = dir / "grid.png";
+  // No display and no platform named: the tool must pick one that works by itself.
+  std::vector<std::string> argv = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                   kSnap, "--file", dir / "ten.bin", "--text", "--bytes", "10", "--size", "100x80",
+                                   "-o", png};
+  const RunResult r = RunProgram(argv);
+  ASSERT_EQ(r.status, 0) << r.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+  EXPECT_EQ(image.size(), QSize(100, 80));
+  EXPECT_EQ(qGreen(image.pixel(0, 0)), 255);  // the first cell's white box
+}

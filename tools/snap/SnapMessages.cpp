@@ -37,7 +37,7 @@ std::string Field(std::string_view option, std::u16string_view text, double valu
 std::string UnusableSize(std::string_view option, std::u16string_view text, bool allowNegative) {
   const double v = Evaluate(text);
   const int32_t t = Trunc32(v);
-  if (t == INT32_MIN) return Field(option, text, v) + ", which is no usable 32-bit number";
+  if (t == INT32_MIN) return Field(option, text, v) + ", which is not a number within the signed 32-bit range";
   if (t == 0) return Field(option, text, v) + ", so there is nothing to read (an empty or invalid expression counts as 0)";
   if (t < 0 && !allowNegative) return Field(option, text, v) + ", a negative size";
   return {};

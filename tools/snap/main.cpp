@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QGuiApplication>
+#include <QtGlobal>
 
 #include "SnapArguments.h"
 #include "SnapGlyphs.h"
@@ -21,6 +22,12 @@ namespace {
 bool EnvironmentSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
+}
+
+// Qt's own notes (missing runtime directory, font fallbacks, ...) would break the rule of one
+// line on standard error that names the cause; only its critical messages get through.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << "quorvel-snap: Qt: " << message.toStdString() << '\n';
 }
 
 }  // namespace
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QGuiApplication> app;
   snap::SnapIo io{std::cout, std::cerr, [&](std::string& why) -> std::optional<GlyphSet> {
                     if (!app) {
+                      qInstallMessageHandler(QuietQtMessages);
                       if (!EnvironmentSet("QT_QPA_PLATFORM") && !EnvironmentSet("DISPLAY") &&
                           !EnvironmentSet("WAYLAND_DISPLAY"))
                         setenv("QT_QPA_PLATFORM", "offscreen", 1);
