@@ -120,12 +120,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   drawer.DrawLine(colour, x0, y0, x1, y1);
 
   const bool finite = std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
-  const bool xMajor = std::fabs(x1 - x0) > std::fabs(y1 - y0);
-  const double minX = std::fmin(x0, x1), maxX = std::fmax(x0, x1), minY = std::fmin(y0, y1), maxY = std::fmax(y0, y1);
-  const int colFirst = static_cast<int>(std::floor(minX)) - (xMajor ? 0 : 2);
-  const int colLast = static_cast<int>(std::floor(maxX)) + (xMajor ? 1 : 3);
-  const int rowFirst = static_cast<int>(std::floor(minY)) - (xMajor ? 2 : 0);
-  const int rowLast = static_cast<int>(std::floor(maxY)) + (xMajor ? 3 : 1);
+  int colFirst = 0, colLast = -1, rowFirst = 0, rowLast = -1;
+  if (finite) {
+    const bool xMajor = std::fabs(x1 - x0) > std::fabs(y1 - y0);
+    colFirst = static_cast<int>(std::floor(std::fmin(x0, x1))) - (xMajor ? 0 : 2);
+    // The main axis ends at floor(max + 1) as computed in double, which rounds up to one more
+    // than floor(max) + 1 when max lies within half an ulp of the next integer.
+    colLast = xMajor ? static_cast<int>(std::floor(std::fmax(x0, x1) + 1.0))
+                     : static_cast<int>(std::floor(std::fmax(x0, x1))) + 3;
+    rowFirst = static_cast<int>(std::floor(std::fmin(y0, y1))) - (xMajor ? 2 : 0);
+    rowLast = xMajor ? static_cast<int>(std::floor(std::fmax(y0, y1))) + 3
+                     : static_cast<int>(std::floor(std::fmax(y0, y1) + 1.0));
+  }
   for (int oy = 0; oy < outerH; ++oy) {
     for (int ox = 0; ox < outerW; ++ox) {
       const size_t at = static_cast<size_t>(oy) * stride + ox * 4;
@@ -134,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int y = bottomUp ? (h - 1) - (oy - kGuard) : oy - kGuard;
       FUZZ_CHECK(x >= 0 && x < w && y >= 0 && y < h);  // no guard pixel changes
       FUZZ_CHECK(finite);                                // a non-finite end point draws nothing
+      if (std::getenv("FUZZ_DEBUG")) std::fprintf(stderr, "seg (%.17g,%.17g)-(%.17g,%.17g) pixel %d,%d footprint cols %d..%d rows %d..%d\n", x0, y0, x1, y1, x, y, colFirst, colLast, rowFirst, rowLast);
       FUZZ_CHECK(x >= colFirst && x <= colLast && y >= rowFirst && y <= rowLast);
       for (int c = 0; c < 4; ++c) FUZZ_CHECK(block[at + c] <= 254);
     }

@@ -1,0 +1,78 @@
+// Evaluate on any UTF-16 text: raw code units, ASCII bytes, grammar-built expressions and deeply
+// nested parentheses, up to a few hundred units. Checks: it returns (an exception escaping
+// would end the run), the same text gives the same bits twice, and a text whose non-ASCII
+// characters are replaced by '?' gives the same result.
+
+#include <cstring>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "model/Expression.h"
+
+namespace {
+
+bool SameResult(double a, double b) {
+  return (a != a && b != b) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::u16string Text(FuzzedDataProvider& in) {
+  std::u16string text;
+  switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0: {  // raw code units, surrogates and zeros included
+      const size_t units = in.ConsumeIntegralInRange<size_t>(0, 400);
+      for (size_t i = 0; i < units && in.remaining_bytes() >= 2; ++i) text.push_back(in.ConsumeIntegral<char16_t>());
+      break;
+    }
+    case 1: {  // ASCII-ish bytes
+      for (char c : in.ConsumeRandomLengthString(400)) text.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+      break;
+    }
+    case 2: {  // nesting
+      // Each level costs the parser about 10 us, so deep texts are drawn rarely to keep the
+      // run fast; they still come up every few hundred inputs.
+      const bool deep = in.ConsumeIntegral<uint8_t>() == 0xA5;
+      const int depth = in.ConsumeIntegralInRange<int>(0, deep ? 600 : 24);
+      const std::u16string inner = fuzz::ExprText(in);
+      const bool balanced = in.ConsumeBool();
+      const std::u16string open = in.ConsumeBool() ? u"(" : u"sin(";
+      for (int i = 0; i < depth; ++i) text += open;
+      text += inner;
+      for (int i = 0; i < (balanced ? depth : depth / 2); ++i) text += u')';
+      break;
+    }
+    default:  // grammar
+      while (text.size() < 200 && in.remaining_bytes() > 0) {
+        text += fuzz::ExprText(in);
+        if (!in.ConsumeBool()) break;
+        text += u',';
+      }
+      if (in.ConsumeBool()) text = u"max(" + text + u")";
+      break;
+  }
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::u16string text = Text(in);
+  const double first = Evaluate(text);
+  if (text.size() < 160) FUZZ_CHECK(SameResult(first, Evaluate(text)));
+
+  // Non-ASCII characters read as '?': a surrogate pair is one character.
+  std::u16string narrowed;
+  bool changed = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (u < 0x80) {
+      narrowed.push_back(u);
+      continue;
+    }
+    changed = true;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+    narrowed.push_back(u'?');
+  }
+  if (changed) FUZZ_CHECK(SameResult(Evaluate(narrowed), first));
+  return 0;
+}
