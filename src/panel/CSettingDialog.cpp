@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <new>
 
 #include "panel/CMultiplierBox.h"
@@ -74,6 +75,12 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
     page->hide();
     dataGrid->addWidget(page, 0, 0, Qt::AlignTop);
   }
+
+  // One rectangle per strip: the tallest page sets it, so switching tabs moves nothing below.
+  sourcePages->setMinimumHeight(
+      std::max(processPage_->sizeHint().height(), filePage_->sizeHint().height()));
+  dataPages->setMinimumHeight(std::max({page1D_->sizeHint().height(), page2D_->sizeHint().height(),
+                                        pageTEXT_->sizeHint().height()}));
 
   addressBase_ = NewAddressField(this, "addressBase");
   addressOffset_ = NewAddressField(this, "addressOffset");
