@@ -10,6 +10,11 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QUORVEL_GL_SSE2 1
+#endif
+
 namespace gl {
 
 static_assert(std::endian::native == std::endian::little,
@@ -55,12 +60,21 @@ bool Prepare(const Buffer2D<Pixel4>& dst, const Buffer2D<T>& src, int32_t pixelS
 inline uint32_t GreyWord(uint32_t grey) { return kOpaque | grey | (grey << 8) | (grey << 16); }
 
 // The scalar formula: t = (v - minimum) * inverseSpan clamped to [0, 1] (NaN -> 0), grey =
-// trunc(t * 255 + 0.5). The two selects compile to max/min instructions with these operand orders.
+// trunc(t * 255 + 0.5). MAXSD a, b is exactly "a > b ? a : b" and MINSD a, b "a < b ? a : b",
+// so the clamps need no branch on data.
 inline uint32_t GreyPixel(double v, double minimum, double inverseSpan) {
+#ifdef QUORVEL_GL_SSE2
+  __m128d t = _mm_mul_sd(_mm_sub_sd(_mm_set_sd(v), _mm_set_sd(minimum)), _mm_set_sd(inverseSpan));
+  t = _mm_max_sd(t, _mm_setzero_pd());
+  t = _mm_min_sd(t, _mm_set_sd(1.0));
+  t = _mm_add_sd(_mm_mul_sd(t, _mm_set_sd(255.0)), _mm_set_sd(0.5));
+  return GreyWord(static_cast<uint32_t>(_mm_cvttsd_si32(t)));
+#else
   double t = (v - minimum) * inverseSpan;
   t = t > 0.0 ? t : 0.0;
   t = 1.0 > t ? t : 1.0;
   return GreyWord(static_cast<uint32_t>(static_cast<int32_t>(t * 255.0 + 0.5)));
+#endif
 }
 
 template <typename T>
@@ -103,11 +117,78 @@ void Rows(const Span& span, Op op) {
   }
 }
 
+#ifdef QUORVEL_GL_SSE2
+// Four contiguous elements at p as exact doubles, in two pairs.
+template <typename T>
+inline void Load4(const uint8_t* p, __m128d& lo, __m128d& hi) {
+  if constexpr (std::is_same_v<T, float>) {
+    const __m128 f = _mm_loadu_ps(reinterpret_cast<const float*>(p));
+    lo = _mm_cvtps_pd(f);
+    hi = _mm_cvtps_pd(_mm_movehl_ps(f, f));
+  } else if constexpr (std::is_same_v<T, double>) {
+    lo = _mm_loadu_pd(reinterpret_cast<const double*>(p));
+    hi = _mm_loadu_pd(reinterpret_cast<const double*>(p + 16));
+  } else {
+    __m128i i;
+    if constexpr (sizeof(T) == 2) {
+      const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      i = std::is_signed_v<T> ? _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16) : _mm_unpacklo_epi16(x, _mm_setzero_si128());
+    } else {
+      i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if constexpr (std::is_unsigned_v<T>) i = _mm_xor_si128(i, _mm_set1_epi32(INT32_MIN));
+    }
+    lo = _mm_cvtepi32_pd(i);
+    hi = _mm_cvtepi32_pd(_mm_shuffle_epi32(i, 0xEE));
+    if constexpr (sizeof(T) == 4 && std::is_unsigned_v<T>) {
+      lo = _mm_add_pd(lo, _mm_set1_pd(2147483648.0));
+      hi = _mm_add_pd(hi, _mm_set1_pd(2147483648.0));
+    }
+  }
+}
+
+// Contiguous rows, four pixels per step with the same operations as GreyPixel, then the tail.
+template <typename T>
+void ConvertScalarVector(const Span& span, double minimum, double inverseSpan) {
+  const __m128d mn = _mm_set1_pd(minimum), inv = _mm_set1_pd(inverseSpan);
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(kOpaque));
+  const auto grey2 = [&](__m128d v) {
+    __m128d t = _mm_mul_pd(_mm_sub_pd(v, mn), inv);
+    t = _mm_max_pd(t, zero);
+    t = _mm_min_pd(t, one);
+    return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(t, k255), half));
+  };
+  for (int32_t r = 0; r < span.height; ++r) {
+    const uint8_t* s = span.src + r * span.srcPitch;
+    uint8_t* d = span.dst + r * span.dstPitch;
+    int32_t c = 0;
+    for (; c + 4 <= span.width; c += 4) {
+      __m128d lo, hi;
+      Load4<T>(s + std::ptrdiff_t{c} * std::ptrdiff_t{sizeof(T)}, lo, hi);
+      const __m128i g = _mm_unpacklo_epi64(grey2(lo), grey2(hi));
+      const __m128i word = _mm_or_si128(_mm_or_si128(g, opaque), _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(g, 16)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + std::ptrdiff_t{c} * 4), word);
+    }
+    for (; c < span.width; ++c)
+      Store(d + std::ptrdiff_t{c} * 4,
+            GreyPixel(ToDouble(Load<T>(s + std::ptrdiff_t{c} * std::ptrdiff_t{sizeof(T)})), minimum, inverseSpan));
+  }
+}
+#endif
+
 // Direct evaluation of the formula for every element.
 template <typename T>
 void ConvertScalarDirect(const Span& span, const ValueRange& range) {
   const double minimum = range.minimum;
   const double inverseSpan = range.inverseSpan;
+#ifdef QUORVEL_GL_SSE2
+  if constexpr (sizeof(T) >= 2) {
+    if (span.stride == sizeof(T)) {
+      ConvertScalarVector<T>(span, minimum, inverseSpan);
+      return;
+    }
+  }
+#endif
   Rows<sizeof(T)>(span, [=](const uint8_t* p) { return GreyPixel(ToDouble(Load<T>(p)), minimum, inverseSpan); });
 }
 
@@ -240,8 +321,8 @@ void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<bool>& src) {
     const uint8_t* s = src.Row(r);
     uint8_t* d = dst.Row(r);
     for (int32_t c = 0; c < width; ++c) {
-      const bool set = ((s[c >> 3] >> (7 - (c & 7))) & 1) != 0;
-      Store(d + std::ptrdiff_t{c} * 4, set ? 0xFFFEFEFEu : kOpaque);
+      const uint32_t bit = (s[c >> 3] >> (7 - (c & 7))) & 1u;
+      Store(d + std::ptrdiff_t{c} * 4, kOpaque | (0x00FEFEFEu & (0u - bit)));  // no branch on data
     }
   }
 }

@@ -196,25 +196,30 @@ TEST(ConvertToColor4Scalar, WorkedValues) {
             (std::vector<uint32_t>{Grey(0), Grey(128), Grey(255)}));
 }
 
-// The 8- and 16-bit conversions answer from per-range tables once the image is large enough;
-// every raw value must give the formula's result, also right after the range changes.
+// The 8- and 16-bit conversions answer from per-range tables for large images and evaluate the
+// formula directly for small ones; both must give the formula's result for every raw value, also
+// right after the range changes.
 template <typename T>
 void CheckEveryRawValue(const std::vector<gl::ValueRange>& ranges) {
   using Raw = std::conditional_t<sizeof(T) == 1, uint8_t, uint16_t>;
   constexpr int32_t kCount = 1 << (8 * sizeof(T));
   std::vector<Raw> raw(kCount);
   for (int32_t i = 0; i < kCount; ++i) raw[i] = static_cast<Raw>(i);
-  const int32_t w = 256, h = kCount / 256;
+  const int32_t w = sizeof(T) == 1 ? 16 : 256, h = kCount / w;
   for (const gl::ValueRange& range : ranges) {
-    for (int32_t rows : {h, 1}) {  // whole image, then a single row with the same range
+    for (bool rowByRow : {true, false}) {
       std::vector<uint32_t> out(kCount, kGuard);
-      gl::Buffer2D<gl::Pixel4> dst(w, h, w * 4, static_cast<void*>(out.data()));
-      const gl::Buffer2D<T> src(w, h, w * static_cast<int32_t>(sizeof(T)), static_cast<const void*>(raw.data()));
-      gl::ConvertToColor4(dst, src, sizeof(T), w, rows, range);
-      for (int32_t i = 0; i < w * rows; ++i) {
+      for (int32_t first = 0; first < h; first += rowByRow ? 1 : h) {
+        gl::Buffer2D<gl::Pixel4> dst(w, h - first, w * 4, static_cast<void*>(out.data() + first * w));
+        const gl::Buffer2D<T> src(w, h - first, w * static_cast<int32_t>(sizeof(T)),
+                                  static_cast<const void*>(raw.data() + first * w));
+        gl::ConvertToColor4(dst, src, sizeof(T), w, rowByRow ? 1 : h, range);
+      }
+      for (int32_t i = 0; i < kCount; ++i) {
         T v;
         std::memcpy(&v, &raw[i], sizeof v);
-        ASSERT_EQ(out[i], ReferenceGrey(v, range)) << +v << " in [" << range.minimum << ", " << range.maximum << "]";
+        ASSERT_EQ(out[i], ReferenceGrey(v, range))
+            << +v << " in [" << range.minimum << ", " << range.maximum << "]" << (rowByRow ? " row by row" : "");
       }
     }
   }
