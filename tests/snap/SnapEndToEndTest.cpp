@@ -581,6 +581,7 @@ TEST(SnapFile, FailuresGiveTheirStatusAndMessage) {
       {{"--file", ten, "--text", "--bytes", "4", "--raw", dir / "folder"}, 1, "it is a directory"},
       {{"--file", ten, "--2d", "U8", "--width", "2"}, 2, "--2d needs --width EXPR and --height EXPR"},
       {{"--file", ten, "--text", "--bytes", "4", "--nonsense"}, 2, "unknown option"},
+      {{"--file", ten, "--text", "--bytes", "4", "--raw", dir / "./ten.bin"}, 2, "--raw names the file being read"},
   };
   for (const Case& c : cases) {
     const RunResult r = Snap(c.args);
@@ -592,6 +593,7 @@ TEST(SnapFile, FailuresGiveTheirStatusAndMessage) {
   }
   // Nothing was left behind in the folder, temporaries included.
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "ten.bin"}));
+  EXPECT_EQ(ReadFile(ten), "0123456789");
 }
 
 TEST(SnapFile, FailedRunLeavesExistingOutputsAlone) {

@@ -48,6 +48,8 @@ std::string TooLarge(uint64_t bytes) {
          " bytes one read may hold";
 }
 
+std::string Lines(uint64_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
 uint64_t Abs32(int32_t v) { return v < 0 ? uint64_t(-(int64_t)v) : uint64_t(v); }
 
 }  // namespace
@@ -108,7 +110,7 @@ std::string ReadSizeMessage(const SnapOptions& o, int32_t size) {
         } else {
           line = w * uint64_t(o.pixelStrideEnabled ? Trunc32(Evaluate(o.pixelStride)) : BytesPerPixel(o.colorFormat));
         }
-        why = std::to_string(h) + " lines of " + std::to_string(line) + " bytes: " + TooLarge(h * line);
+        why = Lines(h) + " of " + std::to_string(line) + " bytes: " + TooLarge(h * line);
       }
       break;
     }
@@ -196,11 +198,11 @@ std::string DecodeFailureMessage(const DataSetting2D& s, std::size_t byteCount) 
   const uint64_t absL = uint64_t(l < 0 ? -l : l);
   const uint64_t expected = lineLength * uint64_t(h);
   if (absL < lineLength)
-    return "the 2D block does not fit: " + std::to_string(h) + " lines of " + std::to_string(w) + " " + format +
+    return "the 2D block does not fit: " + Lines(uint64_t(h)) + " of " + std::to_string(w) + " " + format +
            " pixels need " + std::to_string(expected) + " bytes (" + std::to_string(lineLength) +
            " a line), but a line stride of " + std::to_string(l) + " gives " + std::to_string(absL * uint64_t(h));
   if (absL * uint64_t(h) != byteCount)
-    return "the 2D block does not fit: " + std::to_string(h) + " lines of " + std::to_string(absL) + " bytes need " +
+    return "the 2D block does not fit: " + Lines(uint64_t(h)) + " of " + std::to_string(absL) + " bytes need " +
            std::to_string(absL * uint64_t(h)) + " bytes, but " + std::to_string(byteCount) + " were read";
   if (s.colorFormat < 0 || s.colorFormat >= kColorFormatCount) return "cannot draw a 2D image: unknown colour format";
   return "not enough memory for an image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels";

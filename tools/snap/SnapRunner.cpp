@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "SnapMessages.h"
 #include "SnapOutput.h"
 #include "model/Acquisition.h"
@@ -56,6 +58,23 @@ std::unique_ptr<OffscreenImage> MakePictureImage(const SnapOptions& o) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+// The output option that names the file being read, if any: writing it would replace the data
+// this tool must only ever read.
+std::string OutputOverwritingSource(const SnapOptions& o) {
+  if (o.source != SourceKind::File) return {};
+  struct stat source {};
+  if (::stat(Utf16ToUtf8(o.filePath).c_str(), &source) != 0) return {};
+  const std::pair<const char*, const std::string*> outputs[] = {{"--output", &o.pngPath}, {"--dib", &o.dibPath},
+                                                                {"--raw", &o.rawPath}};
+  for (const auto& [option, path] : outputs) {
+    struct stat target {};
+    if (!path->empty() && ::stat(path->c_str(), &target) == 0 && target.st_dev == source.st_dev &&
+        target.st_ino == source.st_ino)
+      return option;
+  }
+  return {};
 }
 
 }  // namespace
@@ -125,6 +144,11 @@ int RunListProcesses(SnapIo& io) {
 }
 
 int RunSnap(const SnapOptions& o, SnapIo& io) {
+  if (const std::string option = OutputOverwritingSource(o); !option.empty()) {
+    io.err << "quorvel-snap: " << option << " names the file being read; it is only ever read, never replaced\n"
+           << UsageLine() << '\n';
+    return kExitUsage;
+  }
   const std::shared_ptr<SourceSetting> source = MakeSourceSetting(o);
   const std::shared_ptr<IDataSetting> data = MakeDataSetting(o);
   if (!data) return Fail(io, "no interpretation given");
