@@ -69,7 +69,7 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const D
   gl::ClipRect clip;
   double cx0 = std::min(left, right), cy0 = std::min(top, bottom);
   double cx1 = std::max(left, right), cy1 = std::max(top, bottom);
-  if (repaint.Width() > 0 && repaint.Height() > 0) {
+  if (repaint.right > repaint.left && repaint.bottom > repaint.top) {  // Width() could overflow
     cx0 = std::min(cx0, static_cast<double>(repaint.left));
     cy0 = std::min(cy0, static_cast<double>(repaint.top));
     cx1 = std::max(cx1, static_cast<double>(repaint.right));

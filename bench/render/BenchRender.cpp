@@ -1,0 +1,319 @@
+// Speed of the renderers: 2D decoding of 4096 x 4096 sources of every colour format into a
+// reused image (beside memcpy of the destination bytes, Qt's QImage::convertToFormat and pixman's
+// SRC composite), the graph of 1,000,000 floats (beside QPainter's antialiased polyline) and the
+// hex grid of 65,536 bytes (beside QPainter::drawText of every cell).
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <QtGui/QFontDatabase>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPolygonF>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gl/LineTables.h"
+#include "model/Settings.h"
+#include "render/DecodeImage.h"
+#include "render/HexText.h"
+#include "render/OffscreenImage.h"
+#include "render/PlotGraph.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+
+ExpressionText Text(const std::string& s) { return ExpressionText(std::u16string(s.begin(), s.end())); }
+
+QGuiApplication& App() {
+  static int argc = 1;
+  static char name[] = "bench_render";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QGuiApplication(argc, argv);
+  }();
+  return *app;
+}
+
+struct Format {
+  const char* name;
+  int32_t code;
+  int bytesPerPixel;  // of the source; "1" has one bit per pixel
+};
+
+const Format kFormats[] = {
+    {"B5G6R5", 0, 2}, {"B8G8R8", 1, 3}, {"B8G8R8A8", 2, 4}, {"F32", 3, 4}, {"F64", 4, 8}, {"1", 5, 0},
+    {"U8", 6, 1},     {"U16", 7, 2},    {"U32", 8, 4},      {"S8", 9, 1},  {"S16", 10, 2}, {"S32", 11, 4},
+};
+
+std::size_t SourceBytes(const Format& f) {
+  return f.bytesPerPixel == 0 ? std::size_t(kSide / 8) * kSide : std::size_t(kSide) * kSide * f.bytesPerPixel;
+}
+
+// Source bytes of a format: random, with float and double values kept finite inside the range.
+const std::vector<uint8_t>& Source(const Format& f) {
+  static std::vector<uint8_t> cache[12];
+  auto& bytes = cache[f.code];
+  if (bytes.empty()) {
+    bytes.resize(SourceBytes(f));
+    std::mt19937 rng(static_cast<unsigned>(f.code) + 1);
+    if (f.code == 3) {
+      for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        const float v = static_cast<float>(rng() % 1000) / 1000.0f;
+        std::memcpy(&bytes[i], &v, 4);
+      }
+    } else if (f.code == 4) {
+      for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        const double v = static_cast<double>(rng() % 1000) / 1000.0;
+        std::memcpy(&bytes[i], &v, 8);
+      }
+    } else {
+      for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    }
+  }
+  return bytes;
+}
+
+DataSetting2D Setting(const Format& f) {
+  DataSetting2D s;
+  s.width = Text(std::to_string(kSide));
+  s.height = Text(std::to_string(kSide));
+  s.colorFormat = f.code;
+  s.minimum = Text("0");
+  s.maximum = Text(f.code == 3 || f.code == 4 ? "1" : "255");
+  return s;
+}
+
+OffscreenImage& Target() {
+  static OffscreenImage image(kSide, kSide);
+  return image;
+}
+
+void DecodeOurs(benchmark::State& state, Format f) {
+  const auto& src = Source(f);
+  const DataSetting2D setting = Setting(f);
+  OffscreenImage& image = Target();
+  for (auto _ : state) {
+    if (!DecodeImage(image, src.data(), src.size(), setting)) state.SkipWithError("decode refused");
+    benchmark::DoNotOptimize(image.Bits());
+    benchmark::ClobberMemory();
+  }
+}
+
+void DecodeMemcpy(benchmark::State& state) {
+  static std::vector<uint8_t> from(std::size_t(kSide) * kSide * 4, 1);
+  OffscreenImage& image = Target();
+  for (auto _ : state) {
+    std::memcpy(image.Bits(), from.data(), from.size());
+    benchmark::DoNotOptimize(image.Bits());
+    benchmark::ClobberMemory();
+  }
+}
+
+void DecodeQt(benchmark::State& state, Format f, QImage::Format qtFormat) {
+  const auto& src = Source(f);
+  const int depth = qtFormat == QImage::Format_Grayscale8 ? 1 : qtFormat == QImage::Format_BGR888 ? 3 : 2;
+  const QImage in(src.data(), kSide, kSide, kSide * depth, qtFormat);
+  for (auto _ : state) {
+    QImage out = in.convertToFormat(QImage::Format_RGB32);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+}
+
+void DecodePixman(benchmark::State& state, Format f, pixman_format_code_t format) {
+  const auto& src = Source(f);
+  OffscreenImage& image = Target();
+  pixman_image_t* in = pixman_image_create_bits(format, kSide, kSide, reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(src.data())),
+                                                kSide * f.bytesPerPixel);
+  pixman_image_t* out =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, reinterpret_cast<uint32_t*>(image.Bits()), image.Pitch());
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, in, nullptr, out, 0, 0, 0, 0, 0, 0, kSide, kSide);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(in);
+  pixman_image_unref(out);
+}
+
+// 1D: one million float samples of a slow wave with a little noise, drawn at 1920 x 1080.
+constexpr int kSamples = 1000000;
+const PixelRect kClient{0, 0, 1920, 1080};
+
+const std::vector<double>& Wave() {
+  static std::vector<double> values = [] {
+    std::vector<uint8_t> raw(kSamples * 4);
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0.0f, 0.02f);
+    for (int i = 0; i < kSamples; ++i) {
+      const float v = static_cast<float>(std::sin(i * 3.0e-5)) + noise(rng);
+      std::memcpy(&raw[std::size_t(i) * 4], &v, 4);
+    }
+    std::vector<double> out;
+    DataSetting1D s;
+    s.elementType = 8;
+    ConvertValues(out, s, raw.data(), raw.size());
+    return out;
+  }();
+  return values;
+}
+
+DataSetting1D WaveSetting() {
+  DataSetting1D s;
+  s.elementType = 8;
+  s.count = Text(std::to_string(kSamples));
+  return s;
+}
+
+void PlotOurs(benchmark::State& state) {
+  gl::InitSlopeTable();
+  gl::InitFilterTable(0.75);
+  OffscreenImage image(1930, 1090);
+  const auto& values = Wave();
+  const DataSetting1D setting = WaveSetting();
+  for (auto _ : state) {
+    PlotGraph(image, values, setting, kClient, kClient);
+    benchmark::ClobberMemory();
+  }
+}
+
+void PlotQt(benchmark::State& state) {
+  App();
+  const auto& values = Wave();
+  double lo = values[0], hi = values[0];
+  for (double v : values) lo = std::min(lo, v), hi = std::max(hi, v);
+  const auto xs = LinearMap(0, 60, kSamples, 1900);
+  const auto ys = LinearMap(lo, 1020, hi, 20);
+  QPolygonF line;
+  line.reserve(kSamples);
+  for (int i = 0; i < kSamples; ++i) line << QPointF(xs.offset + xs.scale * i, ys.offset + ys.scale * values[std::size_t(i)]);
+  const QPolygonF frame({QPointF(60, 20), QPointF(1900, 20), QPointF(1900, 1020), QPointF(60, 1020), QPointF(60, 20)});
+  QImage image(1930, 1090, QImage::Format_RGB32);
+  const QColor grey(230, 230, 230);
+  for (auto _ : state) {
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(grey, 1.0));
+    p.drawPolyline(frame);
+    p.drawLine(QPointF(60, ys.offset), QPointF(1900, ys.offset));
+    p.drawPolyline(line);
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+
+// TEXT: 65,536 bytes into a 1930 x 1090 image.
+const std::vector<uint8_t>& TextBytes() {
+  static std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> b(65536);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 31 + 7);
+    return b;
+  }();
+  return bytes;
+}
+
+QFont CellFont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+
+// The glyph set as the GUI layer makes it: black text on an opaque white box of the text's size.
+GlyphSet Glyphs() {
+  App();
+  const QFont font = CellFont();
+  const QFontMetrics metrics(font);
+  std::array<GlyphSet::Glyph, 256> glyphs;
+  for (int i = 0; i < 256; ++i) {
+    const QString text = QString::fromLatin1(HexCellText(static_cast<uint8_t>(i)).data());
+    const int w = std::max(1, metrics.horizontalAdvance(text)), h = std::max(1, metrics.height());
+    QImage box(w, h, QImage::Format_ARGB32);
+    box.fill(Qt::white);
+    QPainter p(&box);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(0, metrics.ascent(), text);
+    p.end();
+    auto& g = glyphs[std::size_t(i)];
+    g.width = w;
+    g.height = h;
+    for (int y = 0; y < h; ++y) {
+      const auto* row = box.constScanLine(y);
+      g.bgra.insert(g.bgra.end(), row, row + w * 4);
+    }
+  }
+  return GlyphSet(glyphs);
+}
+
+void HexOurs(benchmark::State& state) {
+  const GlyphSet glyphs = Glyphs();
+  OffscreenImage image(1930, 1090);
+  DataSettingTEXT s;
+  s.byteCount = Text("65536");
+  for (auto _ : state) {
+    DrawHexText(image, glyphs, TextBytes(), s);
+    benchmark::ClobberMemory();
+  }
+}
+
+void HexQt(benchmark::State& state) {
+  App();
+  const QFont font = CellFont();
+  const QFontMetrics metrics(font);
+  QImage image(1930, 1090, QImage::Format_RGB32);
+  const auto& bytes = TextBytes();
+  QString texts[256];
+  for (int i = 0; i < 256; ++i) texts[i] = QString::fromLatin1(HexCellText(static_cast<uint8_t>(i)).data());
+  for (auto _ : state) {
+    QPainter p(&image);
+    p.fillRect(0, 0, 600, int(bytes.size() / 16) * 30, Qt::black);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.setBackground(Qt::white);
+    p.setBackgroundMode(Qt::OpaqueMode);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      p.drawText(int(i % 16) * 30, int(i / 16) * 30 + metrics.ascent(), texts[bytes[i]]);
+    }
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+
+int Register() {
+  for (const Format& f : kFormats) {
+    const std::string group = std::string("decode4096_") + (f.code == 5 ? "Bit1" : f.name);
+    benchmark::RegisterBenchmark((group + "/ours").c_str(), DecodeOurs, f)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark((group + "/memcpy").c_str(), DecodeMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+    auto qt = [&](const char* ref, QImage::Format q) {
+      benchmark::RegisterBenchmark((group + "/" + ref).c_str(), DecodeQt, f, q)->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
+    auto px = [&](const char* ref, pixman_format_code_t p) {
+      benchmark::RegisterBenchmark((group + "/" + ref).c_str(), DecodePixman, f, p)->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
+    switch (f.code) {
+      case 0: qt("qt", QImage::Format_RGB16); px("pixman", PIXMAN_r5g6b5); break;
+      case 1:
+        qt("qt", QImage::Format_BGR888);
+        px("pixman", PIXMAN_r8g8b8);  // blue, green, red in memory, as "B8G8R8"
+        px("pixman_b8g8r8", PIXMAN_b8g8r8);
+        break;
+      case 2: px("pixman", PIXMAN_a8r8g8b8); break;
+      case 6: case 9: qt("qt_grey8", QImage::Format_Grayscale8); break;
+      case 7: case 10: qt("qt_grey16", QImage::Format_Grayscale16); break;
+      default: break;  // no Qt format of that element: compared with memcpy only
+    }
+  }
+  benchmark::RegisterBenchmark("plot1M/ours", PlotOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("plot1M/qpainter", PlotQt)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("hex64K/ours", HexOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("hex64K/qpainter", HexQt)->Unit(benchmark::kMillisecond)->UseRealTime();
+  return 0;
+}
+
+const int kRegistered = Register();
+
+}  // namespace
