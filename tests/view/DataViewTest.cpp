@@ -1,0 +1,525 @@
+// The data view window driven through real key, mouse and wheel events: zoom, scroll, pan, zoom
+// rectangle, painting of the three interpretations, and reads from real files.
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+#include "ViewTestSupport.h"
+#include "view/CDataView.h"
+#include "view/DragMode.h"
+#include "view/HexGlyphs.h"
+
+#include <QFontDatabase>
+
+using namespace viewtest;
+
+namespace {
+
+enum Action { kZoomIn, kKeyPlus, kKeyEqual, kKeypadPlus, kZoomOut, kKeyMinus, kKeypadMinus, kCtrlWheelUp,
+              kCtrlWheelDown, kZoomReset };
+
+void Perform(CDataView& view, int action) {
+  switch (action) {
+    case kZoomIn: view.ZoomIn(); break;
+    case kKeyPlus: QTest::keyClick(&view, Qt::Key_Plus); break;
+    case kKeyEqual: QTest::keyClick(&view, Qt::Key_Equal); break;
+    case kKeypadPlus: QTest::keyClick(&view, Qt::Key_Plus, Qt::KeypadModifier); break;
+    case kZoomOut: view.ZoomOut(); break;
+    case kKeyMinus: QTest::keyClick(&view, Qt::Key_Minus); break;
+    case kKeypadMinus: QTest::keyClick(&view, Qt::Key_Minus, Qt::KeypadModifier); break;
+    case kCtrlWheelUp: Wheel(view, 120, Qt::ControlModifier); break;
+    case kCtrlWheelDown: Wheel(view, -120, Qt::ControlModifier); break;
+    case kZoomReset: view.ZoomReset(); break;
+  }
+}
+
+// Expected window pixel (x, y) of a 2D view: the image pixel under it, nearest neighbour.
+uint32_t Expected2D(int x, int y, int h, int v, double z) {
+  return PatternPixel(static_cast<int>((x + h) / z), static_cast<int>((y + v) / z)) & 0xFFFFFFu;
+}
+
+// Counts the window pixels of the rectangle that differ from the 2D picture under (h, v, z).
+int Mismatches2D(const QImage& picture, QRect area, int h, int v, double z, int imageW, int imageH) {
+  int bad = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if ((x + h) / z >= imageW || (y + v) / z >= imageH) continue;
+      if ((picture.pixel(x, y) & 0xFFFFFFu) != Expected2D(x, y, h, v, z)) ++bad;
+    }
+  return bad;
+}
+
+}  // namespace
+
+class DataViewTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // A shown view whose client area is client, holding a w x h pattern image read from file_,
+  // with its scroll ranges set (the ranges follow zoom changes and resizes, not reads).
+  bool Show2D(CDataView& view, QSize client, int w, int h) {
+    if (!ShowWithClient(view, client)) return false;
+    if (!file_.Write(PatternBytes(w, h))) return false;
+    view.ReadAndShow(file_.Source(), Setting2D(w, h));
+    view.ZoomReset();
+    QCoreApplication::processEvents();
+    return view.Image().imageWidth == static_cast<uint32_t>(w) && view.Image().imageHeight == static_cast<uint32_t>(h);
+  }
+
+  TempFile file_;
+
+ private slots:
+  void init() { SetCurrentDragMode(DragMode::Pan); }
+
+  void newViewHoldsDefaults() {
+    CDataView view;
+    QVERIFY(dynamic_cast<const ProcessSetting*>(view.Source().get()) != nullptr);
+    QVERIFY(dynamic_cast<const DataSetting1D*>(view.Data().get()) != nullptr);
+    QCOMPARE(view.Zoom(), 1.0);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    QCOMPARE(view.Image().Width(), screen.width() + 10);
+    QCOMPARE(view.Image().Height(), screen.height() + 10);
+    QCOMPARE(view.Image().imageWidth, 0u);
+    QCOMPARE(view.Image().imageHeight, 0u);
+  }
+
+  void zoomSteps_data() {
+    QTest::addColumn<double>("start");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QList<double>>("expected");
+    QTest::newRow("ZoomIn from 1 up to 128") << 1.0 << int(kZoomIn) << QList<double>{2, 4, 8, 16, 32, 64, 128, 128};
+    QTest::newRow("key + from 1") << 1.0 << int(kKeyPlus) << QList<double>{2, 4};
+    QTest::newRow("key = from 1") << 1.0 << int(kKeyEqual) << QList<double>{2};
+    QTest::newRow("numpad + from 3") << 3.0 << int(kKeypadPlus) << QList<double>{6};
+    QTest::newRow("ZoomOut from 128 down to 1") << 128.0 << int(kZoomOut) << QList<double>{64, 32, 16, 8, 4, 2, 1, 1};
+    QTest::newRow("ZoomOut from 1.5") << 1.5 << int(kZoomOut) << QList<double>{1};
+    QTest::newRow("key - at 1") << 1.0 << int(kKeyMinus) << QList<double>{1};
+    QTest::newRow("numpad - from 4") << 4.0 << int(kKeypadMinus) << QList<double>{2, 1};
+    QTest::newRow("Ctrl+wheel up from 1") << 1.0 << int(kCtrlWheelUp) << QList<double>{2, 3, 4, 5};
+    QTest::newRow("Ctrl+wheel up at 128") << 128.0 << int(kCtrlWheelUp) << QList<double>{128};
+    QTest::newRow("Ctrl+wheel up from 127.5") << 127.5 << int(kCtrlWheelUp) << QList<double>{128};
+    QTest::newRow("Ctrl+wheel down from 1.5") << 1.5 << int(kCtrlWheelDown) << QList<double>{1, 1};
+    QTest::newRow("Ctrl+wheel down from 3") << 3.0 << int(kCtrlWheelDown) << QList<double>{2, 1};
+    QTest::newRow("ZoomReset from 37") << 37.0 << int(kZoomReset) << QList<double>{1};
+  }
+  void zoomSteps() {
+    QFETCH(double, start);
+    QFETCH(int, action);
+    QFETCH(QList<double>, expected);
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
+    view.SetZoom(start);
+    QCOMPARE(view.Zoom(), start);
+    for (double z : expected) {
+      Perform(view, action);
+      QCOMPARE(view.Zoom(), z);
+    }
+  }
+
+  void setZoomLimits_data() {
+    QTest::addColumn<double>("requested");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 1.0;
+    QTest::newRow("+inf") << std::numeric_limits<double>::infinity() << 128.0;
+    QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << 1.0;
+    QTest::newRow("0.5") << 0.5 << 1.0;
+    QTest::newRow("1.25") << 1.25 << 1.25;
+    QTest::newRow("1000") << 1000.0 << 128.0;
+  }
+  void setZoomLimits() {
+    QFETCH(double, requested);
+    QFETCH(double, expected);
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
+    view.SetZoom(requested);
+    QCOMPARE(view.Zoom(), expected);
+    QVERIFY(view.HorizontalPosition() >= 0 && view.VerticalPosition() >= 0);
+  }
+
+  // Zooming keeps the content point at the centre of the client area.
+  void zoomKeepsCentre() {
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
+    QCOMPARE(view.HorizontalPosition(), 0);
+    view.ZoomIn();
+    QCOMPARE(view.Zoom(), 2.0);
+    QCOMPARE(view.HorizontalPosition(), 200);
+    QCOMPARE(view.VerticalPosition(), 150);
+    // Ranges: 2000 x 2000 at zoom 2, pages of one client size.
+    QCOMPARE(view.horizontalScrollBar()->maximum(), 2000 - 400 + 1);
+    QCOMPARE(view.horizontalScrollBar()->pageStep(), 400);
+    QCOMPARE(view.verticalScrollBar()->maximum(), 2000 - 300 + 1);
+    view.ZoomOut();
+    QCOMPARE(view.Zoom(), 1.0);
+    QCOMPARE(view.HorizontalPosition(), 0);
+    QCOMPARE(view.VerticalPosition(), 0);
+  }
+
+  void zoomRectangle_data() {
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<int>("wheelDuring");
+    QTest::addColumn<bool>("endByFocusLoss");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("200 x 100") << QPoint(100, 100) << QPoint(300, 200) << 0 << false << 3.0 << QPoint(300, 300);
+    QTest::newRow("dragged up and left") << QPoint(300, 200) << QPoint(100, 100) << 0 << false << 3.0 << QPoint(300, 300);
+    QTest::newRow("taller than wide") << QPoint(100, 100) << QPoint(200, 300) << 0 << false << 2.0 << QPoint(200, 200);
+    QTest::newRow("20 x 20 is enough") << QPoint(100, 100) << QPoint(120, 120) << 0 << false << 30.0 << QPoint(3000, 3000);
+    QTest::newRow("19 wide keeps the zoom") << QPoint(100, 100) << QPoint(119, 300) << 0 << false << 1.0 << QPoint(0, 0);
+    QTest::newRow("19 high keeps the zoom") << QPoint(100, 100) << QPoint(300, 119) << 0 << false << 1.0 << QPoint(0, 0);
+    // One notch down moves the content up by 40: the anchor moves with it from client (100, 140)
+    // to (100, 100) and stays on image point (100, 140); the band ends at image (300, 240).
+    QTest::newRow("anchor follows a wheel scroll") << QPoint(100, 140) << QPoint(300, 200) << -120 << false << 3.0
+                                                   << QPoint(300, 420);
+    QTest::newRow("focus loss ends the drag as a release") << QPoint(100, 100) << QPoint(300, 200) << 0 << true << 3.0
+                                                           << QPoint(300, 300);
+  }
+  void zoomRectangle() {
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(int, wheelDuring);
+    QFETCH(bool, endByFocusLoss);
+    QFETCH(double, zoom);
+    QFETCH(QPoint, position);
+    SetCurrentDragMode(DragMode::ZoomRectangle);
+    CDataView view;
+    view.SetScrollBarExtent(17);
+    QVERIFY(Show2D(view, QSize(617, 417), 1000, 1000));
+    QCOMPARE(view.ScrollBarExtent(), 17);
+
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QVERIFY(view.IsDragging());
+    QTest::mouseMove(view.viewport(), (from + to) / 2);
+    if (wheelDuring != 0) Wheel(view, wheelDuring);
+    QTest::mouseMove(view.viewport(), to);
+    if (endByFocusLoss) {
+      QLineEdit other;
+      other.show();
+      other.activateWindow();
+      other.setFocus();
+      QVERIFY(QTest::qWaitForWindowActive(&other));
+      QTRY_VERIFY(!view.IsDragging());
+      QCOMPARE(view.Zoom(), zoom);
+      QCOMPARE(QPoint(view.HorizontalPosition(), view.VerticalPosition()), position);
+    }
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    QVERIFY(!view.IsDragging());
+    QCOMPARE(view.Zoom(), zoom);
+    QCOMPARE(QPoint(view.HorizontalPosition(), view.VerticalPosition()), position);
+  }
+
+  void leftDrag_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("space");
+    QTest::addColumn<bool>("pans");
+    QTest::newRow("pan mode") << int(DragMode::Pan) << false << true;
+    QTest::newRow("pan mode, space held") << int(DragMode::Pan) << true << true;
+    QTest::newRow("zoom rectangle mode") << int(DragMode::ZoomRectangle) << false << false;
+    QTest::newRow("zoom rectangle mode, space held") << int(DragMode::ZoomRectangle) << true << true;
+  }
+  void leftDrag() {
+    QFETCH(int, mode);
+    QFETCH(bool, space);
+    QFETCH(bool, pans);
+    SetCurrentDragMode(static_cast<DragMode>(mode));
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
+    view.horizontalScrollBar()->setValue(100);
+    view.verticalScrollBar()->setValue(100);
+    if (space) QTest::keyPress(&view, Qt::Key_Space);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+    if (space) QTest::keyRelease(&view, Qt::Key_Space);  // only the state at the press counts
+    QTest::mouseMove(view.viewport(), QPoint(215, 195));
+    QTest::mouseMove(view.viewport(), QPoint(230, 190));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(230, 190));
+    // The content follows the mouse: 30 right and 10 up.
+    const QPoint expected = pans ? QPoint(70, 110) : QPoint(100, 100);
+    QCOMPARE(QPoint(view.HorizontalPosition(), view.VerticalPosition()), expected);
+    QCOMPARE(view.Zoom(), 1.0);
+    // The window shows the image at the new positions.
+    QCOMPARE(Mismatches2D(OnScreen(view), QRect(0, 0, 400, 300), expected.x(), expected.y(), 1.0, 1000, 1000), 0);
+  }
+
+  // A zoom-rectangle drag shows its band over the picture; moving it removes the old one, and
+  // the end of the drag removes it altogether.
+  void rubberBand() {
+    SetCurrentDragMode(DragMode::ZoomRectangle);
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
+    const auto xored = [](int x, int y) { return Expected2D(x, y, 0, 0, 1.0) ^ 0xFFFFFFu; };
+    const auto plain = [](int x, int y) { return Expected2D(x, y, 0, 0, 1.0); };
+
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QTest::mouseMove(view.viewport(), QPoint(150, 120));
+    QImage screen = OnScreen(view);
+    QCOMPARE(screen.pixel(50, 80) & 0xFFFFFFu, xored(50, 80));     // left edge
+    QCOMPARE(screen.pixel(149, 80) & 0xFFFFFFu, xored(149, 80));   // right edge
+    QCOMPARE(screen.pixel(100, 50) & 0xFFFFFFu, xored(100, 50));   // top edge
+    QCOMPARE(screen.pixel(100, 119) & 0xFFFFFFu, xored(100, 119)); // bottom edge
+    QCOMPARE(screen.pixel(100, 100) & 0xFFFFFFu, plain(100, 100)); // inside
+    QCOMPARE(screen.pixel(151, 80) & 0xFFFFFFu, plain(151, 80));   // outside
+
+    QTest::mouseMove(view.viewport(), QPoint(200, 200));
+    screen = OnScreen(view);
+    QCOMPARE(screen.pixel(149, 80) & 0xFFFFFFu, plain(149, 80));   // old edge gone
+    QCOMPARE(screen.pixel(100, 119) & 0xFFFFFFu, plain(100, 119));
+    QCOMPARE(screen.pixel(199, 150) & 0xFFFFFFu, xored(199, 150)); // new edge
+
+    QTest::mouseMove(view.viewport(), QPoint(60, 60));  // too small to zoom
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+    QCOMPARE(view.Zoom(), 1.0);
+    QCOMPARE(Mismatches2D(OnScreen(view), QRect(0, 0, 400, 300), 0, 0, 1.0, 1000, 1000), 0);
+  }
+
+  void wheelScrolls_data() {
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("one notch towards the user") << -120 << 240;
+    QTest::newRow("one notch away from the user") << 120 << 160;
+    QTest::newRow("three notches towards the user") << -360 << 320;
+    QTest::newRow("partial notch down") << -60 << 200;
+    QTest::newRow("partial notch up") << 119 << 200;
+    QTest::newRow("one and a half notches") << -180 << 240;
+    QTest::newRow("far past the top") << 120 * 100 << 0;
+  }
+  void wheelScrolls() {
+    QFETCH(int, delta);
+    QFETCH(int, expected);
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
+    view.verticalScrollBar()->setValue(200);
+    Wheel(view, delta);
+    QCOMPARE(view.VerticalPosition(), expected);
+    QCOMPARE(view.HorizontalPosition(), 0);
+    QCOMPARE(view.Zoom(), 1.0);
+    QCOMPARE(Mismatches2D(OnScreen(view), QRect(0, 0, 400, 300), 0, expected, 1.0, 1000, 1000), 0);
+  }
+
+  void scrollRequests_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("startAtEnd");
+    QTest::addColumn<int>("expected");  // -1: the end of the range
+    QTest::addColumn<QRect>("repainted");  // empty: nothing repainted
+    const QRect all(0, 0, 400, 300);
+    QTest::newRow("line down at zoom 1") << 1.0 << int(Qt::Key_Down) << false << 101 << QRect(0, 299, 400, 1);
+    QTest::newRow("line up at zoom 1") << 1.0 << int(Qt::Key_Up) << false << 99 << QRect(0, 0, 400, 1);
+    QTest::newRow("page up at zoom 1") << 1.0 << int(Qt::Key_PageUp) << false << 0 << QRect(0, 0, 400, 100);
+    QTest::newRow("page down at zoom 1") << 1.0 << int(Qt::Key_PageDown) << false << 400 << all;
+    QTest::newRow("line down at zoom 2") << 2.0 << int(Qt::Key_Down) << false << 101 << all;
+    QTest::newRow("bottom end at zoom 2") << 2.0 << int(Qt::Key_End) << false << -1 << all;
+    QTest::newRow("top end at zoom 1") << 1.0 << int(Qt::Key_Home) << false << 0 << QRect(0, 0, 400, 100);
+    QTest::newRow("page down at the end") << 1.0 << int(Qt::Key_PageDown) << true << -1 << QRect();
+    QTest::newRow("line down at the end") << 2.0 << int(Qt::Key_Down) << true << -1 << QRect();
+  }
+  void scrollRequests() {
+    QFETCH(double, zoom);
+    QFETCH(int, key);
+    QFETCH(bool, startAtEnd);
+    QFETCH(int, expected);
+    QFETCH(QRect, repainted);
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
+    view.SetZoom(zoom);
+    QScrollBar* bar = view.verticalScrollBar();
+    const int end = static_cast<int>(1000 * zoom) - 300 + 1;
+    QCOMPARE(bar->maximum(), end);
+    bar->setValue(startAtEnd ? end : 100);
+    const int h = view.HorizontalPosition();
+    const QImage before = OnScreen(view);
+
+    PaintRecorder paints(view.viewport());
+    QTest::keyClick(bar, static_cast<Qt::Key>(key));
+    QCoreApplication::processEvents();
+    QCOMPARE(view.VerticalPosition(), expected < 0 ? end : expected);
+    QCOMPARE(paints.Region(), repainted.isEmpty() ? QRegion() : QRegion(repainted));
+    const QImage after = OnScreen(view);
+    if (repainted.isEmpty()) QCOMPARE(after, before);
+    QCOMPARE(Mismatches2D(after, QRect(0, 0, 400, 300), h, view.VerticalPosition(), zoom, 1000, 1000), 0);
+  }
+
+  void zoomDoesNothingTo1DAndText_data() {
+    QTest::addColumn<bool>("text");
+    QTest::newRow("1D") << false;
+    QTest::newRow("TEXT") << true;
+  }
+  void zoomDoesNothingTo1DAndText() {
+    QFETCH(bool, text);
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(400, 300)));
+    std::vector<uint8_t> bytes(64);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    QVERIFY(file_.Write(bytes));
+    view.ReadAndShow(file_.Source(), text ? SettingText(64) : Setting1D(64));
+    const QImage before = OnScreen(view);
+
+    PaintRecorder paints(view.viewport());
+    view.ZoomIn();
+    QTest::keyClick(&view, Qt::Key_Plus);
+    Wheel(view, 120, Qt::ControlModifier);
+    view.ZoomOut();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.Zoom(), 2.5);  // the value changes: 2, 4, 5, 2.5 ...
+    QCOMPARE(paints.Count(), 0); // ... but nothing repaints
+    QCOMPARE(OnScreen(view), before);
+    QCOMPARE(Picture(view), before);  // and a full repaint shows the same
+  }
+
+  void paints2DNearestNeighbour_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("zoom 1 at 0, 0") << 1.0 << QPoint(0, 0);
+    QTest::newRow("zoom 1 scrolled") << 1.0 << QPoint(37, 21);
+    QTest::newRow("zoom 3 at 0, 0") << 3.0 << QPoint(0, 0);
+    QTest::newRow("zoom 3 scrolled by whole pixels") << 3.0 << QPoint(30, 60);
+    QTest::newRow("zoom 3 scrolled by part of a pixel") << 3.0 << QPoint(31, 62);
+    QTest::newRow("zoom 4 scrolled") << 4.0 << QPoint(101, 7);
+  }
+  void paints2DNearestNeighbour() {
+    QFETCH(double, zoom);
+    QFETCH(QPoint, position);
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(301, 241), 600, 500));  // a client size no zoom divides
+    view.SetZoom(zoom);
+    view.horizontalScrollBar()->setValue(position.x());
+    view.verticalScrollBar()->setValue(position.y());
+    QCOMPARE(QPoint(view.HorizontalPosition(), view.VerticalPosition()), position);
+    const QRect all(0, 0, 301, 241);
+    QCOMPARE(Mismatches2D(Picture(view), all, position.x(), position.y(), zoom, 600, 500), 0);
+    QCOMPARE(Mismatches2D(OnScreen(view), all, position.x(), position.y(), zoom, 600, 500), 0);
+    // Small repaints show the same mapping as a full one.
+    for (const QRect r : {QRect(5, 5, 2, 2), QRect(100, 17, 1, 50), QRect(299, 239, 2, 2)}) view.viewport()->repaint(r);
+    QCOMPARE(Mismatches2D(OnScreen(view), all, position.x(), position.y(), zoom, 600, 500), 0);
+  }
+
+  // The graph: black background, the frame 60 / 20 / 20 / 60 pixels inside the client area in
+  // light grey, and the polyline inside it.
+  void paints1DGraph() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(400, 300)));
+    std::vector<uint8_t> ramp(100);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i);
+    QVERIFY(file_.Write(ramp));
+    view.ReadAndShow(file_.Source(), Setting1D(100));
+    QCOMPARE(view.Values().size(), std::size_t{100});
+    const QImage screen = OnScreen(view);
+    const auto grey = [&](int x, int y) { return qGray(screen.pixel(x, y)); };
+    QCOMPARE(grey(10, 10), 0);     // margin
+    QCOMPARE(grey(390, 290), 0);
+    QVERIFY(grey(60, 150) > 150);  // left frame edge
+    QVERIFY(grey(200, 20) > 150);  // top frame edge
+    QVERIFY(grey(200, 240) > 150); // bottom frame edge
+    QVERIFY(grey(380, 150) > 150); // right frame edge
+    // The ramp runs from the bottom left to the top right corner of the plot rectangle.
+    int lit = 0;
+    // Plot rectangle (60, 20)-(380, 240); sample 99 lies at x = 60 + 99 * 3.2 on the top edge.
+    for (int y = 25; y < 235; ++y) lit += grey(static_cast<int>(60 + (240 - y) * 316.8 / 220 + 0.5), y) > 0 ? 1 : 0;
+    QVERIFY2(lit > 150, qPrintable(QString::number(lit)));
+    QCOMPARE(Picture(view), screen);
+  }
+
+  // The grid: each byte's glyph at (30 c, 30 r) on black.
+  void paintsTextGrid() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(700, 300)));
+    std::vector<uint8_t> bytes{0x00, 0x0A, 0xFF};
+    for (int i = 3; i < 20; ++i) bytes.push_back(static_cast<uint8_t>(i * 13));
+    QVERIFY(file_.Write(bytes));
+    view.ReadAndShow(file_.Source(), SettingText(20));
+    const QImage screen = OnScreen(view);
+    const GlyphSet glyphs = MakeHexGlyphs(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    for (int i = 0; i < 20; ++i) {
+      const GlyphSet::Glyph& g = glyphs[bytes[static_cast<std::size_t>(i)]];
+      QVERIFY(g.width > 0 && g.height > 0);
+      const int x0 = 30 * (i % 16);
+      const int y0 = 30 * (i / 16);
+      for (int y = 0; y < std::min(g.height, 30); ++y)
+        for (int x = 0; x < std::min(g.width, 30); ++x) {
+          const uint8_t* p = g.bgra.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(x)) * 4;
+          const QRgb want = qRgb(p[2], p[1], p[0]);
+          if (screen.pixel(x0 + x, y0 + y) != want) QFAIL(qPrintable(QString("cell %1 pixel %2,%3").arg(i).arg(x).arg(y)));
+        }
+      if (g.width < 30) QCOMPARE(qGray(screen.pixel(x0 + 29, y0 + 1)), 0);  // black between cells
+    }
+    QCOMPARE(qGray(screen.pixel(30 * 5, 30 + 5)), 0);   // row 2 ends after 4 cells: cleared black
+    QCOMPARE(qGray(screen.pixel(599, 59)), 0);          // the cleared area is 600 x 60
+  }
+
+  // A read whose file is gone keeps the bytes, so the view shows the same picture.
+  void failedReadKeepsPicture() {
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(300, 200), 300, 200));
+    const QImage before = OnScreen(view);
+    QCOMPARE(Mismatches2D(before, QRect(0, 0, 300, 200), 0, 0, 1.0, 300, 200), 0);
+    QVERIFY(file_.Remove());
+    const DataSettingPtr setting = Setting2D(300, 200);
+    view.ReadAndShow(file_.Source(), setting);
+    QCOMPARE(view.Data(), setting);
+    QCOMPARE(view.Bytes().size(), std::size_t{300 * 200 * 4});
+    QCOMPARE(OnScreen(view), before);
+    QCOMPARE(Picture(view), before);
+  }
+
+  // A read size of 0 keeps the new settings, reads nothing and paints nothing.
+  void readSizeZeroKeepsSettingsOnly() {
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(300, 200), 300, 200));
+    const std::vector<uint8_t> bytes = view.Bytes();
+    const QImage before = OnScreen(view);
+    PaintRecorder paints(view.viewport());
+    const SourceSettingPtr source = file_.Source();
+    const DataSettingPtr setting = Setting2D(0, 200);
+    view.ReadAndShow(source, setting);
+    QCoreApplication::processEvents();
+    QCOMPARE(view.Source(), source);
+    QCOMPARE(view.Data(), setting);
+    QCOMPARE(paints.Count(), 0);
+    QVERIFY(view.Bytes() == bytes);
+    QCOMPARE(view.Image().imageWidth, 300u);
+    QCOMPARE(OnScreen(view), before);
+  }
+
+  // Re-processing the held bytes under another interpretation shows them that way at once.
+  void reprocessReinterpretsHeldBytes() {
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(300, 200), 100, 50));
+    PaintRecorder paints(view.viewport());
+    view.Reprocess(view.Source(), Setting1D(100 * 50 * 4));
+    QVERIFY(paints.Count() > 0);
+    QCOMPARE(view.Values().size(), std::size_t{100 * 50 * 4});
+    QVERIFY(qGray(OnScreen(view).pixel(60, 100)) > 150);  // the graph's frame
+  }
+
+  void rightAndMiddleButtonsOnlyTakeFocus_data() {
+    QTest::addColumn<int>("button");
+    QTest::newRow("right") << int(Qt::RightButton);
+    QTest::newRow("middle") << int(Qt::MiddleButton);
+  }
+  void rightAndMiddleButtonsOnlyTakeFocus() {
+    QFETCH(int, button);
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
+    view.verticalScrollBar()->setValue(100);
+    QLineEdit other(&view);  // something else holds the focus first
+    other.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    other.setFocus();
+    QTRY_VERIFY(other.hasFocus());
+    const auto b = static_cast<Qt::MouseButton>(button);
+    QTest::mousePress(view.viewport(), b, Qt::NoModifier, QPoint(200, 200));
+    QVERIFY(view.hasFocus());
+    QVERIFY(!view.IsDragging());
+    QTest::mouseMove(view.viewport(), QPoint(250, 150));
+    QTest::mouseRelease(view.viewport(), b, Qt::NoModifier, QPoint(250, 150));
+    QCOMPARE(view.VerticalPosition(), 100);
+    QCOMPARE(view.HorizontalPosition(), 0);
+  }
+};
+
+QTEST_MAIN(DataViewTest)
+#include "DataViewTest.moc"
