@@ -75,7 +75,8 @@ int64_t DataSetting2D::ReadStartShift() const {
   // too, when no stride is given.
   const auto hv = EvaluateTrunc(height);
   const auto line = LineStep(*this);
-  if (!hv || !line || *hv == 0) return 0;
+  // A negative packed length (negative pixel stride) reads nothing at all: no shift.
+  if (!hv || !line || *hv == 0 || (!lineStrideEnabled && *line < 0)) return 0;
   const int64_t lines = Abs64(*hv) - 1;
   int64_t shift = 0;
   if (addressedLine == 1 && *line > 0) {

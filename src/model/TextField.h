@@ -14,6 +14,9 @@ class TextField {
 
   TextField() = default;
   TextField(std::u16string_view text) { Assign(text); }  // NOLINT(google-explicit-constructor)
+  // Also from literals and strings, which would otherwise need two conversions.
+  TextField(const char16_t* text) { Assign(text ? std::u16string_view(text) : std::u16string_view{}); }  // NOLINT
+  TextField(const std::u16string& text) { Assign(text); }  // NOLINT(google-explicit-constructor)
 
   // Copies at most kCapacity units of text; text after an embedded zero unit is dropped,
   // as a zero-terminated field would drop it.

@@ -1,0 +1,264 @@
+// Reads from a real process: a copy of quorvel-demo --static under a unique name.
+#include "model/Acquisition.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "DemoLayout.h"
+#include "DemoProcess.h"
+#include "model/Vocabulary.h"
+
+namespace {
+
+std::u16string Wide(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+
+std::u16string Hex(uint64_t v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(v));
+  return Wide(text);
+}
+
+std::vector<uint8_t> StaticText(std::size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = demo::StaticTextByte(static_cast<int>(i));
+  return bytes;
+}
+
+std::vector<uint8_t> StaticPictureLine(int y) {
+  std::vector<uint8_t> bytes;
+  for (int x = 0; x < demo::kPictureWidth; ++x) {
+    const auto p = demo::StaticPicturePixel(x, y);
+    bytes.insert(bytes.end(), {p.b, p.g, p.r, p.a});
+  }
+  return bytes;
+}
+
+class Acquisition : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                     ("quorvel-acq-" + std::to_string(getpid())));
+    std::filesystem::create_directories(*dir_);
+    // Mixed case, so that lookups in other cases show the comparison folds case.
+    name_ = new std::string("QvDemo-" + std::to_string(getpid()));
+    demo_ = new DemoProcess(*dir_, *name_);
+  }
+  static void TearDownTestSuite() {
+    delete demo_;
+    std::filesystem::remove_all(*dir_);
+    delete dir_;
+    delete name_;
+  }
+  void SetUp() override { ASSERT_TRUE(demo_->Started()) << "could not start " << DemoProcess::BuiltDemo(); }
+
+  static ProcessSetting ById(uint32_t id, uint64_t base, std::u16string offset = u"") {
+    ProcessSetting s;
+    s.targetKind = 1;
+    s.processId = id;
+    s.addressBase = Hex(base);
+    s.addressOffset = offset;
+    return s;
+  }
+  static ProcessSetting ByName(std::u16string name, uint64_t base, std::u16string offset = u"") {
+    ProcessSetting s;
+    s.targetKind = 0;
+    s.processName = name;
+    s.addressBase = Hex(base);
+    s.addressOffset = offset;
+    return s;
+  }
+
+  static std::filesystem::path* dir_;
+  static std::string* name_;
+  static DemoProcess* demo_;
+};
+
+std::filesystem::path* Acquisition::dir_ = nullptr;
+std::string* Acquisition::name_ = nullptr;
+DemoProcess* Acquisition::demo_ = nullptr;
+
+TEST_F(Acquisition, ByNameIgnoresAsciiCase) {
+  std::string lower = *name_, upper = *name_;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& name : {*name_, lower, upper}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> buffer;
+    const ReadOutcome r = ReadSourceBytesEx(buffer, ByName(Wide(name), demo_->Base()), demo::kTextBytes);
+    EXPECT_TRUE(r.wentAhead);
+    EXPECT_EQ(r.status, ReadStatus::Ok);
+    EXPECT_EQ(buffer, StaticText(demo::kTextBytes));
+  }
+}
+
+TEST_F(Acquisition, ByNameNeedsTheWholeFileName) {
+  for (const std::string& name : {name_->substr(0, name_->size() - 1), *name_ + ".exe", " " + *name_}) {
+    std::vector<uint8_t> buffer{9, 9};
+    const ReadOutcome r = ReadSourceBytesEx(buffer, ByName(Wide(name), demo_->Base()), 4);
+    EXPECT_TRUE(r.wentAhead);
+    EXPECT_EQ(r.status, ReadStatus::ProcessNotFound) << name;
+    EXPECT_EQ(buffer, (std::vector<uint8_t>{9, 9, 0, 0}));
+  }
+}
+
+TEST_F(Acquisition, ByNameTakesTheLowestIdAmongSeveral) {
+  DemoProcess second(*dir_, *name_ + "-twin");
+  ASSERT_TRUE(second.Started());
+  DemoProcess third(*dir_, *name_ + "-twin");  // same file: same executable name
+  ASSERT_TRUE(third.Started());
+  const os::ProcessHandle h = FindProcessByName(Wide(*name_ + "-TWIN"));
+  ASSERT_TRUE(h.Valid());
+  EXPECT_EQ(h.Id(), std::min(second.Id(), third.Id()));
+}
+
+TEST_F(Acquisition, ByIdReadsAtTheAddress) {
+  std::vector<uint8_t> buffer;
+  // The second line of the picture, with the offset as an expression times a multiplier.
+  ProcessSetting s = ById(demo_->Id(), demo_->Base(), u"(4096 + 1024) / 4");
+  s.offsetMultiplier = 4;
+  const ReadOutcome r = ReadSourceBytesEx(buffer, s, demo::kPictureWidth * 4);
+  EXPECT_EQ(r.status, ReadStatus::Ok);
+  EXPECT_EQ(r.address, demo_->Base() + demo::kPictureOffset + 1024);
+  EXPECT_EQ(buffer, StaticPictureLine(1));
+}
+
+TEST_F(Acquisition, StartShiftMovesTheReadBack) {
+  // The address names line 2; a shift of two lines back reads lines 0 to 2.
+  std::vector<uint8_t> buffer;
+  const ProcessSetting s = ById(demo_->Id(), demo_->Base() + demo::kPictureOffset + 2 * 1024);
+  EXPECT_TRUE(ReadSourceBytes(buffer, s, 3 * 1024, -2 * 1024));
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 1024), StaticPictureLine(0));
+}
+
+TEST_F(Acquisition, NoProcessKeepsTheBytesWithZerosWhereTheBufferGrew) {
+  uint32_t pidMax = 4194304;
+  std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
+  const struct {
+    ProcessSetting source;
+    ReadStatus status;
+  } rows[] = {
+      {ById(pidMax + 1, demo_->Base()), ReadStatus::ProcessNotFound},  // no process has this id
+      {ById(0, demo_->Base()), ReadStatus::ProcessNotFound},
+      {ById(std::numeric_limits<uint32_t>::max(), demo_->Base()), ReadStatus::ProcessNotFound},
+      {ByName(u"", demo_->Base()), ReadStatus::EmptyProcessName},
+      {ById(demo_->Id(), 0), ReadStatus::Unreadable},                   // nothing is mapped at 0
+      {ById(demo_->Id(), 0xFFFFFFFFFFFFFFF0), ReadStatus::Unreadable},  // the range wraps
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.status));
+    std::vector<uint8_t> buffer{1, 2, 3, 4};
+    const ReadOutcome r = ReadSourceBytesEx(buffer, row.source, 32);
+    EXPECT_TRUE(r.wentAhead);
+    EXPECT_EQ(r.status, row.status);
+    std::vector<uint8_t> expected{1, 2, 3, 4};
+    expected.resize(32, 0);
+    EXPECT_EQ(buffer, expected);
+  }
+  ProcessSetting other = ById(demo_->Id(), demo_->Base());
+  other.targetKind = 2;
+  std::vector<uint8_t> buffer{7};
+  EXPECT_EQ(ReadSourceBytesEx(buffer, other, 2).status, ReadStatus::BadTargetKind);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{7, 0}));
+}
+
+TEST_F(Acquisition, ARangeRunningOffTheMappingFailsAndLeavesTheRestAlone) {
+  if (demo_->Base() != demo::kPreferredBase) GTEST_SKIP() << "the demo's region is not at its fixed address";
+  std::vector<uint8_t> buffer(64, 0xAA);
+  const ProcessSetting s = ById(demo_->Id(), demo_->Base() + demo::kRegionSize - 16);
+  const ReadOutcome r = ReadSourceBytesEx(buffer, s, 64);
+  // Nothing is mapped right behind the demo's fixed region.
+  EXPECT_EQ(r.status, ReadStatus::Unreadable);
+  for (std::size_t i = 16; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xAA) << i;
+}
+
+TEST_F(Acquisition, GrowingTheCountWhileTheProcessIsGoneShowsOldBytesThenZeros) {
+  DemoProcess gone(*dir_, *name_ + "-gone");
+  ASSERT_TRUE(gone.Started());
+  DataSetting1D four;
+  four.elementType = static_cast<int32_t>(ElementType::Int);
+  four.count = u"4";
+  std::vector<uint8_t> buffer;
+  const ProcessSetting s = ById(gone.Id(), gone.Base());
+  ASSERT_EQ(ReadSourceBytesEx(buffer, s, four.ReadSize()).status, ReadStatus::Ok);
+  gone.Stop();
+
+  DataSetting1D eight = four;
+  eight.count = u"8";
+  const ReadOutcome r = ReadSourceBytesEx(buffer, s, eight.ReadSize());
+  EXPECT_TRUE(r.wentAhead);
+  EXPECT_EQ(r.status, ReadStatus::ProcessNotFound);
+  std::vector<uint8_t> expected = StaticText(16);
+  expected.resize(32, 0);
+  EXPECT_EQ(buffer, expected);
+}
+
+TEST_F(Acquisition, NothingToReadLeavesTheBufferAsItWas) {
+  DataSetting1D huge;
+  huge.elementType = static_cast<int32_t>(ElementType::Double);
+  huge.count = u"2^31-1";
+  for (const int32_t size : {0, -12, std::numeric_limits<int32_t>::min(), huge.ReadSize()}) {
+    std::vector<uint8_t> buffer{5, 6};
+    const ReadOutcome r = ReadSourceBytesEx(buffer, ById(demo_->Id(), demo_->Base()), size);
+    EXPECT_FALSE(r.wentAhead);
+    EXPECT_EQ(r.status, ReadStatus::NothingToRead);
+    EXPECT_EQ(buffer, (std::vector<uint8_t>{5, 6}));
+  }
+}
+
+TEST_F(Acquisition, AnOffsetWithoutAnAddressReadsNothingButGoesAhead) {
+  std::vector<uint8_t> buffer{3};
+  const ReadOutcome r = ReadSourceBytesEx(buffer, ById(demo_->Id(), demo_->Base(), u"0/0"), 4);
+  EXPECT_TRUE(r.wentAhead);
+  EXPECT_EQ(r.status, ReadStatus::BadAddress);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{3, 0, 0, 0}));
+}
+
+TEST_F(Acquisition, RereadingTheSameSizeKeepsTheStorage) {
+  std::vector<uint8_t> buffer;
+  const ProcessSetting s = ById(demo_->Id(), demo_->Base() + demo::kPictureOffset);
+  ASSERT_TRUE(ReadSourceBytes(buffer, s, demo::kPictureBytes));
+  const uint8_t* storage = buffer.data();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(ReadSourceBytes(buffer, s, demo::kPictureBytes));
+    EXPECT_EQ(buffer.data(), storage);
+  }
+  EXPECT_EQ(buffer.size(), demo::kPictureBytes);
+}
+
+TEST_F(Acquisition, ABufferThatCannotBeAllocatedIsLeftAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer ends the program on a failed allocation instead of throwing";
+#else
+  // In a child whose address space is capped just above its present size, so that a 2 GiB
+  // buffer cannot be had.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<uint8_t> buffer{1, 2, 3};
+    buffer.reserve(3);
+    const uint8_t* storage = buffer.data();
+    std::size_t vm = 0;
+    std::ifstream("/proc/self/statm") >> vm;
+    const rlim_t cap = static_cast<rlim_t>(vm) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+    const rlimit limit{cap, cap};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    const ReadOutcome r = ReadSourceBytesEx(buffer, ById(demo_->Id(), demo_->Base()), std::numeric_limits<int32_t>::max());
+    const bool ok = !r.wentAhead && r.status == ReadStatus::OutOfMemory && buffer == std::vector<uint8_t>{1, 2, 3} &&
+                    buffer.data() == storage;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
+}  // namespace

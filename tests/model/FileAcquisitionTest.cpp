@@ -1,0 +1,140 @@
+// Reads from real temporary files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <vector>
+
+#include "model/Acquisition.h"
+
+namespace {
+
+class FileAcquisition : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("quorvel-file-" + std::to_string(getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+  }
+
+  static FileSetting At(const std::filesystem::path& path, std::u16string base, std::u16string offset = u"",
+                        int32_t multiplier = 1) {
+    FileSetting f;
+    f.path = path.u16string();
+    f.addressBase = base;
+    f.addressOffset = offset;
+    f.offsetMultiplier = multiplier;
+    return f;
+  }
+
+  std::filesystem::path dir_;
+};
+
+std::vector<uint8_t> Counting(std::size_t n) {
+  std::vector<uint8_t> v(n);
+  std::iota(v.begin(), v.end(), uint8_t{10});
+  return v;
+}
+
+TEST_F(FileAcquisition, ReadsAtThePosition) {
+  const auto path = Write("ten.bin", Counting(10));
+  std::vector<uint8_t> buffer;
+  // base 2 + 3 * 2 = position 8... of a 10-byte file
+  const ReadOutcome r = ReadSourceBytesEx(buffer, At(path, u"2", u"3", 2), 2);
+  EXPECT_TRUE(r.wentAhead);
+  EXPECT_EQ(r.status, ReadStatus::Ok);
+  EXPECT_EQ(r.address, 8u);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{18, 19}));
+}
+
+TEST_F(FileAcquisition, AShortFileFillsOnlyWhatExists) {
+  const auto path = Write("ten.bin", Counting(10));
+  const struct {
+    std::u16string base;
+    std::vector<uint8_t> expected;
+  } rows[] = {
+      {u"8", {18, 19, 0xEE, 0xEE}},                    // 10 bytes read at 8 with size 4
+      {u"a", {0xEE, 0xEE, 0xEE, 0xEE}},                // at the end
+      {u"100", {0xEE, 0xEE, 0xEE, 0xEE}},              // past the end
+      {u"8000000000000000", {0xEE, 0xEE, 0xEE, 0xEE}},  // beyond any file position
+      {u"-1", {0xEE, 0xEE, 0xEE, 0xEE}},
+  };
+  for (const auto& row : rows) {
+    std::vector<uint8_t> buffer(4, 0xEE);
+    const ReadOutcome r = ReadSourceBytesEx(buffer, At(path, row.base), 4);
+    EXPECT_TRUE(r.wentAhead);
+    EXPECT_EQ(r.status, ReadStatus::ShortRead);
+    EXPECT_EQ(buffer, row.expected);
+    EXPECT_TRUE(ReadFileBytes(At(path, row.base), r.address, buffer, 4));  // the file could be opened
+  }
+  std::vector<uint8_t> grown{1};
+  ReadSourceBytesEx(grown, At(path, u"9"), 3);
+  EXPECT_EQ(grown, (std::vector<uint8_t>{19, 0, 0}));
+}
+
+TEST_F(FileAcquisition, FilesThatCannotBeReadKeepTheBytes) {
+  const auto fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto sub = dir_ / "sub";
+  std::filesystem::create_directories(sub);
+  const struct {
+    std::filesystem::path path;
+    ReadStatus status;
+  } rows[] = {
+      {dir_ / "missing.bin", ReadStatus::FileMissing},
+      {dir_ / "missing" / "deeper.bin", ReadStatus::FileMissing},
+      {"", ReadStatus::FileMissing},
+      {sub, ReadStatus::FileUnreadable},
+      {fifo, ReadStatus::FileUnreadable},  // must not wait for a writer
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path.string());
+    std::vector<uint8_t> buffer{4, 5};
+    const ReadOutcome r = ReadSourceBytesEx(buffer, At(row.path, u"0"), 3);
+    EXPECT_TRUE(r.wentAhead);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(buffer, (std::vector<uint8_t>{4, 5, 0}));
+    EXPECT_FALSE(ReadFileBytes(At(row.path, u"0"), 0, buffer, 3));
+  }
+}
+
+TEST_F(FileAcquisition, PositionsBeyond4GiBAndNamesBeyondAscii) {
+  const auto path = dir_ / u"gro\u00dfe-d\u00e4tei.bin";
+  {
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const uint8_t marker[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    ASSERT_EQ(pwrite(fd, marker, 4, 0x100000010LL), 4);  // a sparse file of 4 GiB and a bit
+    close(fd);
+  }
+  std::vector<uint8_t> buffer;
+  const ReadOutcome r = ReadSourceBytesEx(buffer, At(path, u"100000000", u"16"), 4);
+  EXPECT_EQ(r.status, ReadStatus::Ok);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF}));
+  ReadSourceBytesEx(buffer, At(path, u"80000000"), 4);  // position 2^31 holds zeros
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+TEST_F(FileAcquisition, TheReadNeverWritesTheFile) {
+  const auto path = Write("kept.bin", Counting(64));
+  const auto before = std::filesystem::last_write_time(path);
+  std::vector<uint8_t> buffer;
+  ReadSourceBytes(buffer, At(path, u"0"), 64);
+  EXPECT_EQ(buffer, Counting(64));
+  EXPECT_EQ(std::filesystem::file_size(path), 64u);
+  EXPECT_EQ(std::filesystem::last_write_time(path), before);
+}
+
+}  // namespace

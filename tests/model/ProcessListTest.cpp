@@ -1,0 +1,75 @@
+// The process list and executable names, against real child processes.
+#include "os/ProcessList.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "DemoProcess.h"
+#include "model/Acquisition.h"
+#include "os/Process.h"
+
+namespace {
+
+class ProcessList : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("quorvel-plist-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ProcessList, ListsProcessesInAscendingIdOrderWithTheirFileNames) {
+  const std::string name = "Qv List " + std::to_string(getpid());  // a blank inside the name
+  DemoProcess demo(dir_, name);
+  ASSERT_TRUE(demo.Started());
+  const auto entries = os::ListProcesses();
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; }));
+  const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == demo.Id(); });
+  ASSERT_NE(found, entries.end());
+  EXPECT_EQ(found->executableName, name);
+  const auto self = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.id == uint32_t(getpid()); });
+  ASSERT_NE(self, entries.end());
+  EXPECT_EQ(self->executableName, "test_model_acquisition");
+}
+
+TEST_F(ProcessList, ARemovedExecutableKeepsItsName) {
+  const std::string name = "qv-removed-" + std::to_string(getpid());
+  DemoProcess demo(dir_, name);
+  ASSERT_TRUE(demo.Started());
+  std::filesystem::remove(demo.Executable());
+  EXPECT_EQ(os::ExecutableName(demo.Id()), name);  // without the " (deleted)" mark
+  const os::ProcessHandle h = FindProcessByName(std::u16string(name.begin(), name.end()));
+  ASSERT_TRUE(h.Valid());
+  EXPECT_EQ(h.Id(), demo.Id());
+}
+
+TEST_F(ProcessList, AnEndedProcessIsNoLongerListedNorOpened) {
+  DemoProcess demo(dir_, "qv-ended-" + std::to_string(getpid()));
+  ASSERT_TRUE(demo.Started());
+  const uint32_t id = demo.Id();
+  demo.Stop();
+  EXPECT_FALSE(os::ExecutableName(id).has_value());
+  os::Error error = os::Error::None;
+  EXPECT_FALSE(os::OpenProcess(id, &error).Valid());
+  EXPECT_EQ(error, os::Error::NotFound);
+}
+
+TEST_F(ProcessList, AHandleOutlivingItsProcessCopiesNothing) {
+  DemoProcess demo(dir_, "qv-outlived-" + std::to_string(getpid()));
+  ASSERT_TRUE(demo.Started());
+  os::ProcessHandle h = os::OpenProcess(demo.Id());
+  ASSERT_TRUE(h.Valid());
+  uint8_t byte = 0;
+  EXPECT_EQ(os::ReadProcessMemory(h, demo.Base() + 1, &byte, 1), os::Error::None);
+  EXPECT_EQ(byte, 1);
+  demo.Stop();
+  byte = 0x55;
+  EXPECT_EQ(os::ReadProcessMemory(h, demo.Base() + 1, &byte, 1), os::Error::NotFound);
+  EXPECT_EQ(byte, 0x55);
+}
+
+}  // namespace
