@@ -257,14 +257,22 @@ class TempDir {
 
 class SnapDemo : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { demo_ = new Demo(); }
+  static void SetUpTestSuite() {
+    demo_ = new Demo();
+    if (demo_->Ready()) {
+      const RunResult probe = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + demo_->Args("text"));
+      if (probe.status != 0 && probe.err.find("permission denied") != std::string::npos) denied_ = probe.err;
+    }
+  }
   static void TearDownTestSuite() {
     delete demo_;
     demo_ = nullptr;
   }
   void SetUp() override {
     ASSERT_TRUE(demo_->Ready()) << "quorvel-demo --static did not print its pid and snap-args lines";
+    if (!denied_.empty()) GTEST_SKIP() << "this machine does not let us read our own child: " << denied_;
   }
+  static inline std::string denied_;
   static Demo* demo_;
   TempDir dir_;
 };
