@@ -1,0 +1,201 @@
+// Speed of the data view: the paint of a 1920 x 1080 2D view at several zooms (a full repaint
+// beside QPainter drawing the same picture into an image, and a strip repaint beside the full
+// one, which shows that a paint copies only its repaint rectangle), and the whole auto-read
+// cycle of a 4096 x 4096 "B8G8R8A8" image (read from a real file, decode, paint) beside memcpy
+// of the same 64 MiB.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Settings.h"
+#include "model/Vocabulary.h"
+#include "view/CDataView.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "bench_view";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+std::u16string U16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+
+std::vector<uint8_t> Pattern(int w, int h) {
+  std::vector<uint8_t> bytes(std::size_t(w) * std::size_t(h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &bytes[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+      p[0] = uint8_t(x);
+      p[1] = uint8_t(y);
+      p[2] = uint8_t(x ^ y);
+      p[3] = 255;
+    }
+  return bytes;
+}
+
+// A real file holding a w x h "B8G8R8A8" picture, and the settings that read it.
+struct PictureFile {
+  PictureFile(int w, int h) : path(dir.filePath(QStringLiteral("picture.bin"))) {
+    const std::vector<uint8_t> bytes = Pattern(w, h);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    auto s = std::make_shared<FileSetting>();
+    s->path.Assign(U16(path));
+    s->addressBase.Assign(u"0");
+    source = s;
+    auto d = std::make_shared<DataSetting2D>();
+    d->width.Assign(U16(QString::number(w)));
+    d->height.Assign(U16(QString::number(h)));
+    d->colorFormat = static_cast<int32_t>(ColorFormat::B8G8R8A8);
+    data = d;
+  }
+  QTemporaryDir dir;
+  QString path;
+  SourceSettingPtr source;
+  DataSettingPtr data;
+};
+
+// A shown 1920 x 1080 view (no frame, no scroll bars) holding a decoded picture of w x h.
+std::unique_ptr<CDataView> ShownView(const PictureFile& file) {
+  App();
+  auto view = std::make_unique<CDataView>();
+  view->setFrameShape(QFrame::NoFrame);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->resize(1920, 1080);
+  view->show();
+  (void)QTest::qWaitForWindowExposed(view.get());
+  view->ReadAndShow(file.source, file.data);
+  QCoreApplication::processEvents();
+  return view;
+}
+
+PictureFile& Picture1080() {
+  static PictureFile file(1920, 1080);
+  return file;
+}
+
+void FullRepaint(benchmark::State& state, double zoom) {
+  auto view = ShownView(Picture1080());
+  view->SetZoom(zoom);
+  QCoreApplication::processEvents();
+  if (view->viewport()->size() != QSize(1920, 1080)) state.SkipWithError("viewport is not 1920 x 1080");
+  for (auto _ : state) view->viewport()->repaint();
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+
+// The same picture drawn by QPainter straight from the image into a 1920 x 1080 image.
+void QtDrawImage(benchmark::State& state, double zoom) {
+  App();
+  const std::vector<uint8_t> bytes = Pattern(1920, 1080);
+  const QImage source(bytes.data(), 1920, 1080, 1920 * 4, QImage::Format_RGB32);
+  QImage target(1920, 1080, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter painter(&target);
+    painter.drawImage(QRectF(0, 0, 1920, 1080), source, QRectF(0, 0, 1920 / zoom, 1080 / zoom));
+  }
+  benchmark::DoNotOptimize(target.constBits());
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+
+// A 40-pixel strip, as scrolling by one wheel notch exposes it.
+void StripRepaint(benchmark::State& state, double zoom) {
+  auto view = ShownView(Picture1080());
+  view->SetZoom(zoom);
+  QCoreApplication::processEvents();
+  for (auto _ : state) view->viewport()->repaint(QRect(0, 1040, 1920, 40));
+}
+
+void Paint2D_z1(benchmark::State& s) { FullRepaint(s, 1.0); }
+void Paint2D_z1_qt(benchmark::State& s) { QtDrawImage(s, 1.0); }
+void Paint2D_z3(benchmark::State& s) { FullRepaint(s, 3.0); }
+void Paint2D_z3_qt(benchmark::State& s) { QtDrawImage(s, 3.0); }
+void Paint2D_z16(benchmark::State& s) { FullRepaint(s, 16.0); }
+void Paint2D_z16_qt(benchmark::State& s) { QtDrawImage(s, 16.0); }
+void Strip_z1(benchmark::State& s) { StripRepaint(s, 1.0); }
+void Strip_z3(benchmark::State& s) { StripRepaint(s, 3.0); }
+
+BENCHMARK(Paint2D_z1)->Name("paint2D_zoom1/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Paint2D_z1_qt)->Name("paint2D_zoom1/qt_drawImage")->Unit(benchmark::kMillisecond);
+BENCHMARK(Paint2D_z3)->Name("paint2D_zoom3/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Paint2D_z3_qt)->Name("paint2D_zoom3/qt_drawImage")->Unit(benchmark::kMillisecond);
+BENCHMARK(Paint2D_z16)->Name("paint2D_zoom16/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Paint2D_z16_qt)->Name("paint2D_zoom16/qt_drawImage")->Unit(benchmark::kMillisecond);
+// Strip repaint ("ours") beside the full repaint of the same view: the ratio is the saving.
+BENCHMARK(Strip_z1)->Name("strip40_zoom1/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Paint2D_z1)->Name("strip40_zoom1/full_repaint")->Unit(benchmark::kMillisecond);
+BENCHMARK(Strip_z3)->Name("strip40_zoom3/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Paint2D_z3)->Name("strip40_zoom3/full_repaint")->Unit(benchmark::kMillisecond);
+
+// ---- the auto-read cycle of a 4096 x 4096 picture ----
+
+constexpr int kSide = 4096;
+constexpr std::size_t kBytes = std::size_t(kSide) * kSide * 4;  // 64 MiB
+
+PictureFile& Picture4096() {
+  static PictureFile file(kSide, kSide);
+  return file;
+}
+
+void AutoRead(benchmark::State& state) {
+  auto view = ShownView(Picture4096());  // the first read sizes the byte list and the image
+  if (view->Image().imageWidth != uint32_t(kSide)) state.SkipWithError("the picture was not decoded");
+  for (auto _ : state) view->ReadAndShow(Picture4096().source, Picture4096().data);
+  state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
+}
+
+void Memcpy64(benchmark::State& state) {
+  std::vector<uint8_t> from(kBytes, 1);
+  std::vector<uint8_t> to(kBytes, 2);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
+}
+
+// For information: the file read alone, as the page cache gives it.
+void Pread64(benchmark::State& state) {
+  const QByteArray path = QFile::encodeName(Picture4096().path);
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  std::vector<uint8_t> to(kBytes, 0);
+  for (auto _ : state) {
+    std::size_t done = 0;
+    while (fd >= 0 && done < kBytes) {
+      const ssize_t n = ::pread(fd, to.data() + done, kBytes - done, off_t(done));
+      if (n <= 0) break;
+      done += std::size_t(n);
+    }
+    benchmark::DoNotOptimize(to.data());
+  }
+  if (fd >= 0) ::close(fd);
+  state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
+}
+
+BENCHMARK(AutoRead)->Name("autoRead4096_B8G8R8A8/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Memcpy64)->Name("autoRead4096_B8G8R8A8/memcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK(Pread64)->Name("autoRead4096_B8G8R8A8/pread")->Unit(benchmark::kMillisecond);
+
+}  // namespace
