@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "RenderTestSupport.h"
@@ -246,6 +249,41 @@ TEST(OffscreenImage, ReplaceMakesExactSizeAndFailureLeavesEverything) {
   ASSERT_TRUE(Decode(empty, {1, 2}, {"2", "1", kU8, "", "", "0", "255"}));
   EXPECT_EQ(empty.Width(), 2);
   EXPECT_EQ(PixelAt(empty, 1, 0), Grey(2));
+}
+
+}  // namespace
+
+namespace {
+
+// Random settings and block sizes: a decoding either refuses or fits its image; AddressSanitizer
+// checks that no byte outside the block or the image is touched.
+TEST(DecodeImage, RandomSettingsNeverReadOrWriteOutside) {
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int decoded = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t format = pick(-1, 12);
+    const int w = pick(-3, 40), h = pick(-3, 20);
+    const int bpp = std::max(1, BytesPerPixel(format));
+    const std::string ps = pick(0, 2) == 0 ? std::to_string(pick(-2, 10)) : "";
+    const int line = std::abs(w) * (ps.empty() ? bpp : std::max(1, std::atoi(ps.c_str()))) + pick(-2, 3);
+    const std::string ls = pick(0, 1) == 0 ? std::to_string(pick(0, 1) ? line : -line) : "";
+    const std::size_t count = static_cast<std::size_t>(std::max(0, std::abs(line) * std::abs(h) + pick(-1, 1) * pick(0, 1)));
+    std::vector<uint8_t> bytes(std::max<std::size_t>(count, 1));
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    bytes.resize(count);
+    bytes.shrink_to_fit();
+    OffscreenImage image(pick(1, 50), pick(1, 25));
+    const bool drawn =
+        DecodeImage(image, bytes.data(), bytes.size(), rt::Setting2D(std::to_string(w), std::to_string(h), format, ps, ls, "0", "255").Make());
+    if (drawn) {
+      ++decoded;
+      EXPECT_GE(image.Width(), w);
+      EXPECT_GE(image.Height(), h);
+      EXPECT_EQ(image.imageWidth, static_cast<uint32_t>(w));
+    }
+  }
+  EXPECT_GT(decoded, 300);  // the mix must exercise real decodings, not only refusals
 }
 
 }  // namespace
