@@ -31,6 +31,7 @@ class CSettingDialog : public QWidget {
   using Handler = std::function<void(SourceSettingPtr source, DataSettingPtr data)>;
 
   explicit CSettingDialog(QWidget* parent = nullptr);
+  // Removes the application-wide key watch; the pages go with their parent.
   ~CSettingDialog() override;
 
   void SetReadHandler(Handler handler);
