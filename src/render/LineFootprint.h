@@ -57,8 +57,8 @@ class LineFootprint {
       std::swap(majorHi, crossHi);
       std::swap(majorSize, crossSize);
     }
-    return majorLo >= 0.0 && std::floor(majorHi) + 1.0 <= majorSize - 1.0 &&
-           std::floor(crossLo) - 2.0 >= 0.0 && std::floor(crossHi) + 3.0 <= crossSize - 1.0;
+    // For whole sizes, floor(v) + k <= size - 1 is v < size - k, and floor(v) - 2 >= 0 is v >= 2.
+    return majorLo >= 0.0 && majorHi < majorSize - 1.0 && crossLo >= 2.0 && crossHi < crossSize - 3.0;
   }
 
  private:

@@ -54,7 +54,9 @@ TEST(LineFootprint, EveryLinePassedOnLiesInsideAndInsideLinesPassUnchanged) {
           EXPECT_EQ(drawer.lines[0].x0, l.x0);
           EXPECT_EQ(drawer.lines[0].y1, l.y1);
         }
-        if (!finite) EXPECT_TRUE(drawer.lines.empty());
+        if (!finite) {
+          EXPECT_TRUE(drawer.lines.empty());
+        }
         for (const Line& d : drawer.lines) {
           ASSERT_TRUE(FootprintInImage(d, size, other))
               << size << "x" << other << ": " << d.x0 << "," << d.y0 << " - " << d.x1 << "," << d.y1;
