@@ -23,6 +23,7 @@ class CDataView : public QAbstractScrollArea {
 
  public:
   explicit CDataView(QWidget* parent = nullptr);
+  // Releases the offscreen image, both lists and the view's shares of its settings.
   ~CDataView() override;
 
   // Takes both settings, reads ReadSize() bytes and, if the read went ahead, converts and

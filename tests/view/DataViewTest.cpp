@@ -494,6 +494,77 @@ class DataViewTest : public QObject {
     QVERIFY(qGray(OnScreen(view).pixel(60, 100)) > 150);  // the graph's frame
   }
 
+  // An address that names the image's last line reads the block that ends with that line.
+  void readHonoursAddressedLine() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(200, 100)));
+    const std::vector<uint8_t> picture = PatternBytes(2, 3);
+    std::vector<uint8_t> bytes(8, 0xAA);  // 8 bytes before the picture
+    bytes.insert(bytes.end(), picture.begin(), picture.end());
+    QVERIFY(file_.Write(bytes));
+    auto source = std::make_shared<FileSetting>(*std::static_pointer_cast<const FileSetting>(file_.Source()));
+    source->addressOffset.Assign(u"8 + 2 * 8");  // the third (last) line
+    auto setting = std::make_shared<DataSetting2D>(*std::static_pointer_cast<const DataSetting2D>(Setting2D(2, 3)));
+    setting->addressedLine = 1;
+    view.ReadAndShow(source, setting);
+    QVERIFY(view.Bytes() == picture);
+    QCOMPARE(view.Image().imageWidth, 2u);
+    QCOMPARE(view.Image().imageHeight, 3u);
+  }
+
+  // Client areas larger than the offscreen image (or an image that a decoding made smaller)
+  // paint what the image holds and never read past it.
+  void clientLargerThanImage_data() {
+    QTest::addColumn<int>("kind");  // 0: 1D, 1: TEXT, 2: 2D of 2000 x 50 then 1D
+    QTest::newRow("1D") << 0;
+    QTest::newRow("TEXT") << 1;
+    QTest::newRow("1D after a wide, low picture") << 2;
+  }
+  void clientLargerThanImage() {
+    QFETCH(int, kind);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QSize client(screen.width() + 300, screen.height() + 200);
+    CDataView view;
+    QVERIFY(ShowWithClient(view, client));
+    if (kind == 2) {
+      QVERIFY(file_.Write(PatternBytes(2000, 50)));
+      view.ReadAndShow(file_.Source(), Setting2D(2000, 50));
+      QCOMPARE(view.Image().Height(), 50);
+      view.ZoomIn();
+      QCOMPARE(Mismatches2D(Picture(view), QRect(QPoint(0, 0), client), view.HorizontalPosition(),
+                            view.VerticalPosition(), 2.0, 2000, 50), 0);
+    }
+    std::vector<uint8_t> bytes(5000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31);
+    QVERIFY(file_.Write(bytes));
+    view.ReadAndShow(file_.Source(), kind == 1 ? SettingText(5000) : Setting1D(5000));
+    const QImage screenShot = OnScreen(view);
+    const QImage picture = Picture(view);
+    const OffscreenImage& image = view.Image();
+    for (const QPoint p : {QPoint(0, 0), QPoint(61, 21), QPoint(std::min(image.Width(), client.width()) - 1, std::min(image.Height(), client.height()) - 1)}) {
+      const uint8_t* px = image.Buffer().Row(p.y()) + 4 * p.x();
+      QCOMPARE(screenShot.pixel(p) & 0xFFFFFFu, qRgb(px[2], px[1], px[0]) & 0xFFFFFFu);
+      QCOMPARE(picture.pixel(p) & 0xFFFFFFu, qRgb(px[2], px[1], px[0]) & 0xFFFFFFu);
+    }
+  }
+
+  // A 1D view repaints all of itself when resized, so the graph follows the new client size.
+  void resizing1DRepaintsAll() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(400, 300)));
+    std::vector<uint8_t> ramp(100);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i);
+    QVERIFY(file_.Write(ramp));
+    view.ReadAndShow(file_.Source(), Setting1D(100));
+    PaintRecorder paints(view.viewport());
+    view.resize(view.size() + QSize(100, 50));
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.Region(), QRegion(view.viewport()->rect()));
+    const QImage screen = OnScreen(view);
+    QVERIFY(qGray(screen.pixel(480, 150)) > 150);  // the right frame edge at the new width - 20
+    QVERIFY(qGray(screen.pixel(250, 290)) > 150);  // the bottom edge at the new height - 60
+  }
+
   void rightAndMiddleButtonsOnlyTakeFocus_data() {
     QTest::addColumn<int>("button");
     QTest::newRow("right") << int(Qt::RightButton);

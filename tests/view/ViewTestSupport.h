@@ -128,6 +128,7 @@ class PaintRecorder : public QObject {
   }
 
  protected:
+  // Counts and collects every paint event of the watched widget; lets every event through.
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == widget_ && event->type() == QEvent::Paint) {
       ++count_;
