@@ -21,7 +21,7 @@ OffscreenImage::~OffscreenImage() = default;
 
 bool OffscreenImage::Replace(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return false;
-  // pitch = width * 4 must fit the buffer's 32-bit pitch; the whole block must fit 32 bits.
+  // pitch = width * 4 must fit the buffer's 32-bit pitch (CreateDibSection refuses blocks beyond 32 bits).
   if (static_cast<int64_t>(width) * 4 > INT32_MAX) return false;
   auto block = std::unique_ptr<Block>(new (std::nothrow) Block);
   if (!block) return false;

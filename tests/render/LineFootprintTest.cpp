@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "gl/Color.h"
+#include "gl/LineDrawer_Nelson.h"
 #include "render/LineFootprint.h"
 
 namespace {
@@ -75,6 +77,39 @@ TEST(LineFootprint, LineLeavingTheImageIsCutAtTheFootprintMargin) {
   EXPECT_DOUBLE_EQ(drawer.lines[0].x1, 98.0);
   guard.Draw(0, 10.0, 1.0, 90.0, 1.0);  // runs along rows 0..4 of its footprint: above the margin
   EXPECT_EQ(drawer.lines.size(), 1u);
+}
+
+// With the real drawer: an image that is a window into a larger surface gets random lines through
+// the guard, and not one pixel of the surface outside the window changes (a stray column would
+// land there, also one that wraps into the neighbouring row).
+TEST(LineFootprint, RealDrawerNeverTouchesAPixelOutsideTheImage) {
+  constexpr int kSurface = 160, kMargin = 40;
+  const gl::Pixel4 background = gl::Pixel4::FromBytes(1, 2, 3, 4);
+  const gl::Pixel4 grey = gl::Pixel4::FromBytes(230, 230, 230, 255);
+  std::mt19937 rng(3);
+  for (auto [w, h] : std::initializer_list<std::pair<int, int>>{{80, 80}, {80, 5}, {6, 80}, {3, 3}, {40, 60}}) {
+    std::vector<gl::Pixel4> surface(kSurface * kSurface, background);
+    gl::Buffer2D<gl::Pixel4> image(w, h, kSurface * 4, static_cast<void*>(&surface[kMargin * kSurface + kMargin]));
+    gl::LineDrawer_Nelson<double, gl::Pixel4, gl::AdditiveColorBlender<gl::Pixel4, double>, 513, 128> drawer(&image);
+    LineFootprint<decltype(drawer)> guard(drawer, w, h);
+    std::uniform_real_distribution<double> coord(-30.0, 110.0);
+    for (int i = 0; i < 3000; ++i) guard.Draw(grey, coord(rng), coord(rng), coord(rng), coord(rng));
+    int changedInside = 0;
+    for (int y = 0; y < kSurface; ++y) {
+      for (int x = 0; x < kSurface; ++x) {
+        const bool inside = x >= kMargin && x < kMargin + w && y >= kMargin && y < kMargin + h;
+        const bool changed = !(surface[static_cast<std::size_t>(y * kSurface + x)] == background);
+        if (inside) {
+          changedInside += changed;
+        } else {
+          ASSERT_FALSE(changed) << w << "x" << h << " at " << x - kMargin << "," << y - kMargin;
+        }
+      }
+    }
+    if (w >= 6 && h >= 6) {
+      EXPECT_GT(changedInside, 0);
+    }
+  }
 }
 
 }  // namespace
