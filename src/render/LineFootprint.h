@@ -33,7 +33,7 @@ class LineFootprint {
     if (adx + ady == 0.0) return;  // the drawer draws nothing for it
     const bool xMajor = adx > ady;
     if (Inside(xMajor, x0, y0, x1, y1)) {
-      drawer_.DrawLine(colour, x0, y0, x1, y1);
+      drawer_.Drawer::DrawLine(colour, x0, y0, x1, y1);  // direct call, no virtual dispatch
       return;
     }
     const gl::ClipRect& rect = xMajor ? xMajor_ : yMajor_;
@@ -43,7 +43,7 @@ class LineFootprint {
     if (!Finite(x0, y0, x1, y1)) return;
     const double cdx = std::fabs(x1 - x0), cdy = std::fabs(y1 - y0);
     if (cdx + cdy == 0.0 || !Inside(cdx > cdy, x0, y0, x1, y1)) return;
-    drawer_.DrawLine(colour, x0, y0, x1, y1);
+    drawer_.Drawer::DrawLine(colour, x0, y0, x1, y1);  // direct call, no virtual dispatch
   }
 
   // True when the footprint of the line (x0, y0)-(x1, y1), drawn with the given major axis,
