@@ -86,6 +86,8 @@ CDataView::CDataView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::ClickFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  horizontalScrollBar()->installEventFilter(this);
+  verticalScrollBar()->installEventFilter(this);
 
   // Room for the whole primary screen plus a margin, so repaints never need a larger image.
   QSize screen(0, 0);
@@ -404,6 +406,14 @@ void CDataView::focusOutEvent(QFocusEvent* event) {
 bool CDataView::viewportEvent(QEvent* event) {
   if ((event->type() == QEvent::UngrabMouse || event->type() == QEvent::Hide) && dragging_) EndDrag();
   return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool CDataView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && (watched == horizontalScrollBar() || watched == verticalScrollBar())) {
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void CDataView::EndDrag() {

@@ -87,6 +87,9 @@ class CDataView : public QAbstractScrollArea {
   void focusOutEvent(QFocusEvent* event) override;
   // Sees the viewport's events before they are dispatched: a lost mouse grab ends the drag.
   bool viewportEvent(QEvent* event) override;
+  // The wheel over either scroll bar acts as over the picture (the bars belong to the view's
+  // frame): it is taken from the bar and handled by wheelEvent. Other events pass.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Convert();

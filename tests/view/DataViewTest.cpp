@@ -277,22 +277,34 @@ class DataViewTest : public QObject {
 
   void wheelScrolls_data() {
     QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("over");  // 0: the picture, 1: the vertical bar, 2: the horizontal bar
     QTest::addColumn<int>("expected");
-    QTest::newRow("one notch towards the user") << -120 << 240;
-    QTest::newRow("one notch away from the user") << 120 << 160;
-    QTest::newRow("three notches towards the user") << -360 << 320;
-    QTest::newRow("partial notch down") << -60 << 200;
-    QTest::newRow("partial notch up") << 119 << 200;
-    QTest::newRow("one and a half notches") << -180 << 240;
-    QTest::newRow("far past the top") << 120 * 100 << 0;
+    QTest::newRow("one notch towards the user") << -120 << 0 << 240;
+    QTest::newRow("one notch away from the user") << 120 << 0 << 160;
+    QTest::newRow("three notches towards the user") << -360 << 0 << 320;
+    QTest::newRow("partial notch down") << -60 << 0 << 200;
+    QTest::newRow("partial notch up") << 119 << 0 << 200;
+    QTest::newRow("one and a half notches") << -180 << 0 << 240;
+    QTest::newRow("far past the top") << 120 * 100 << 0 << 0;
+    QTest::newRow("over the vertical bar") << -120 << 1 << 240;
+    QTest::newRow("over the horizontal bar") << -120 << 2 << 240;
   }
   void wheelScrolls() {
     QFETCH(int, delta);
+    QFETCH(int, over);
     QFETCH(int, expected);
     CDataView view;
     QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
     view.verticalScrollBar()->setValue(200);
-    Wheel(view, delta);
+    if (over == 0) {
+      Wheel(view, delta);
+    } else {
+      QScrollBar* bar = over == 1 ? view.verticalScrollBar() : view.horizontalScrollBar();
+      const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+      QWheelEvent event(at, bar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(bar, &event);
+    }
     QCOMPARE(view.VerticalPosition(), expected);
     QCOMPARE(view.HorizontalPosition(), 0);
     QCOMPARE(view.Zoom(), 1.0);
