@@ -226,7 +226,8 @@ void CheckEveryRawValue(const std::vector<gl::ValueRange>& ranges) {
 }
 
 TEST(ConvertToColor4Scalar, EveryEightAndSixteenBitValue) {
-  const std::vector<gl::ValueRange> ranges = {gl::ValueRange(0, 255), gl::ValueRange(-1000, 1000), gl::ValueRange(0, 65535),
+  const std::vector<gl::ValueRange> ranges = {gl::ValueRange(0, 255), gl::ValueRange(-1000, 1000),
+                                              gl::ValueRange(0, 2000), gl::ValueRange(0, 65535),
                                               gl::ValueRange(7, 7), gl::ValueRange(300, -300), gl::ValueRange(kNaN, 1),
                                               gl::ValueRange(0, 255)};
   CheckEveryRawValue<signed char>(ranges);
