@@ -304,7 +304,7 @@ int Register() {
       case 2: px("pixman", PIXMAN_a8r8g8b8); break;
       case 6: case 9: qt("qt_grey8", QImage::Format_Grayscale8); break;
       case 7: case 10: qt("qt_grey16", QImage::Format_Grayscale16); break;
-      default: break;  // no Qt format of that element: compared with memcpy only
+      default: qt("qt_grey8", QImage::Format_Grayscale8); break;  // no Qt format of that element: Qt's 8-bit grey
     }
   }
   benchmark::RegisterBenchmark("plot1M/ours", PlotOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
