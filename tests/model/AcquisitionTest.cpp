@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -176,6 +177,42 @@ TEST_F(Acquisition, ARangeRunningOffTheMappingFailsAndLeavesTheRestAlone) {
   // Nothing is mapped right behind the demo's fixed region.
   EXPECT_EQ(r.status, ReadStatus::Unreadable);
   for (std::size_t i = 16; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xAA) << i;
+}
+
+// Whole-region reads, large enough for the copy to go in chunks, with the buffer at every
+// offset within a cache line relative to the source.
+TEST_F(Acquisition, LargeReadsCopyEveryByteAndStopAtTheEndOfTheMapping) {
+  if (demo_->Base() != demo::kPreferredBase) GTEST_SKIP() << "the demo's region is not at its fixed address";
+  std::vector<uint8_t> expected(demo::kRegionSize, 0);
+  for (std::size_t i = 0; i < demo::kTextBytes; ++i) expected[demo::kTextOffset + i] = demo::StaticTextByte(int(i));
+  for (int y = 0; y < demo::kPictureHeight; ++y) {
+    const auto line = StaticPictureLine(y);
+    std::copy(line.begin(), line.end(), expected.begin() + demo::kPictureOffset + std::size_t(y) * line.size());
+  }
+  for (int y = 0; y < demo::kU16Height; ++y)
+    for (int x = 0; x < demo::kU16Width; ++x) {
+      const uint16_t v = demo::StaticU16(x, y);
+      const std::size_t at = demo::kU16Offset + (std::size_t(y) * demo::kU16Width + x) * 2;
+      expected[at] = uint8_t(v), expected[at + 1] = uint8_t(v >> 8);
+    }
+  for (int i = 0; i < demo::kWaveCount; ++i) {
+    const float v = demo::StaticWave(i);
+    std::memcpy(&expected[demo::kWaveOffset + std::size_t(i) * 4], &v, 4);
+  }
+  for (const std::size_t shift : {0, 1, 16, 63}) {
+    SCOPED_TRACE(shift);
+    // The source at base + shift; the comparison starts there too.
+    std::vector<uint8_t> buffer;
+    const ProcessSetting s = ById(demo_->Id(), demo_->Base() + shift);
+    ASSERT_EQ(ReadSourceBytesEx(buffer, s, int32_t(demo::kRegionSize - shift)).status, ReadStatus::Ok);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), expected.begin() + shift));
+
+    const std::size_t beyond = demo::kRegionSize - shift + (200 << 10);
+    std::vector<uint8_t> longer(beyond, 0xAA);
+    EXPECT_EQ(ReadSourceBytesEx(longer, s, int32_t(beyond)).status, ReadStatus::Unreadable);
+    EXPECT_TRUE(std::equal(longer.begin(), longer.begin() + (demo::kRegionSize - shift), expected.begin() + shift));
+    EXPECT_TRUE(std::all_of(longer.begin() + (demo::kRegionSize - shift), longer.end(), [](uint8_t b) { return b == 0xAA; }));
+  }
 }
 
 TEST_F(Acquisition, GrowingTheCountWhileTheProcessIsGoneShowsOldBytesThenZeros) {

@@ -11,7 +11,14 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace os {
 
@@ -54,6 +61,46 @@ Error CopyErrorFromErrno(int error) {
     default: return Error::Unreadable;  // EFAULT, ENOMEM, EINVAL: the range is not mapped
   }
 }
+
+// One copy call; the count copied, or -1 with errno set.
+ssize_t CopyOnce(pid_t pid, void* local, uint64_t remote, std::size_t size) {
+  iovec l{local, size};
+  iovec r{reinterpret_cast<void*>(static_cast<uintptr_t>(remote)), size};
+  for (;;) {
+    const ssize_t n = process_vm_readv(pid, &l, 1, &r, 1, 0);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+// Copies size bytes with non-temporal stores: the destination is written without first being
+// read into the cache, as a large memcpy does.
+void StreamCopy(unsigned char* dest, const unsigned char* from, std::size_t size) {
+#if defined(__SSE2__)
+  while (size > 0 && (reinterpret_cast<uintptr_t>(dest) & 15) != 0) {
+    *dest++ = *from++;
+    --size;
+  }
+  for (; size >= 64; size -= 64, dest += 64, from += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dest), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dest + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dest + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dest + 48), d);
+  }
+  _mm_sfence();
+#endif
+  std::memcpy(dest, from, size);
+}
+
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kBounceChunk = std::size_t{64} << 10;  // stays in the second-level cache
+
+struct FreeDeleter {
+  void operator()(unsigned char* p) const { std::free(p); }
+};
 
 }  // namespace
 
@@ -125,13 +172,27 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
   auto* out = static_cast<unsigned char*>(dest);
   std::size_t done = 0;
   Error result = Error::None;
-  // The kernel caps one call at just under 2 GiB and stops at the first unmapped page; go on
-  // after a short count so that the first case completes and the second fails with its reason.
+
+  // The kernel copies page by page with plain stores; when the destination does not lie at the
+  // same offset within a cache line as the source, that copy runs at a fraction of its speed.
+  // Large buffers (heap blocks start 16 bytes into a page) then go through a small scratch block
+  // at the source's page offset and on to the destination with non-temporal stores.
+  std::unique_ptr<unsigned char, FreeDeleter> scratch;
+  if (((reinterpret_cast<uintptr_t>(dest) - address) & 63) != 0 && size >= 2 * kBounceChunk)
+    scratch.reset(static_cast<unsigned char*>(std::aligned_alloc(kPage, kBounceChunk + kPage)));
+
+  // A call stops at the first unmapped page and the kernel caps one call just under 2 GiB; go on
+  // after a short count so that the second case completes and the first fails with its reason.
   while (done < size) {
-    iovec local{out + done, size - done};
-    iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address + done)), size - done};
-    const ssize_t n = process_vm_readv(pid, &local, 1, &remote, 1, 0);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = 0;
+    if (scratch) {
+      unsigned char* at = scratch.get() + ((address + done) & (kPage - 1));
+      const std::size_t want = std::min(size - done, kBounceChunk - ((address + done) & (kPage - 1)));
+      n = CopyOnce(pid, at, address + done, want);
+      if (n > 0) StreamCopy(out + done, at, static_cast<std::size_t>(n));
+    } else {
+      n = CopyOnce(pid, out + done, address + done, size - done);
+    }
     if (n <= 0) {
       result = n < 0 ? CopyErrorFromErrno(errno) : Error::Unreadable;
       break;
@@ -140,8 +201,7 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
   }
   // The copy went by process id; the pidfd tells whether that id still names the process that
   // was opened (had it ended and its id been reused, the bytes would belong to another one).
-  if (syscall(SYS_pidfd_send_signal, process.Native(), 0, nullptr, 0u) < 0 && errno == ESRCH)
-    return Error::NotFound;
+  if (syscall(SYS_pidfd_send_signal, process.Native(), 0, nullptr, 0u) < 0 && errno == ESRCH) return Error::NotFound;
   return result;
 }
 
