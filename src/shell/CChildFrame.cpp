@@ -15,6 +15,10 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame_) : mainFrame(mainFrame_), view(n
   setWindowIcon(DocumentIcon());
   // The view starts with its own default pair (a process source, a 1D "int" interpretation).
   setWidget(view);
+  // Qt makes every sub-window a focus cycle of its own, which Tab cannot leave again. Tab and
+  // Shift+Tab belong to the setting panel's controls; a document takes the focus on activation
+  // and by the mouse.
+  setFocusPolicy(Qt::ClickFocus);
   // The frame's multiple-document keys (Ctrl+F4 among them) work wherever the focus is; the
   // system menu's own copies would make those keys ambiguous while a document has the focus.
   if (QMenu* menu = systemMenu())

@@ -22,6 +22,7 @@
 #include "shell/CChildFrame.h"
 #include "shell/Commands.h"
 #include "shell/Icons.h"
+#include "shell/MnemonicRouter.h"
 #include "view/CDataView.h"
 #include "view/DragMode.h"
 
@@ -68,11 +69,14 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   ShowMenu(kFrameMenu);
   UpdateDragModeChecks();
   CentreOnWorkArea();
+  mnemonicRouter = new MnemonicRouter(menuBar(), settingPanel, this);
+  qApp->installEventFilter(mnemonicRouter);
 }
 
 CMainFrame::~CMainFrame() {
   // The widget tree outlives this body: keep the document windows and the document area from
   // calling back into a frame that is already half gone.
+  delete mnemonicRouter;
   disconnect(mdiArea, nullptr, this, nullptr);
   for (CChildFrame* child : findChildren<CChildFrame*>()) child->DetachFrame();
   activeView = nullptr;

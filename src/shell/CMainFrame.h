@@ -90,6 +90,7 @@ class CMainFrame : public QMainWindow {
   QMdiArea* mdiArea = nullptr;
   QToolBar* toolBar = nullptr;
   QLabel* readyLabel = nullptr;
+  QObject* mnemonicRouter = nullptr;
   CDataView* activeView = nullptr;  // not owning; cleared before the view goes
 
   std::map<int, QAction*> actions;

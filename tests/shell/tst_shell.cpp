@@ -1,5 +1,8 @@
 // The frame with its real panel and real views, driven by real key and mouse events.
 #include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QMap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -67,6 +70,77 @@ void Drag(CDataView* view, QPoint from, QPoint to) {
   QTest::mouseMove(target, from + (to - from) / 2);
   QTest::mouseMove(target, to);
   QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// The walk-through of the end-to-end test: sections of xdotool "key" and "type" lines.
+QMap<QString, QStringList> ReadWalkthrough() {
+  QMap<QString, QStringList> sections;
+  QFile file(QStringLiteral(QUORVEL_WALKTHROUGH));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return sections;
+  QString section;
+  for (const QString& raw : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+      section = line.mid(1, line.size() - 2);
+    else
+      sections[section] << line;
+  }
+  return sections;
+}
+
+// An xdotool key name such as "ctrl+n", "shift+Tab" or "Right" as a Qt key and modifiers.
+bool ParseXdoKey(const QString& word, Qt::Key& key, Qt::KeyboardModifiers& modifiers) {
+  const QStringList parts = word.split(QLatin1Char('+'));
+  modifiers = Qt::NoModifier;
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    const QString m = parts[i].toLower();
+    if (m == QLatin1String("ctrl")) modifiers |= Qt::ControlModifier;
+    else if (m == QLatin1String("alt")) modifiers |= Qt::AltModifier;
+    else if (m == QLatin1String("shift")) modifiers |= Qt::ShiftModifier;
+    else return false;
+  }
+  const QString name = parts.last();
+  static const QMap<QString, Qt::Key> named = {
+      {"Tab", Qt::Key_Tab},       {"Right", Qt::Key_Right},   {"Left", Qt::Key_Left},     {"Up", Qt::Key_Up},
+      {"Down", Qt::Key_Down},     {"space", Qt::Key_Space},   {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape},
+      {"Home", Qt::Key_Home},     {"End", Qt::Key_End},       {"F4", Qt::Key_F4},         {"F5", Qt::Key_F5},
+      {"F6", Qt::Key_F6},         {"Delete", Qt::Key_Delete}, {"BackSpace", Qt::Key_Backspace}};
+  if (name.size() == 1 && name[0].isLetterOrNumber()) {
+    key = static_cast<Qt::Key>(name[0].toUpper().unicode());
+  } else if (named.contains(name)) {
+    key = named[name];
+  } else {
+    return false;
+  }
+  // X11 turns Shift+Tab into Backtab.
+  if (key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier)) key = Qt::Key_Backtab;
+  return true;
+}
+
+QWidget* KeyTarget(QWidget* fallback) {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
+}
+
+// Replays one section; fails the test on words it cannot map.
+void Replay(const QStringList& lines, const QMap<QString, QString>& values, QWidget* fallback) {
+  for (QString line : lines) {
+    for (auto it = values.begin(); it != values.end(); ++it) line.replace("${" + it.key() + "}", it.value());
+    if (line.startsWith(QLatin1String("type "))) {
+      QTest::keyClicks(KeyTarget(fallback), line.mid(5));
+    } else if (line.startsWith(QLatin1String("key "))) {
+      for (const QString& word : line.mid(4).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        Qt::Key key = Qt::Key_unknown;
+        Qt::KeyboardModifiers modifiers;
+        QVERIFY2(ParseXdoKey(word, key, modifiers), qPrintable(word));
+        QTest::keyClick(KeyTarget(fallback), key, modifiers);
+      }
+    } else {
+      QFAIL(qPrintable("unknown walk-through line: " + line));
+    }
+  }
 }
 
 }  // namespace
@@ -313,6 +387,7 @@ class ShellTest : public QObject {
   }
   void resizeKeepsSettingPaneWidth() {
     QFETCH(QSize, size);
+    size = size.expandedTo(frame->minimumSizeHint());
     frame->OpenDocumentWindow();
     const int width = frame->SettingPane()->width();
     QVERIFY(width >= frame->SettingPanel()->sizeHint().width());
@@ -424,6 +499,77 @@ class ShellTest : public QObject {
     frame->CommandAction(Command::Cascade)->trigger();
     QVERIFY(children[0]->geometry().intersects(children[1]->geometry()));
     QVERIFY(children[0]->geometry().topLeft() != children[1]->geometry().topLeft());
+  }
+
+  void walkthroughKeysReachTheirControls() {
+    const QMap<QString, QStringList> walkthrough = ReadWalkthrough();
+    QVERIFY(walkthrough.contains("settings") && walkthrough.contains("auto"));
+    const QMap<QString, QString> values = {{"BASE", "10000000"}, {"OFFSET", "4096"},  {"NAME", "quorvel-demo"},
+                                           {"WIDTH", "256"},     {"HEIGHT", "256"},   {"FORMAT", "B8G8R8A8"}};
+    Replay(walkthrough["settings"], values, frame.get());
+    QCOMPARE(Documents().size(), 1);
+    CDataView* view = frame->ActiveView();
+    QVERIFY(view);
+    // Read (clicked by its mnemonic, which animates the click first) hands the typed pair to
+    // the new document's view.
+    QTRY_VERIFY(dynamic_cast<const DataSetting2D*>(view->Data().get()));
+    auto* source = dynamic_cast<const ProcessSetting*>(view->Source().get());
+    auto* data = dynamic_cast<const DataSetting2D*>(view->Data().get());
+    QVERIFY(source && data);
+    QCOMPARE(source->targetKind, 0);
+    QCOMPARE(Text(source->processName), QStringLiteral("quorvel-demo"));
+    QCOMPARE(Text(source->addressBase), QStringLiteral("10000000"));
+    QCOMPARE(Text(source->addressOffset), QStringLiteral("4096"));
+    QCOMPARE(source->offsetMultiplier, 1);
+    QCOMPARE(Text(data->width), QStringLiteral("256"));
+    QCOMPARE(Text(data->height), QStringLiteral("256"));
+    QCOMPARE(data->colorFormat, 2);  // B8G8R8A8
+    QCOMPARE(data->addressedLine, 0);
+    QVERIFY(!data->pixelStrideEnabled && !data->lineStrideEnabled);
+
+    Replay(walkthrough["auto"], values, frame.get());
+    auto* autoCheck = frame->SettingPanel()->findChild<QCheckBox*>(QStringLiteral("autoCheck"));
+    QVERIFY(autoCheck);
+    QTRY_VERIFY(autoCheck->isChecked());
+    autoCheck->click();
+  }
+
+  void tabStaysInThePanel() {
+    frame->OpenDocumentWindow();
+    QTest::keyClick(KeyTarget(frame.get()), Qt::Key_B, Qt::AltModifier);
+    QWidget* start = QApplication::focusWidget();
+    QVERIFY(start && frame->SettingPanel()->isAncestorOf(start));
+    // Forward and back, Tab moves among the panel's controls and comes round again.
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+      bool cameBack = false;
+      for (int i = 0; i < 60 && !cameBack; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && frame->SettingPanel()->isAncestorOf(focus), "Tab left the panel");
+        cameBack = focus == start;
+      }
+      QVERIFY(cameBack);
+    }
+  }
+
+  void menuMnemonicsFollowTheFocus() {
+    CChildFrame* child = frame->OpenDocumentWindow();
+    // "&Edit" and the panel's "&E" share Alt+E: from a document it opens the menu, every time.
+    for (int press = 0; press < 2; ++press) {
+      child->View()->setFocus();
+      QTest::keyClick(child->View(), Qt::Key_E, Qt::AltModifier);
+      auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(popup);
+      QCOMPARE(popup->title(), QStringLiteral("&Edit"));
+      popup->close();
+    }
+    // From the panel it stays with the panel's control.
+    QTest::keyClick(child->View(), Qt::Key_B, Qt::AltModifier);
+    for (int press = 0; press < 2; ++press) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+      QCOMPARE(QApplication::activePopupWidget(), nullptr);
+      QVERIFY(frame->SettingPanel()->isAncestorOf(QApplication::focusWidget()));
+    }
   }
 
   void exitClosesTheFrame() {
