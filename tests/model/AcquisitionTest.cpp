@@ -57,7 +57,14 @@ class Acquisition : public testing::Test {
     delete dir_;
     delete name_;
   }
-  void SetUp() override { ASSERT_TRUE(demo_->Started()) << "could not start " << DemoProcess::BuiltDemo(); }
+  void SetUp() override {
+    ASSERT_TRUE(demo_->Started()) << "could not start " << DemoProcess::BuiltDemo();
+    // Where the system forbids reading other processes altogether (Yama ptrace_scope 3, a
+    // container's seccomp rules), these tests cannot say anything about the code.
+    std::vector<uint8_t> probe;
+    if (ReadSourceBytesEx(probe, ById(demo_->Id(), demo_->Base()), 1).status == ReadStatus::PermissionDenied)
+      GTEST_SKIP() << "this system does not allow reading another process (see Permissions in README.md)";
+  }
 
   static ProcessSetting ById(uint32_t id, uint64_t base, std::u16string offset = u"") {
     ProcessSetting s;
