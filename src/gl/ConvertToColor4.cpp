@@ -10,7 +10,7 @@
 #include <new>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(QUORVEL_GL_NO_SIMD)
 #include <emmintrin.h>
 #define QUORVEL_GL_SSE2 1
 #endif
@@ -314,16 +314,29 @@ void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<Pixel4>& src, int32_t
   RowsWith<0>(span, [](const uint8_t* p) { return Load<uint32_t>(p); });
 }
 
+namespace {
+
+// The eight pixels of every byte of a one-bit row, most significant bit first.
+struct BitPixels {
+  uint32_t words[256][8];
+  BitPixels() {
+    for (int byte = 0; byte < 256; ++byte)
+      for (int bit = 0; bit < 8; ++bit) words[byte][bit] = (byte >> (7 - bit)) & 1 ? 0xFFFEFEFEu : kOpaque;
+  }
+};
+
+}  // namespace
+
 void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<bool>& src) {
-  int32_t width = src.Width() < dst.Width() ? src.Width() : dst.Width();
-  int32_t height = src.Height() < dst.Height() ? src.Height() : dst.Height();
+  static const BitPixels table;
+  const int32_t width = src.Width() < dst.Width() ? src.Width() : dst.Width();
+  const int32_t height = src.Height() < dst.Height() ? src.Height() : dst.Height();
   for (int32_t r = 0; r < height; ++r) {
     const uint8_t* s = src.Row(r);
     uint8_t* d = dst.Row(r);
-    for (int32_t c = 0; c < width; ++c) {
-      const uint32_t bit = (s[c >> 3] >> (7 - (c & 7))) & 1u;
-      Store(d + std::ptrdiff_t{c} * 4, kOpaque | (0x00FEFEFEu & (0u - bit)));  // no branch on data
-    }
+    int32_t c = 0;
+    for (; c + 8 <= width; c += 8) std::memcpy(d + std::ptrdiff_t{c} * 4, table.words[s[c >> 3]], 32);
+    for (; c < width; ++c) Store(d + std::ptrdiff_t{c} * 4, table.words[s[c >> 3]][c & 7]);
   }
 }
 
