@@ -8,10 +8,10 @@ namespace gl {
 template <typename Coord, typename Color>
 class ILineDrawer {
  public:
-  virtual ~ILineDrawer() = default;
   // Adds the segment (x0, y0)-(x1, y1) in colour to the drawer's surface. The drawer may not
   // clip: callers keep the segment's footprint inside the surface.
   virtual void DrawLine(const Color& colour, Coord x0, Coord y0, Coord x1, Coord y1) = 0;
+  virtual ~ILineDrawer() = default;
 };
 
 template <typename Coord, typename Color>
