@@ -29,7 +29,9 @@ class DemoProcess {
   // Copies the built demo to dir/name (unless that file exists: a running copy cannot be
   // overwritten) and starts it with --static; Started() tells whether it printed its table
   // (the pattern is written before the table).
-  DemoProcess(const std::filesystem::path& dir, const std::string& name) : exe_(dir / name) {
+  DemoProcess(const std::filesystem::path& dir, const std::string& name, bool still = true,
+              const char* seconds = nullptr)
+      : exe_(dir / name) {
     std::error_code ec;
     if (!std::filesystem::exists(exe_)) std::filesystem::copy_file(BuiltDemo(), exe_, ec);
     if (ec) return;
@@ -39,8 +41,11 @@ class DemoProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     const std::string path = exe_.string();
-    char arg1[] = "--static";
-    char* argv[] = {const_cast<char*>(path.c_str()), arg1, nullptr};
+    char staticArg[] = "--static", secondsArg[] = "--seconds";
+    char* argv[5] = {const_cast<char*>(path.c_str()), nullptr, nullptr, nullptr, nullptr};
+    int argc = 1;
+    if (still) argv[argc++] = staticArg;
+    if (seconds) argv[argc++] = secondsArg, argv[argc++] = const_cast<char*>(seconds);
     if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -56,13 +61,15 @@ class DemoProcess {
   uint64_t Base() const { return base_; }
   const std::filesystem::path& Executable() const { return exe_; }
 
-  // Ends the process and reaps it, so that its id no longer names a process.
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+  // Sends signal (none: 0) and reaps the process, so that its id no longer names a process.
+  // Returns the wait status.
+  int Stop(int signal = SIGTERM) {
+    if (pid_ <= 0) return -1;
+    if (signal != 0) kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    return status;
   }
 
  private:

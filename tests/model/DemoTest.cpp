@@ -1,0 +1,73 @@
+// quorvel-demo as the tests and users rely on it: live data that changes, a static pattern that
+// does not, and clean ends.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "DemoLayout.h"
+#include "DemoProcess.h"
+#include "os/Process.h"
+
+namespace {
+
+class Demo : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("quorvel-demo-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static std::vector<uint8_t> Read(const DemoProcess& demo, std::size_t offset, std::size_t size) {
+    std::vector<uint8_t> bytes(size);
+    const os::ProcessHandle h = os::OpenProcess(demo.Id());
+    const os::Error e = os::ReadProcessMemory(h, demo.Base() + offset, bytes.data(), size);
+    if (e == os::Error::PermissionDenied) return {};
+    EXPECT_EQ(e, os::Error::None);
+    return bytes;
+  }
+
+  static void Sleep(long ms) {
+    timespec ts{ms / 1000, (ms % 1000) * 1000000};
+    nanosleep(&ts, nullptr);
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(Demo, LiveDataChangesAndTheStaticPatternDoesNot) {
+  DemoProcess live(dir_, "qv-live", false);
+  DemoProcess still(dir_, "qv-still", true);
+  ASSERT_TRUE(live.Started());
+  ASSERT_TRUE(still.Started());
+  for (const std::size_t offset : {demo::kTextOffset, demo::kPictureOffset, demo::kU16Offset, demo::kWaveOffset}) {
+    SCOPED_TRACE(offset);
+    const auto liveBefore = Read(live, offset, 256), stillBefore = Read(still, offset, 256);
+    if (liveBefore.empty()) GTEST_SKIP() << "this system does not allow reading another process";
+    Sleep(150);  // several frames
+    EXPECT_NE(Read(live, offset, 256), liveBefore);
+    EXPECT_EQ(Read(still, offset, 256), stillBefore);
+  }
+  const auto alpha = Read(live, demo::kPictureOffset, demo::kPictureBytes);
+  for (std::size_t i = 3; i < alpha.size(); i += 4) ASSERT_EQ(alpha[i], 255) << i;  // opaque picture
+}
+
+TEST_F(Demo, EndsCleanlyOnSignalsAndAfterItsSeconds) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    DemoProcess demo(dir_, "qv-signal", false);
+    ASSERT_TRUE(demo.Started());
+    const int status = demo.Stop(signal);
+    EXPECT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  DemoProcess timed(dir_, "qv-timed", true, "0.2");
+  ASSERT_TRUE(timed.Started());
+  const int status = timed.Stop(0);  // waits for it to end by itself
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
