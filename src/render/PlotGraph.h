@@ -11,8 +11,9 @@ class OffscreenImage;
 // Client-area rectangle; right and bottom are exclusive, as a window's client rectangle is.
 struct PixelRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
+  // In 64 bits: the difference of two extreme coordinates does not fit 32 bits.
+  int64_t Width() const { return static_cast<int64_t>(right) - left; }
+  int64_t Height() const { return static_cast<int64_t>(bottom) - top; }
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
