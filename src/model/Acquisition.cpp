@@ -140,14 +140,17 @@ bool ReadProcessBytes(const ProcessSetting& process, uint64_t address, std::vect
   return ReadProcessBytesEx(process, address, buffer, size) == ReadStatus::Ok;
 }
 
-ReadStatus ReadFileBytesEx(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size) {
+ReadStatus ReadFileBytesEx(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size,
+                           bool* opened) {
   const os::FileReadResult r = os::ReadFileAt(ToUtf8(file.path.View()), position, buffer.data(), CopyLength(buffer, size));
+  if (opened) *opened = r.opened;
   return FromOsError(r.error);
 }
 
 bool ReadFileBytes(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size) {
-  const ReadStatus status = ReadFileBytesEx(file, position, buffer, size);
-  return status != ReadStatus::FileMissing && status != ReadStatus::FileUnreadable;
+  bool opened = false;
+  ReadFileBytesEx(file, position, buffer, size, &opened);
+  return opened;
 }
 
 ReadOutcome ReadSourceBytesEx(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,

@@ -66,4 +66,6 @@ ReadStatus ReadAndCloseEx(os::ProcessHandle handle, uint64_t address, std::vecto
 // Reads up to size bytes from position in the file. False if the file cannot be opened, else
 // true; past the end of the file the buffer keeps its bytes.
 bool ReadFileBytes(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size);
-ReadStatus ReadFileBytesEx(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size);
+// *opened (when given) tells whether the file could be opened.
+ReadStatus ReadFileBytesEx(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size,
+                           bool* opened = nullptr);

@@ -29,16 +29,16 @@ class ProcessHandle {
   ProcessHandle(const ProcessHandle&) = delete;
   ProcessHandle& operator=(const ProcessHandle&) = delete;
 
-  bool Valid() const { return native_ >= 0; }
+  bool Valid() const { return native_ != -1; }
   uint32_t Id() const { return id_; }
-  int Native() const { return native_; }  // the platform handle (a pidfd on Linux), -1 when closed
+  intptr_t Native() const { return native_; }  // the platform handle (a pidfd on Linux), -1 when closed
   void Close();
 
  private:
   friend ProcessHandle OpenProcess(uint32_t id, Error* error);
-  ProcessHandle(int native, uint32_t id) : native_(native), id_(id) {}
+  ProcessHandle(intptr_t native, uint32_t id) : native_(native), id_(id) {}
 
-  int native_ = -1;  // platform handle (a pidfd on Linux)
+  intptr_t native_ = -1;  // platform handle (a pidfd on Linux); wide enough for a Windows HANDLE
   uint32_t id_ = 0;
 };
 

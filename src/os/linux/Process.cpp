@@ -146,7 +146,7 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
 }
 
 void ProcessHandle::Close() {
-  if (native_ >= 0) close(native_);
+  if (native_ != -1) close(static_cast<int>(native_));
   native_ = -1;
   id_ = 0;
 }
@@ -163,7 +163,7 @@ ProcessHandle OpenProcess(uint32_t id, Error* error) {
     if (error) *error = (errno == EPERM || errno == EACCES) ? Error::PermissionDenied : Error::NotFound;
     return {};
   }
-  return ProcessHandle(static_cast<int>(fd), id);
+  return ProcessHandle(static_cast<intptr_t>(fd), id);
 }
 
 Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size) {
@@ -201,7 +201,7 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
   }
   // The copy went by process id; the pidfd tells whether that id still names the process that
   // was opened (had it ended and its id been reused, the bytes would belong to another one).
-  if (syscall(SYS_pidfd_send_signal, process.Native(), 0, nullptr, 0u) < 0 && errno == ESRCH) return Error::NotFound;
+  if (syscall(SYS_pidfd_send_signal, static_cast<int>(process.Native()), 0, nullptr, 0u) < 0 && errno == ESRCH) return Error::NotFound;
   return result;
 }
 
