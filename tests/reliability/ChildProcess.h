@@ -1,0 +1,107 @@
+#pragma once
+// Starts the fault-test target (FaultChild) as a real child process with pipes on its standard
+// input and output, and ends it on request or on destruction. Uses posix_spawn, so it is safe
+// to start children from any thread.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern char** environ;
+
+namespace reliability {
+
+inline std::string FaultChildPath() { return std::string(QUORVEL_BINARY_DIR) + "/tests/reliability/quorvel_fault_child"; }
+inline constexpr const char* kFaultChildName = "quorvel_fault_child";
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() { Kill(); }
+
+  // Starts the child with the given marker byte; false when it could not be started or did
+  // not report ready.
+  bool Start(unsigned marker) {
+    int toChild[2], fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0) return false;
+    if (pipe2(fromChild, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    char markerText[8];
+    std::snprintf(markerText, sizeof markerText, "%02x", marker & 0xFF);
+    const std::string path = FaultChildPath();
+    char* argv[] = {const_cast<char*>(path.c_str()), markerText, nullptr};
+    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    if (rc != 0) {
+      close(toChild[1]);
+      close(fromChild[0]);
+      pid_ = -1;
+      return false;
+    }
+    in_ = fdopen(toChild[1], "w");
+    out_ = fdopen(fromChild[0], "r");
+    const std::string line = Line();
+    unsigned long long address = 0;
+    unsigned long page = 0;
+    if (std::sscanf(line.c_str(), "ready %llx %lu", &address, &page) != 2) return false;
+    address_ = address;
+    pageSize_ = page;
+    return true;
+  }
+
+  // Sends one command line and returns the answer line (without the newline).
+  std::string Command(const std::string& command) {
+    if (in_ == nullptr) return {};
+    std::fprintf(in_, "%s\n", command.c_str());
+    std::fflush(in_);
+    return Line();
+  }
+
+  // Ends the child with SIGKILL and reaps it, so that its id is gone when this returns.
+  void Kill() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+    }
+    if (in_ != nullptr) std::fclose(in_), in_ = nullptr;
+    if (out_ != nullptr) std::fclose(out_), out_ = nullptr;
+  }
+
+  pid_t Pid() const { return pid_; }
+  uint64_t Address() const { return address_; }
+  uint64_t PageSize() const { return pageSize_; }
+
+ private:
+  std::string Line() {
+    std::string line;
+    if (out_ == nullptr) return line;
+    for (int c = std::fgetc(out_); c != EOF && c != '\n'; c = std::fgetc(out_)) line.push_back(static_cast<char>(c));
+    return line;
+  }
+
+  pid_t pid_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+  uint64_t address_ = 0;
+  uint64_t pageSize_ = 0;
+};
+
+}  // namespace reliability
