@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -29,6 +30,37 @@
 namespace {
 
 constexpr int kSeparator = 0;
+
+// The frame's splitter: the left pane keeps its width (the design width of the panel, or where
+// the user dragged the bar) whenever the splitter is resized; the right pane takes the change.
+// Stretch factors alone leave the share to QSplitter's rounding of the previous sizes.
+class CSettingSplitter : public QSplitter {
+ public:
+  explicit CSettingSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
+    connect(this, &QSplitter::splitterMoved, this, [this] { leftWidth = sizes().value(0); });
+  }
+
+  void SetLeftWidth(int width) {
+    leftWidth = width;
+    Apply();
+  }
+
+ protected:
+  // Lays the panes out for the new size, then gives the left pane its width back.
+  void resizeEvent(QResizeEvent* event) override {
+    QSplitter::resizeEvent(event);
+    Apply();
+  }
+
+ private:
+  void Apply() {
+    const QList<int> now = sizes();
+    if (now.size() != 2 || leftWidth <= 0 || now[0] == leftWidth) return;
+    setSizes({leftWidth, std::max(0, now[0] + now[1] - leftWidth)});
+  }
+
+  int leftWidth = 0;
+};
 
 struct MenuLayout {
   const char* title;
@@ -189,7 +221,8 @@ void CMainFrame::CreateStatusBar() {
 }
 
 void CMainFrame::CreateClientArea() {
-  splitter = new QSplitter(Qt::Horizontal, this);
+  auto* settingSplitter = new CSettingSplitter(this);
+  splitter = settingSplitter;
   splitter->setObjectName(QStringLiteral("splitter"));
 
   auto* pane = new QFrame(splitter);
@@ -226,8 +259,7 @@ void CMainFrame::CreateClientArea() {
   splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);
   splitter->setCollapsible(0, false);
-  const int paneWidth = pane->sizeHint().width();
-  splitter->setSizes({paneWidth, std::max(1, 1024 - paneWidth)});
+  settingSplitter->SetLeftWidth(pane->sizeHint().width());
 
   setCentralWidget(splitter);
 }

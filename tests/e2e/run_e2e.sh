@@ -74,7 +74,9 @@ NAME=$(sed -n 's/^executable //p' "$work/demo-static.txt")
 note "demo $demo_pid: $NAME at $BASE + $OFFSET, $WIDTH x $HEIGHT $FORMAT"
 
 # --- the viewer -------------------------------------------------------------------------------
-"$quorvel" >"$work/quorvel.log" 2>&1 &
+# Under AddressSanitizer, strict string checks take libxkbcommon-x11's bounded strndup of an
+# unterminated key name for an overflow; that check is left out for the X client.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" "$quorvel" >"$work/quorvel.log" 2>&1 &
 quorvel_pid=$!
 children+=("$quorvel_pid")
 find_frame() { window=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n1) && [ -n "$window" ]; }

@@ -397,6 +397,18 @@ class ShellTest : public QObject {
     frame->resize(1024, 768);
     QTRY_COMPARE(frame->size(), QSize(1024, 768));
     QCOMPARE(frame->SettingPane()->width(), width);
+
+    // A width the user dragged the bar to is kept the same way.
+    QWidget* handle = frame->Splitter()->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(handle, grip + QPoint(30, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, grip + QPoint(30, 0));
+    const int dragged = frame->SettingPane()->width();
+    QVERIFY(dragged > width);
+    frame->resize(size);
+    QTRY_COMPARE(frame->size(), size);
+    QCOMPARE(frame->SettingPane()->width(), dragged);
   }
 
   void barTogglesKeepTheirPlaces() {
