@@ -4,6 +4,7 @@
 // correction sqrt(1 + slope^2) (slope table) and by partial weights at both ends.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -76,26 +77,41 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     };
     const int32_t first = static_cast<int32_t>(a0);
     const int32_t n = static_cast<int32_t>(a1 + 1) - first;
-    int32_t cross = static_cast<int32_t>(b);
-    for (int32_t i = 0; i <= n; ++i) {
-      const int32_t d = n - i;
-      const Coord cw = ends[i < 2 ? i : 2][d < 2 ? d : 2] * w;
-      const int32_t k = 80 + static_cast<int32_t>(Coord(32) * Frac(b));
-      const int32_t main = first + i;
-      Color* p0 = Pixel<YMajor>(main, cross - 1);
-      *p0 = Blender::Blend(colour, *p0, filterTable[k] * cw);
-      Color* p1 = Pixel<YMajor>(main, cross);
-      *p1 = Blender::Blend(colour, *p1, filterTable[k - 32] * cw);
-      Color* p2 = Pixel<YMajor>(main, cross + 1);
-      *p2 = Blender::Blend(colour, *p2, filterTable[k - 64] * cw);
-      b = b + s;
-      cross = static_cast<int32_t>(b);
-    }
-  }
 
-  template <bool YMajor>
-  Color* Pixel(int32_t main, int32_t cross) const {
-    return YMajor ? target->Element(cross, main) : target->Element(main, cross);
+    // The target's fields are read once: the pixel stores could alias them for the compiler.
+    // Step i touches the three pixels at cross - 1 .. cross + 1 of main position first + i: in
+    // one row for a y-major line (next to each other), in one column for an x-major line (a
+    // pitch apart).
+    uint8_t* const data = target->data;
+    const std::ptrdiff_t pitch = target->pitch;
+    const std::ptrdiff_t crossStep = YMajor ? std::ptrdiff_t{sizeof(Color)} : pitch;
+    const std::ptrdiff_t mainStep = YMajor ? pitch : std::ptrdiff_t{sizeof(Color)};
+    const double* const filter = filterTable;
+    const typename Blender::Prepared blend(colour);
+    const auto step = [&](int32_t i, Coord cw) {
+      const int32_t cross = static_cast<int32_t>(b);
+      // b - trunc(b), with trunc(b) taken from the integer already needed for the row.
+      const int32_t k = 80 + static_cast<int32_t>(Coord(32) * (b - static_cast<Coord>(cross)));
+      uint8_t* const p1 = data + (static_cast<std::ptrdiff_t>(first) + i) * mainStep + static_cast<std::ptrdiff_t>(cross) * crossStep;
+      blend.BlendInPlace(reinterpret_cast<Color*>(p1 - crossStep), filter[k] * cw);
+      blend.BlendInPlace(reinterpret_cast<Color*>(p1), filter[k - 32] * cw);
+      blend.BlendInPlace(reinterpret_cast<Color*>(p1 + crossStep), filter[k - 64] * cw);
+      b = b + s;
+    };
+    // End weights: ends[min(i, 2)][min(n - i, 2)]; every step with two or more on either side
+    // uses ends[2][2] = 1, so 1 * w = w there.
+    if (n <= 3) {
+      for (int32_t i = 0; i <= n; ++i) {
+        const int32_t d = n - i;
+        step(i, ends[i < 2 ? i : 2][d < 2 ? d : 2] * w);
+      }
+      return;
+    }
+    step(0, ends[0][2] * w);
+    step(1, ends[1][2] * w);
+    for (int32_t i = 2; i <= n - 2; ++i) step(i, w);
+    step(n - 1, ends[2][1] * w);
+    step(n, ends[2][0] * w);
   }
 };
 

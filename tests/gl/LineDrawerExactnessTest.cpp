@@ -1,0 +1,147 @@
+// The line drawer and the blender's per-line form against a straightforward per-pixel drawer:
+// every byte must be identical for any line, colour and background.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "gl/AdditiveColorBlender.h"
+#include "gl/Buffer2D.h"
+#include "gl/Color.h"
+#include "gl/LineDrawer_Nelson.h"
+#include "gl/LineTables.h"
+
+namespace {
+
+using Blender = gl::AdditiveColorBlender<gl::Pixel4, double>;
+using Drawer = gl::LineDrawer_Nelson<double, gl::Pixel4, Blender, 513, 128>;
+
+// The drawing loop written plainly: element addresses and Blend per pixel, end weights looked up
+// on every step.
+void ReferenceDrawLine(gl::Buffer2D<gl::Pixel4>& target, const gl::Pixel4& colour, double x0, double y0, double x1,
+                       double y1) {
+  const auto usable = [](double v) { return std::fabs(v) < 1073741824.0; };
+  if (!usable(x0) || !usable(y0) || !usable(x1) || !usable(y1)) return;
+  const double adx = std::fabs(x1 - x0), ady = std::fabs(y1 - y0);
+  if (adx + ady == 0) return;
+  const bool yMajor = !(adx > ady);
+  double a0 = yMajor ? y0 : x0, b0 = yMajor ? x0 : y0, a1 = yMajor ? y1 : x1, b1 = yMajor ? x1 : y1;
+  const double span = yMajor ? ady : adx;
+  if (a0 > a1) {
+    std::swap(a0, a1);
+    std::swap(b0, b1);
+  }
+  const auto frac = [](double v) { return v - std::trunc(v); };
+  const double* slope = gl::SlopeTable();
+  const double* filter = gl::FilterTable();
+  const double s = (b1 - b0) / span;
+  int32_t slopeIndex = static_cast<int32_t>(512.0 * std::fabs(s));
+  if (slopeIndex > 512) slopeIndex = 512;
+  const double w = colour.a.ToReal() * slope[slopeIndex];
+  const double fa0 = frac(a0), fa1 = frac(a1);
+  double b = b0 - fa0 * s + 0.5;
+  const double e0 = fa0 / 2, e1 = fa1 / 2;
+  const double ends[3][3] = {{0, e1 - e0, 0.5 - e0}, {e1 - e0, e1 - e0 + 0.5, 1 - e0}, {e1, e1 + 0.5, 1}};
+  const int32_t first = static_cast<int32_t>(a0);
+  const int32_t n = static_cast<int32_t>(a1 + 1) - first;
+  int32_t cross = static_cast<int32_t>(b);
+  for (int32_t i = 0; i <= n; ++i) {
+    const int32_t d = n - i;
+    const double cw = ends[i < 2 ? i : 2][d < 2 ? d : 2] * w;
+    const int32_t k = 80 + static_cast<int32_t>(32.0 * frac(b));
+    for (int j = 0; j < 3; ++j) {
+      gl::Pixel4* p = yMajor ? target.Element(cross - 1 + j, first + i) : target.Element(first + i, cross - 1 + j);
+      *p = Blender::Blend(colour, *p, filter[k - 32 * j] * cw);
+    }
+    b = b + s;
+    cross = static_cast<int32_t>(b);
+  }
+}
+
+TEST(LineDrawerExactness, PreparedBlendMatchesBlendForEveryByte) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double denormal = std::numeric_limits<double>::denorm_min();
+  std::vector<double> weights = {0.0, -0.0, 1.0, 0.5, 1.5, -0.25, 1e-300, -1e-300, denormal, -denormal, 2.0, 1.0 / 255,
+                                 std::numeric_limits<double>::quiet_NaN()};
+  // Weights just beside the points where a product lands on a whole byte.
+  for (int v = 1; v < 256; v += 17) {
+    const double exact = v / 230.0;
+    weights.push_back(std::nextafter(exact, 0.0));
+    weights.push_back(exact);
+    weights.push_back(std::nextafter(exact, 2.0));
+  }
+  for (int i = 0; i < 40; ++i) weights.push_back(unit(random) * 1.2 - 0.1);
+  for (const double weight : weights) {
+    for (int src = 0; src < 256; ++src) {
+      const auto s8 = static_cast<uint8_t>(src);
+      const gl::Pixel4 colour = gl::Pixel4::FromBytes(s8, static_cast<uint8_t>(255 - src), static_cast<uint8_t>(src * 7), s8);
+      const Blender::Prepared prepared(colour);
+      for (int dst = 0; dst < 256; ++dst) {
+        const auto d8 = static_cast<uint8_t>(dst);
+        const gl::Pixel4 before = gl::Pixel4::FromBytes(d8, static_cast<uint8_t>(dst * 5 + 3), static_cast<uint8_t>(~dst), d8);
+        gl::Pixel4 pixel = before;
+        prepared.BlendInPlace(&pixel, weight);
+        ASSERT_EQ(pixel, Blender::Blend(colour, before, weight)) << "weight " << weight << " src " << src << " dst " << dst;
+      }
+    }
+  }
+}
+
+TEST(LineDrawerExactness, RandomLinesMatchThePlainLoop) {
+  gl::InitSlopeTable();
+  gl::InitFilterTable(0.75);
+  constexpr int32_t kSize = 96;
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> coordinate(2.0, kSize - 4.0);
+  std::uniform_real_distribution<double> shortStep(-4.0, 4.0);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<gl::Pixel4> ours(std::size_t{kSize} * kSize), reference(ours.size());
+  for (auto& p : ours) {
+    p = gl::Pixel4::FromBytes(static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
+                              static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)));
+  }
+  reference = ours;
+  // Bottom-up storage as well: the drawer must follow a negative pitch.
+  for (const bool bottomUp : {false, true}) {
+    const int32_t pitch = bottomUp ? -kSize * 4 : kSize * 4;
+    void* row0 = bottomUp ? static_cast<void*>(&ours[std::size_t{kSize - 1} * kSize]) : static_cast<void*>(ours.data());
+    void* refRow0 =
+        bottomUp ? static_cast<void*>(&reference[std::size_t{kSize - 1} * kSize]) : static_cast<void*>(reference.data());
+    gl::Buffer2D<gl::Pixel4> oursBuffer(kSize, kSize, pitch, row0), referenceBuffer(kSize, kSize, pitch, refRow0);
+    Drawer drawer(&oursBuffer);
+    for (int line = 0; line < 4000; ++line) {
+      const gl::Pixel4 colour = gl::Pixel4::FromBytes(static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
+                                                      static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)));
+      double x0 = coordinate(random), y0 = coordinate(random), x1, y1;
+      switch (line % 4) {
+        case 0:  // long lines
+          x1 = coordinate(random), y1 = coordinate(random);
+          break;
+        case 1:  // short lines: one to four steps, where the end weights overlap
+          x1 = std::clamp(x0 + shortStep(random), 2.0, kSize - 4.0), y1 = std::clamp(y0 + shortStep(random), 2.0, kSize - 4.0);
+          break;
+        case 2:  // whole and half coordinates
+          x0 = std::floor(x0 * 2) / 2, y0 = std::floor(y0 * 2) / 2;
+          x1 = std::floor(coordinate(random)), y1 = std::floor(coordinate(random));
+          break;
+        default:  // axis-parallel and diagonal
+          x1 = line % 8 == 3 ? x0 : coordinate(random);
+          y1 = line % 8 == 3 ? coordinate(random) : std::clamp(y0 + (x1 - x0), 2.0, kSize - 4.0);
+          break;
+      }
+      drawer.DrawLine(colour, x0, y0, x1, y1);
+      ReferenceDrawLine(referenceBuffer, colour, x0, y0, x1, y1);
+      if (ours != reference) {
+        FAIL() << "line " << line << (bottomUp ? " bottom-up" : "") << ": " << x0 << "," << y0 << " - " << x1 << "," << y1;
+      }
+    }
+  }
+}
+
+}  // namespace
