@@ -115,6 +115,7 @@ TEST(ProcessRestart, ThousandReadsByNameAndIdAroundKillAndRestart) {
   }
   controller.join();
   ASSERT_TRUE(bStarted) << "the second target did not start";
+  ASSERT_EQ(b->Address(), address) << "the second target could not map its region where the first had it";
   const bool idReused = static_cast<uint32_t>(b->Pid()) == idA;
 
   int okA = 0, okB = 0;

@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr uintptr_t kPreferred = 0x2000000000;
+// Above the AddressSanitizer shadow and below its allocator, so sanitizer builds get it too.
+constexpr uintptr_t kPreferred = 0x300000000000;
 constexpr std::size_t kPages = 64;
 
 uint64_t Fnv1a(const uint8_t* p, std::size_t n) {
