@@ -65,6 +65,11 @@ start_demo() {  # start_demo LOG [--static]
   children+=("$demo_pid")
   wait_until 20 grep -q '^snap-args-picture:' "$log" || fail "quorvel-demo printed no picture settings"
 }
+# The viewer picks the first process of that name: no other demo may be running meanwhile.
+others() { pgrep -x quorvel-demo >/dev/null 2>&1; }
+if others; then
+  wait_until 30 eval '! others' || fail "other quorvel-demo processes are running ($(pgrep -x quorvel-demo | tr '\n' ' '))"
+fi
 start_demo "$work/demo-static.txt" --static
 args=$(sed -n 's/^snap-args-picture: //p' "$work/demo-static.txt")
 arg() { sed -n "s/.*--$1 \([^ ]*\).*/\1/p" <<<"$args"; }
@@ -82,7 +87,7 @@ children+=("$quorvel_pid")
 find_frame() { window=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
 wait_until 30 find_frame || fail "the Quorvel window did not appear"
 # No window manager runs here: give the frame the keyboard focus directly.
-xdotool windowfocus --sync "$window"
+timeout 20 xdotool windowfocus --sync "$window" || fail "the frame did not take the keyboard focus"
 note "frame window $window"
 
 # Plays one section of the walk-through with the values above.
@@ -155,7 +160,6 @@ wait_until 20 clipboard_is_screen || fail "the clipboard bitmap differs from the
 note "after unticking, the clipboard copy equals what the view shows"
 
 # --- 4: a normal close ends with 0 --------------------------------------------------------------
-xdotool windowfocus --sync "$window"
 xdotool key --delay 60 alt+f x
 gone() { ! kill -0 "$quorvel_pid" 2>/dev/null; }
 wait_until 20 gone || fail "quorvel did not end after File > Exit"
