@@ -35,6 +35,12 @@ struct AdditiveColorBlender<Pixel4, Coord> {
    public:
     explicit Prepared(const Pixel4& src) : src_(src) {}
     void BlendInPlace(Pixel4* p, Coord weight) const { *p = Blend(src_, *p, weight); }
+    // p[0], p[1], p[2] with weights w0, w1, w2.
+    void BlendAdjacent3(Pixel4* p, Coord w0, Coord w1, Coord w2) const {
+      BlendInPlace(p, w0);
+      BlendInPlace(p + 1, w1);
+      BlendInPlace(p + 2, w2);
+    }
 
    private:
     Pixel4 src_;
@@ -45,38 +51,59 @@ struct AdditiveColorBlender<Pixel4, Coord> {
 };
 
 #ifdef QUORVEL_GL_BLEND_SSE2
-// Double coordinates on SSE2: the four channels in two pairs, with every double operation of
-// Blend in the same order (raw * 2^-8, + src * weight, the 0.995 limit, * 256, the clamps of
-// fixed8, truncation), so the bytes are identical.
+// Double coordinates on SSE2: the four channels in two pairs, worked in units of 1/256. Blend
+// computes v = round(d / 256 + round(s / 256 * w)) for raw bytes d, s; scaling by a power of two
+// is exact, so v * 256 = round(d + round(s * w)) whenever s * w is zero or at least 2^-1014, and
+// for smaller products both sides leave d unchanged (d >= 1) or truncate to 0 (d = 0). The limit
+// v > 0.995 is then x > 0.995 * 256 (an exact product), and the alpha channel (d / 256 + w) uses
+// s = 256. The 255 clamp of fixed8 cannot act after the limit. The exactness tests compare this
+// with Blend for every byte pair.
 template <>
 class AdditiveColorBlender<Pixel4, double>::Prepared {
  public:
   explicit Prepared(const Pixel4& src)
-      : srcBG_(_mm_set_pd(src.g.ToReal(), src.b.ToReal())), srcRA_(_mm_set_pd(1.0, src.r.ToReal())) {}
+      : srcBG_(_mm_set_pd(src.g.raw, src.b.raw)), srcRA_(_mm_set_pd(256.0, src.r.raw)) {}
 
   void BlendInPlace(Pixel4* p, double weight) const {
     int32_t word;
     std::memcpy(&word, p, sizeof word);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
-    const __m128d w = _mm_set1_pd(weight);
-    // Alpha: 1.0 * weight is weight exactly, so the pair (r, a) needs no special case.
-    const __m128i bg = Channels(_mm_cvtepi32_pd(lanes), _mm_mul_pd(srcBG_, w));
-    const __m128i ra = Channels(_mm_cvtepi32_pd(_mm_shuffle_epi32(lanes, 0xEE)), _mm_mul_pd(srcRA_, w));
-    const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi64(bg, ra), zero);
+    const __m128i packed = _mm_packs_epi32(Pixel(_mm_unpacklo_epi16(Widen(_mm_cvtsi32_si128(word)), zero), weight), zero);
     word = _mm_cvtsi128_si32(_mm_packus_epi16(packed, zero));
     std::memcpy(static_cast<void*>(p), &word, sizeof word);
   }
 
+  // p[0], p[1], p[2] with weights w0, w1, w2: one 8-byte and one 4-byte access each way.
+  void BlendAdjacent3(Pixel4* p, double w0, double w1, double w2) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = Widen(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    int32_t word;
+    std::memcpy(&word, p + 2, sizeof word);
+    const __m128i p0 = Pixel(_mm_unpacklo_epi16(first, zero), w0);
+    const __m128i p1 = Pixel(_mm_unpackhi_epi16(first, zero), w1);
+    const __m128i p2 = Pixel(_mm_unpacklo_epi16(Widen(_mm_cvtsi32_si128(word)), zero), w2);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(_mm_packs_epi32(p0, p1), zero));
+    word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(p2, zero), zero));
+    std::memcpy(static_cast<void*>(p + 2), &word, sizeof word);
+  }
+
  private:
-  // raw: destination bytes as doubles; product: src * weight per channel.
+  static __m128i Widen(__m128i bytes) { return _mm_unpacklo_epi8(bytes, _mm_setzero_si128()); }
+
+  // One pixel's channels as 32-bit lanes b, g, r, a -> the blended channels in the same lanes.
+  __m128i Pixel(__m128i lanes, double weight) const {
+    const __m128d w = _mm_set1_pd(weight);
+    const __m128i bg = Channels(_mm_cvtepi32_pd(lanes), _mm_mul_pd(srcBG_, w));
+    const __m128i ra = Channels(_mm_cvtepi32_pd(_mm_shuffle_epi32(lanes, 0xEE)), _mm_mul_pd(srcRA_, w));
+    return _mm_unpacklo_epi64(bg, ra);
+  }
+
+  // raw: destination bytes as doubles; product: s * weight per channel.
   static __m128i Channels(__m128d raw, __m128d product) {
-    __m128d v = _mm_add_pd(_mm_mul_pd(raw, _mm_set1_pd(0.00390625)), product);
-    v = _mm_min_pd(_mm_set1_pd(0.995), v);             // v > 0.995 ? 0.995 : v (NaN stays)
-    __m128d scaled = _mm_mul_pd(v, _mm_set1_pd(256.0));
-    scaled = _mm_max_pd(scaled, _mm_setzero_pd());      // scaled > 0 ? scaled : 0 (NaN -> 0)
-    scaled = _mm_min_pd(_mm_set1_pd(255.0), scaled);    // scaled > 255 ? 255 : ...
-    return _mm_cvttpd_epi32(scaled);
+    __m128d x = _mm_add_pd(raw, product);
+    x = _mm_min_pd(_mm_set1_pd(0.995 * 256.0), x);  // x > 254.72 ? 254.72 : x (NaN stays)
+    x = _mm_max_pd(x, _mm_setzero_pd());           // x > 0 ? x : 0 (NaN -> 0)
+    return _mm_cvttpd_epi32(x);
   }
 
   __m128d srcBG_, srcRA_;

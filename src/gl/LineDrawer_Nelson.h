@@ -93,9 +93,14 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
       // b - trunc(b), with trunc(b) taken from the integer already needed for the row.
       const int32_t k = 80 + static_cast<int32_t>(Coord(32) * (b - static_cast<Coord>(cross)));
       uint8_t* const p1 = data + (static_cast<std::ptrdiff_t>(first) + i) * mainStep + static_cast<std::ptrdiff_t>(cross) * crossStep;
-      blend.BlendInPlace(reinterpret_cast<Color*>(p1 - crossStep), filter[k] * cw);
-      blend.BlendInPlace(reinterpret_cast<Color*>(p1), filter[k - 32] * cw);
-      blend.BlendInPlace(reinterpret_cast<Color*>(p1 + crossStep), filter[k - 64] * cw);
+      if constexpr (YMajor) {
+        blend.BlendAdjacent3(reinterpret_cast<Color*>(p1 - crossStep), filter[k] * cw, filter[k - 32] * cw,
+                             filter[k - 64] * cw);
+      } else {
+        blend.BlendInPlace(reinterpret_cast<Color*>(p1 - crossStep), filter[k] * cw);
+        blend.BlendInPlace(reinterpret_cast<Color*>(p1), filter[k - 32] * cw);
+        blend.BlendInPlace(reinterpret_cast<Color*>(p1 + crossStep), filter[k - 64] * cw);
+      }
       b = b + s;
     };
     // End weights: ends[min(i, 2)][min(n - i, 2)]; every step with two or more on either side
