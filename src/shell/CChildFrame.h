@@ -13,6 +13,7 @@ class CChildFrame : public QMdiSubWindow {
 
  public:
   explicit CChildFrame(CMainFrame* mainFrame);
+  // Tells the frame, so that its active view never outlives this window's view.
   ~CChildFrame() override;
 
   CDataView* View() const { return view; }

@@ -30,6 +30,8 @@ class CMainFrame : public QMainWindow {
   static constexpr int kDocumentMenu = 129;
 
   explicit CMainFrame(QWidget* parent = nullptr);
+  // Detaches the document windows and clears the panel's handlers first, so that nothing calls
+  // back into the frame while its widget tree is taken down.
   ~CMainFrame() override;
 
   // Opens a new document window with a fresh view and makes it the active one. Opens it
