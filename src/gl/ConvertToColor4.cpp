@@ -13,6 +13,10 @@
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(QUORVEL_GL_NO_SIMD)
 #include <emmintrin.h>
 #define QUORVEL_GL_SSE2 1
+#if defined(__GNUC__)
+#include <tmmintrin.h>
+#define QUORVEL_GL_SSSE3 1  // compiled per function, used only where the processor has it
+#endif
 #endif
 
 namespace gl {
@@ -292,13 +296,56 @@ void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<ColorB5G6R5>& src, in
   });
 }
 
+namespace {
+
+inline uint32_t Bgr24Word(const uint8_t* p) {
+  return kOpaque | uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+}
+
+#ifdef QUORVEL_GL_SSSE3
+// Contiguous 3-byte rows, 16 pixels (48 source bytes, read as three 16-byte loads that stay
+// inside them) per step: byte shuffles spread each 12 bytes into four words, then alpha is set.
+__attribute__((target("ssse3"))) void Bgr24RowsSsse3(const Span& span) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(kOpaque));
+  for (int32_t r = 0; r < span.height; ++r) {
+    const uint8_t* s = span.src + r * span.srcPitch;
+    uint8_t* d = span.dst + r * span.dstPitch;
+    int32_t c = 0;
+    for (; c + 16 <= span.width; c += 16) {
+      const uint8_t* in = s + std::ptrdiff_t{c} * 3;
+      __m128i* out = reinterpret_cast<__m128i*>(d + std::ptrdiff_t{c} * 4);
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+      const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+      _mm_storeu_si128(out, _mm_or_si128(_mm_shuffle_epi8(a, spread), opaque));                       // bytes 0..11
+      _mm_storeu_si128(out + 1, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread), opaque));  // 12..23
+      _mm_storeu_si128(out + 2, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(e, b, 8), spread), opaque));   // 24..35
+      _mm_storeu_si128(out + 3, _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(e, 4), spread), opaque));       // 36..47
+    }
+    for (; c < span.width; ++c) Store(d + std::ptrdiff_t{c} * 4, Bgr24Word(s + std::ptrdiff_t{c} * 3));
+  }
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+}  // namespace
+
 void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<Pixel3>& src, int32_t pixelStride, int32_t width,
                      int32_t height) {
   Span span;
   if (!Prepare(dst, src, pixelStride, width, height, span)) return;
-  Rows<3>(span, [](const uint8_t* p) {
-    return kOpaque | uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
-  });
+#ifdef QUORVEL_GL_SSSE3
+  if (span.stride == 3 && HasSsse3()) {
+    Bgr24RowsSsse3(span);
+    return;
+  }
+#endif
+  Rows<3>(span, Bgr24Word);
 }
 
 void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<Pixel4>& src, int32_t pixelStride, int32_t width,
