@@ -279,6 +279,13 @@ void CMainFrame::CentreOnWorkArea() {
 
 QMenu* CMainFrame::createPopupMenu() { return nullptr; }
 
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownBefore) return;
+  shownBefore = true;
+  if (!mdiArea->currentSubWindow()) mdiArea->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 QAction* CMainFrame::CommandAction(int id) const {
   const auto found = actions.find(id);
   return found == actions.end() ? nullptr : found->second;

@@ -65,6 +65,10 @@ class CMainFrame : public QMainWindow {
   // No context menu of toolbar toggles: the toolbar's visibility belongs to the Toolbar
   // command alone, so its check mark never goes out of step. Returns nullptr.
   QMenu* createPopupMenu() override;
+  // On the first show the document area takes the keyboard focus, as the frame's client does
+  // when a frame is activated, so that Alt+letter opens the menus until the user goes to the
+  // panel.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void CreateCommands();
@@ -101,4 +105,5 @@ class CMainFrame : public QMainWindow {
   QList<QMenu*> documentMenus;
   int currentMenu = 0;
   bool toolBarShown = true;
+  bool shownBefore = false;
 };

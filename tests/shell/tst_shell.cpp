@@ -200,6 +200,13 @@ class ShellTest : public QObject {
     QVERIFY(dynamic_cast<const ProcessSetting*>(initial.source.get()));
     QVERIFY(dynamic_cast<const DataSetting2D*>(initial.data.get()));
 
+    // Alt+F opens the File menu at start, although the panel's "&first line" shares the key.
+    Key(Qt::Key_F, Qt::AltModifier);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(popup);
+    QCOMPARE(popup->title(), QStringLiteral("&File"));
+    popup->close();
+
     // Read, F5 and Ctrl+0 do nothing without a document.
     ClickRead(*frame);
     Key(Qt::Key_F5);
