@@ -249,7 +249,10 @@ class ShellTest : public QObject {
     QCOMPARE(Documents().size(), 2);
     QVERIFY(frame->ActiveView() != first->View());
 
-    // Ctrl+F4 closes the active document; the remaining one becomes active.
+    // Ctrl+F4 closes the active document, also with the focus in the panel; the remaining one
+    // becomes active.
+    Key(Qt::Key_B, Qt::AltModifier);
+    QVERIFY(frame->SettingPanel()->isAncestorOf(QApplication::focusWidget()));
     Key(Qt::Key_F4, Qt::ControlModifier);
     QTRY_COMPARE(Documents().size(), 1);
     QCOMPARE(frame->ActiveView(), first->View());
