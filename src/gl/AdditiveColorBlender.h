@@ -9,6 +9,10 @@
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(QUORVEL_GL_NO_SIMD)
 #include <emmintrin.h>
 #define QUORVEL_GL_BLEND_SSE2 1
+#if defined(__GNUC__)
+#include <immintrin.h>
+#define QUORVEL_GL_BLEND_WIDE 1  // AVX2 code compiled per function, chosen at run time
+#endif
 #endif
 
 namespace gl {
@@ -16,8 +20,22 @@ namespace gl {
 template <typename Color, typename Coord>
 struct AdditiveColorBlender;
 
+// Extra blends for some coordinate types: none by default.
 template <typename Coord>
-struct AdditiveColorBlender<Pixel4, Coord> {
+struct AdditiveWideBlend {};
+
+#ifdef QUORVEL_GL_BLEND_WIDE
+// Double coordinates: WidePrepared is the blend for code compiled for AVX2 (defined below), and
+// WideAvailable() tells whether the processor runs it.
+template <>
+struct AdditiveWideBlend<double> {
+  struct WidePrepared;
+  static bool WideAvailable();
+};
+#endif
+
+template <typename Coord>
+struct AdditiveColorBlender<Pixel4, Coord> : AdditiveWideBlend<Coord> {
   // Colour channels: dst + src * weight; alpha: dst + weight (the source alpha already scaled the
   // weight). Each sum is limited to 0.995 and stored as fixed, so a channel never exceeds 254.
   static Pixel4 Blend(const Pixel4& src, const Pixel4& dst, Coord weight) {
@@ -108,6 +126,53 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
 
   __m128d srcBG_, srcRA_;
 };
+
+#ifdef QUORVEL_GL_BLEND_WIDE
+// The same arithmetic with the four channels of a pixel in one AVX vector (the operations are
+// the same IEEE operations lane by lane, so the bytes are the same). Used only inside functions
+// compiled for AVX2, after WideAvailable().
+struct AdditiveWideBlend<double>::WidePrepared {
+  [[gnu::target("avx2")]] explicit WidePrepared(const Pixel4& src)
+      : src_(_mm256_set_pd(256.0, src.r.raw, src.g.raw, src.b.raw)) {}
+
+  [[gnu::target("avx2")]] void BlendInPlace(Pixel4* p, double weight) const {
+    int32_t word;
+    std::memcpy(&word, p, sizeof word);
+    const __m128i c = Pixel(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)), weight);
+    word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(c, c), c));
+    std::memcpy(static_cast<void*>(p), &word, sizeof word);
+  }
+
+  [[gnu::target("avx2")]] void BlendAdjacent3(Pixel4* p, double w0, double w1, double w2) const {
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    int32_t word;
+    std::memcpy(&word, p + 2, sizeof word);
+    const __m128i p0 = Pixel(_mm_cvtepu8_epi32(first), w0);
+    const __m128i p1 = Pixel(_mm_cvtepu8_epi32(_mm_srli_si128(first, 4)), w1);
+    const __m128i p2 = Pixel(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)), w2);
+    const __m128i p01 = _mm_packs_epi32(p0, p1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(p01, p01));
+    const __m128i p22 = _mm_packs_epi32(p2, p2);
+    word = _mm_cvtsi128_si32(_mm_packus_epi16(p22, p22));
+    std::memcpy(static_cast<void*>(p + 2), &word, sizeof word);
+  }
+
+ private:
+  [[gnu::target("avx2")]] __m128i Pixel(__m128i lanes, double weight) const {
+    __m256d x = _mm256_add_pd(_mm256_cvtepi32_pd(lanes), _mm256_mul_pd(src_, _mm256_set1_pd(weight)));
+    x = _mm256_min_pd(_mm256_set1_pd(0.995 * 256.0), x);
+    x = _mm256_max_pd(x, _mm256_setzero_pd());
+    return _mm256_cvttpd_epi32(x);
+  }
+
+  __m256d src_;
+};
+
+inline bool AdditiveWideBlend<double>::WideAvailable() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+#endif
 #endif
 
 }  // namespace gl

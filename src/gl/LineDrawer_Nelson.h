@@ -82,12 +82,38 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     // Step i touches the three pixels at cross - 1 .. cross + 1 of main position first + i: in
     // one row for a y-major line (next to each other), in one column for an x-major line (a
     // pitch apart).
-    uint8_t* const data = target->data;
     const std::ptrdiff_t pitch = target->pitch;
-    const std::ptrdiff_t crossStep = YMajor ? std::ptrdiff_t{sizeof(Color)} : pitch;
-    const std::ptrdiff_t mainStep = YMajor ? pitch : std::ptrdiff_t{sizeof(Color)};
-    const double* const filter = filterTable;
-    const typename Blender::Prepared blend(colour);
+    const Walk walk{target->data, YMajor ? pitch : std::ptrdiff_t{sizeof(Color)},
+                    YMajor ? std::ptrdiff_t{sizeof(Color)} : pitch, filterTable, first, n, s, w, b, ends};
+#ifdef QUORVEL_GL_BLEND_WIDE
+    if constexpr (requires { typename Blender::WidePrepared; }) {
+      if (Blender::WideAvailable()) {
+        WalkWide<YMajor>(colour, walk);
+        return;
+      }
+    }
+#endif
+    WalkSteps<YMajor, typename Blender::Prepared>(colour, walk);
+  }
+
+  struct Walk {
+    uint8_t* data;
+    std::ptrdiff_t mainStep, crossStep;
+    const double* filter;
+    int32_t first, n;
+    Coord s, w, b;
+    const Coord (&ends)[3][3];
+  };
+
+  template <bool YMajor, typename Prepared>
+  [[gnu::always_inline]] static inline void WalkSteps(const Color& colour, const Walk& walk) {
+    const Prepared blend(colour);
+    uint8_t* const data = walk.data;
+    const std::ptrdiff_t mainStep = walk.mainStep, crossStep = walk.crossStep;
+    const double* const filter = walk.filter;
+    const int32_t first = walk.first, n = walk.n;
+    const Coord s = walk.s, w = walk.w;
+    Coord b = walk.b;
     const auto step = [&](int32_t i, Coord cw) {
       const int32_t cross = static_cast<int32_t>(b);
       // b - trunc(b), with trunc(b) taken from the integer already needed for the row.
@@ -105,6 +131,7 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     };
     // End weights: ends[min(i, 2)][min(n - i, 2)]; every step with two or more on either side
     // uses ends[2][2] = 1, so 1 * w = w there.
+    const Coord (&ends)[3][3] = walk.ends;
     if (n <= 3) {
       for (int32_t i = 0; i <= n; ++i) {
         const int32_t d = n - i;
@@ -118,6 +145,14 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     step(n - 1, ends[2][1] * w);
     step(n, ends[2][0] * w);
   }
+
+#ifdef QUORVEL_GL_BLEND_WIDE
+  // The same walk compiled for the blender's wide instruction set (chosen at run time).
+  template <bool YMajor>
+  [[gnu::target("avx2"), gnu::flatten]] static void WalkWide(const Color& colour, const Walk& walk) {
+    WalkSteps<YMajor, typename Blender::WidePrepared>(colour, walk);
+  }
+#endif
 };
 
 }  // namespace gl

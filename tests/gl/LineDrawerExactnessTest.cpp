@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,16 @@ namespace {
 
 using Blender = gl::AdditiveColorBlender<gl::Pixel4, double>;
 using Drawer = gl::LineDrawer_Nelson<double, gl::Pixel4, Blender, 513, 128>;
+
+// The same blender without its wide form: the drawer then always takes its SSE2 (or plain) walk,
+// whatever the processor.
+struct NarrowBlender {
+  using Prepared = Blender::Prepared;
+  static gl::Pixel4 Blend(const gl::Pixel4& src, const gl::Pixel4& dst, double weight) {
+    return Blender::Blend(src, dst, weight);
+  }
+};
+using NarrowDrawer = gl::LineDrawer_Nelson<double, gl::Pixel4, NarrowBlender, 513, 128>;
 
 // The drawing loop written plainly: element addresses and Blend per pixel, end weights looked up
 // on every step.
@@ -63,7 +74,7 @@ void ReferenceDrawLine(gl::Buffer2D<gl::Pixel4>& target, const gl::Pixel4& colou
   }
 }
 
-TEST(LineDrawerExactness, PreparedBlendMatchesBlendForEveryByte) {
+std::vector<double> TellingWeights() {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double denormal = std::numeric_limits<double>::denorm_min();
@@ -77,21 +88,59 @@ TEST(LineDrawerExactness, PreparedBlendMatchesBlendForEveryByte) {
     weights.push_back(std::nextafter(exact, 2.0));
   }
   for (int i = 0; i < 40; ++i) weights.push_back(unit(random) * 1.2 - 0.1);
-  for (const double weight : weights) {
-    for (int src = 0; src < 256; ++src) {
-      const auto s8 = static_cast<uint8_t>(src);
-      const gl::Pixel4 colour = gl::Pixel4::FromBytes(s8, static_cast<uint8_t>(255 - src), static_cast<uint8_t>(src * 7), s8);
-      const Blender::Prepared prepared(colour);
-      for (int dst = 0; dst < 256; ++dst) {
-        const auto d8 = static_cast<uint8_t>(dst);
-        const gl::Pixel4 before = gl::Pixel4::FromBytes(d8, static_cast<uint8_t>(dst * 5 + 3), static_cast<uint8_t>(~dst), d8);
-        gl::Pixel4 pixel = before;
-        prepared.BlendInPlace(&pixel, weight);
-        ASSERT_EQ(pixel, Blender::Blend(colour, before, weight)) << "weight " << weight << " src " << src << " dst " << dst;
+  return weights;
+}
+
+gl::Pixel4 SourceColour(int src) {
+  return gl::Pixel4::FromBytes(static_cast<uint8_t>(src), static_cast<uint8_t>(255 - src), static_cast<uint8_t>(src * 7),
+                               static_cast<uint8_t>(src));
+}
+gl::Pixel4 Destination(int dst) {
+  return gl::Pixel4::FromBytes(static_cast<uint8_t>(dst), static_cast<uint8_t>(dst * 5 + 3), static_cast<uint8_t>(~dst),
+                               static_cast<uint8_t>(dst));
+}
+
+// Every source byte against every destination byte through the per-line form, one pixel alone
+// and three side by side. Returns the first mismatch as text, or "".
+template <typename Prepared>
+[[gnu::always_inline]] inline std::string CompareAllBytes(double weight) {
+  for (int src = 0; src < 256; ++src) {
+    const gl::Pixel4 colour = SourceColour(src);
+    const Prepared prepared(colour);
+    for (int dst = 0; dst < 256; ++dst) {
+      const gl::Pixel4 expected = Blender::Blend(colour, Destination(dst), weight);
+      gl::Pixel4 one = Destination(dst);
+      prepared.BlendInPlace(&one, weight);
+      gl::Pixel4 three[3] = {Destination(dst ^ 1), Destination(dst), Destination(dst ^ 2)};
+      prepared.BlendAdjacent3(three, weight * 0.5, weight, weight * 0.25);
+      if (!(one == expected) || !(three[1] == expected) ||
+          !(three[0] == Blender::Blend(colour, Destination(dst ^ 1), weight * 0.5)) ||
+          !(three[2] == Blender::Blend(colour, Destination(dst ^ 2), weight * 0.25))) {
+        return "src " + std::to_string(src) + " dst " + std::to_string(dst);
       }
     }
   }
+  return "";
 }
+
+TEST(LineDrawerExactness, PreparedBlendMatchesBlendForEveryByte) {
+  for (const double weight : TellingWeights()) {
+    ASSERT_EQ(CompareAllBytes<Blender::Prepared>(weight), "") << "weight " << weight;
+  }
+}
+
+#ifdef QUORVEL_GL_BLEND_WIDE
+[[gnu::target("avx2"), gnu::flatten]] std::string CompareAllBytesWide(double weight) {
+  return CompareAllBytes<Blender::WidePrepared>(weight);
+}
+
+TEST(LineDrawerExactness, WideBlendMatchesBlendForEveryByte) {
+  if (!Blender::WideAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+  for (const double weight : TellingWeights()) {
+    ASSERT_EQ(CompareAllBytesWide(weight), "") << "weight " << weight;
+  }
+}
+#endif
 
 TEST(LineDrawerExactness, RandomLinesMatchThePlainLoop) {
   gl::InitSlopeTable();
@@ -101,20 +150,25 @@ TEST(LineDrawerExactness, RandomLinesMatchThePlainLoop) {
   std::uniform_real_distribution<double> coordinate(2.0, kSize - 4.0);
   std::uniform_real_distribution<double> shortStep(-4.0, 4.0);
   std::uniform_int_distribution<int> byte(0, 255);
-  std::vector<gl::Pixel4> ours(std::size_t{kSize} * kSize), reference(ours.size());
+  std::vector<gl::Pixel4> ours(std::size_t{kSize} * kSize), narrow(ours.size()), reference(ours.size());
   for (auto& p : ours) {
     p = gl::Pixel4::FromBytes(static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
                               static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)));
   }
   reference = ours;
+  narrow = ours;
   // Bottom-up storage as well: the drawer must follow a negative pitch.
   for (const bool bottomUp : {false, true}) {
     const int32_t pitch = bottomUp ? -kSize * 4 : kSize * 4;
     void* row0 = bottomUp ? static_cast<void*>(&ours[std::size_t{kSize - 1} * kSize]) : static_cast<void*>(ours.data());
     void* refRow0 =
         bottomUp ? static_cast<void*>(&reference[std::size_t{kSize - 1} * kSize]) : static_cast<void*>(reference.data());
+    void* narrowRow0 =
+        bottomUp ? static_cast<void*>(&narrow[std::size_t{kSize - 1} * kSize]) : static_cast<void*>(narrow.data());
     gl::Buffer2D<gl::Pixel4> oursBuffer(kSize, kSize, pitch, row0), referenceBuffer(kSize, kSize, pitch, refRow0);
+    gl::Buffer2D<gl::Pixel4> narrowBuffer(kSize, kSize, pitch, narrowRow0);
     Drawer drawer(&oursBuffer);
+    NarrowDrawer narrowDrawer(&narrowBuffer);
     for (int line = 0; line < 4000; ++line) {
       const gl::Pixel4 colour = gl::Pixel4::FromBytes(static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
                                                       static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)));
@@ -136,8 +190,9 @@ TEST(LineDrawerExactness, RandomLinesMatchThePlainLoop) {
           break;
       }
       drawer.DrawLine(colour, x0, y0, x1, y1);
+      narrowDrawer.DrawLine(colour, x0, y0, x1, y1);
       ReferenceDrawLine(referenceBuffer, colour, x0, y0, x1, y1);
-      if (ours != reference) {
+      if (ours != reference || narrow != reference) {
         FAIL() << "line " << line << (bottomUp ? " bottom-up" : "") << ": " << x0 << "," << y0 << " - " << x1 << "," << y1;
       }
     }
