@@ -65,17 +65,16 @@ start_demo() {  # start_demo LOG [--static]
   children+=("$demo_pid")
   wait_until 20 grep -q '^snap-args-picture:' "$log" || fail "quorvel-demo printed no picture settings"
 }
-# The viewer picks the first process of that name: no other demo may be running meanwhile.
-others() { pgrep -x quorvel-demo >/dev/null 2>&1; }
-if others; then
-  wait_until 30 eval '! others' || fail "other quorvel-demo processes are running ($(pgrep -x quorvel-demo | tr '\n' ' '))"
-fi
+# The viewer takes the first process of the typed name, so the demo runs under a name of its own
+# (a copy of the binary), which no other demo that happens to be running can shadow.
+NAME=quorvel-demo-e2e-$$
+cp "$demo" "$work/$NAME"
+demo=$work/$NAME
 start_demo "$work/demo-static.txt" --static
 args=$(sed -n 's/^snap-args-picture: //p' "$work/demo-static.txt")
 arg() { sed -n "s/.*--$1 \([^ ]*\).*/\1/p" <<<"$args"; }
 BASE=$(arg base) OFFSET=$(arg offset) WIDTH=$(arg width) HEIGHT=$(arg height) FORMAT=$(arg 2d)
-NAME=$(sed -n 's/^executable //p' "$work/demo-static.txt")
-[ -n "$BASE" ] && [ -n "$OFFSET" ] && [ -n "$FORMAT" ] && [ -n "$NAME" ] || fail "cannot parse: $args"
+[ -n "$BASE" ] && [ -n "$OFFSET" ] && [ -n "$FORMAT" ] || fail "cannot parse: $args"
 note "demo $demo_pid: $NAME at $BASE + $OFFSET, $WIDTH x $HEIGHT $FORMAT"
 
 # --- the viewer -------------------------------------------------------------------------------
