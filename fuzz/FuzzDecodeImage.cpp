@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,8 +71,10 @@ Expected Reference(const DataSetting2D& s, const Values& v, uint64_t count) {
   if (e.stride == 0) return e;
   const int64_t abs = e.stride < 0 ? -e.stride : e.stride;
   if (abs < line) return e;
-  e.bytes = static_cast<uint64_t>(abs) * static_cast<uint64_t>(e.h);
-  e.accept = e.bytes == count;
+  // |L| * H can reach 2^64 and beyond: compare the exact product.
+  const unsigned __int128 exact = static_cast<unsigned __int128>(abs) * static_cast<unsigned __int128>(e.h);
+  e.bytes = exact > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(exact);
+  e.accept = exact == count;
   return e;
 }
 
@@ -169,6 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool accepted = DecodeImage(image, bytes.data(), bytes.size(), s);
   const Expected e = Reference(s, values, count);
   FUZZ_CHECK(bytes == bytesBefore);
+  if (std::getenv("FUZZ_DEBUG")) {
+    auto narrow = [](std::u16string_view t) { return std::string(t.begin(), t.end()); };
+    std::fprintf(stderr, "format %d w '%s' h '%s' ps %d '%s' ls %d '%s' count %llu old %dx%d -> accepted %d, reference %d (w %d h %d p %d stride %lld bytes %llu)\n",
+                 s.colorFormat, narrow(s.width.View()).c_str(), narrow(s.height.View()).c_str(), s.pixelStrideEnabled,
+                 narrow(s.pixelStride.View()).c_str(), s.lineStrideEnabled, narrow(s.lineStride.View()).c_str(),
+                 static_cast<unsigned long long>(count), beforeW, beforeH, accepted, e.accept, e.w, e.h, e.p,
+                 static_cast<long long>(e.stride), static_cast<unsigned long long>(e.bytes));
+  }
   FUZZ_CHECK(accepted == e.accept);
   if (!accepted) {
     FUZZ_CHECK(image.Bits() == beforeBits && image.Width() == beforeW && image.Height() == beforeH);

@@ -49,19 +49,19 @@ std::u16string Number(int64_t v) {
 }
 
 void Reference(std::vector<uint8_t>& img, int64_t w, int64_t h, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes, uint64_t n) {
+  static const uint8_t kBlack[4] = {0, 0, 0, 255};
   const int64_t rows = static_cast<int64_t>((n + 15) / 16);
+  const int64_t clearW = std::min<int64_t>(w, 600);
   for (int64_t y = 0; y < std::min(h, rows * 30); ++y)
-    for (int64_t x = 0; x < std::min<int64_t>(w, 600); ++x) {
-      uint8_t* p = &img[(y * w + x) * 4];
-      p[0] = p[1] = p[2] = 0, p[3] = 255;
-    }
+    for (int64_t x = 0; x < clearW; ++x) std::memcpy(&img[(y * w + x) * 4], kBlack, 4);
   for (uint64_t k = 0; k < n; ++k) {
     const GlyphSet::Glyph& g = glyphs[bytes[k]];
     if (g.width <= 0 || g.height <= 0 || g.bgra.size() < static_cast<std::size_t>(g.width) * g.height * 4) continue;
     const int64_t x0 = static_cast<int64_t>(k % 16) * 30, y0 = static_cast<int64_t>(k / 16) * 30;
+    if (x0 >= w || y0 >= h) continue;
+    const int64_t cols = std::min<int64_t>(g.width, w - x0);
     for (int64_t gy = 0; gy < g.height && y0 + gy < h; ++gy)
-      for (int64_t gx = 0; gx < g.width && x0 + gx < w; ++gx)
-        std::memcpy(&img[((y0 + gy) * w + x0 + gx) * 4], &g.bgra[(gy * g.width + gx) * 4], 4);
+      std::memcpy(&img[((y0 + gy) * w + x0) * 4], &g.bgra[gy * g.width * 4], cols * 4);
   }
 }
 
