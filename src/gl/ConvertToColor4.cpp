@@ -14,8 +14,10 @@
 #include <emmintrin.h>
 #define QUORVEL_GL_SSE2 1
 #if defined(__GNUC__)
+#include <immintrin.h>
 #include <tmmintrin.h>
-#define QUORVEL_GL_SSSE3 1  // compiled per function, used only where the processor has it
+#define QUORVEL_GL_SSSE3 1  // SSSE3 and AVX2 code compiled per function, used only where the
+#define QUORVEL_GL_AVX2 1   // processor has it
 #endif
 #endif
 
@@ -180,6 +182,72 @@ void ConvertScalarVector(const Span& span, double minimum, double inverseSpan) {
 }
 #endif
 
+#ifdef QUORVEL_GL_AVX2
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Eight contiguous elements at p as exact doubles, in two quadruples.
+template <typename T>
+[[gnu::target("avx2")]] inline void Load8(const uint8_t* p, __m256d& lo, __m256d& hi) {
+  if constexpr (std::is_same_v<T, float>) {
+    const __m256 f = _mm256_loadu_ps(reinterpret_cast<const float*>(p));
+    lo = _mm256_cvtps_pd(_mm256_castps256_ps128(f));
+    hi = _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1));
+  } else if constexpr (std::is_same_v<T, double>) {
+    lo = _mm256_loadu_pd(reinterpret_cast<const double*>(p));
+    hi = _mm256_loadu_pd(reinterpret_cast<const double*>(p + 32));
+  } else {
+    __m256i i;
+    if constexpr (sizeof(T) == 2) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      i = std::is_signed_v<T> ? _mm256_cvtepi16_epi32(x) : _mm256_cvtepu16_epi32(x);
+    } else {
+      i = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      if constexpr (std::is_unsigned_v<T>) i = _mm256_xor_si256(i, _mm256_set1_epi32(INT32_MIN));
+    }
+    lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(i));
+    hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(i, 1));
+    if constexpr (sizeof(T) == 4 && std::is_unsigned_v<T>) {
+      lo = _mm256_add_pd(lo, _mm256_set1_pd(2147483648.0));
+      hi = _mm256_add_pd(hi, _mm256_set1_pd(2147483648.0));
+    }
+  }
+}
+
+// Four greys of GreyPixel's formula.
+[[gnu::target("avx2")]] inline __m128i Grey4(__m256d v, __m256d minimum, __m256d inverseSpan) {
+  __m256d t = _mm256_mul_pd(_mm256_sub_pd(v, minimum), inverseSpan);
+  t = _mm256_max_pd(t, _mm256_setzero_pd());
+  t = _mm256_min_pd(t, _mm256_set1_pd(1.0));
+  return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(t, _mm256_set1_pd(255.0)), _mm256_set1_pd(0.5)));
+}
+
+// ConvertScalarVector with four doubles per operation: the same IEEE operations lane by lane.
+template <typename T>
+[[gnu::target("avx2")]] void ConvertScalarAvx2(const Span& span, double minimum, double inverseSpan) {
+  const __m256d mn = _mm256_set1_pd(minimum), inv = _mm256_set1_pd(inverseSpan);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(kOpaque));
+  for (int32_t r = 0; r < span.height; ++r) {
+    const uint8_t* s = span.src + r * span.srcPitch;
+    uint8_t* d = span.dst + r * span.dstPitch;
+    int32_t c = 0;
+    for (; c + 8 <= span.width; c += 8) {
+      __m256d lo, hi;
+      Load8<T>(s + std::ptrdiff_t{c} * std::ptrdiff_t{sizeof(T)}, lo, hi);
+      const __m256i g = _mm256_inserti128_si256(_mm256_castsi128_si256(Grey4(lo, mn, inv)), Grey4(hi, mn, inv), 1);
+      const __m256i word =
+          _mm256_or_si256(_mm256_or_si256(g, opaque), _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(g, 16)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + std::ptrdiff_t{c} * 4), word);
+    }
+    for (; c < span.width; ++c)
+      Store(d + std::ptrdiff_t{c} * 4,
+            GreyPixel(ToDouble(Load<T>(s + std::ptrdiff_t{c} * std::ptrdiff_t{sizeof(T)})), minimum, inverseSpan));
+  }
+}
+#endif
+
 // Direct evaluation of the formula for every element.
 template <typename T>
 void ConvertScalarDirect(const Span& span, const ValueRange& range) {
@@ -188,6 +256,12 @@ void ConvertScalarDirect(const Span& span, const ValueRange& range) {
 #ifdef QUORVEL_GL_SSE2
   if constexpr (sizeof(T) >= 2) {
     if (span.stride == sizeof(T)) {
+#ifdef QUORVEL_GL_AVX2
+      if (HasAvx2()) {
+        ConvertScalarAvx2<T>(span, minimum, inverseSpan);
+        return;
+      }
+#endif
       ConvertScalarVector<T>(span, minimum, inverseSpan);
       return;
     }
@@ -242,6 +316,13 @@ void ConvertScalar(Buffer2D<Pixel4>& dst, const Buffer2D<T>& src, int32_t pixelS
   Span span;
   if (!Prepare(dst, src, pixelStride, width, height, span)) return;
   if constexpr (sizeof(T) <= 2) {
+#ifdef QUORVEL_GL_AVX2
+    // Contiguous 16-bit rows: computing eight greys at a time beats the 256 KiB table's loads.
+    if (sizeof(T) == 2 && span.stride == 2 && HasAvx2()) {
+      ConvertScalarAvx2<T>(span, range.minimum, range.inverseSpan);
+      return;
+    }
+#endif
     using Raw = typename GreyTable<T>::Raw;
     if (const uint32_t* table = GreyTable<T>::For(range, int64_t{span.width} * span.height)) {
       Rows<sizeof(T)>(span, [table](const uint8_t* p) { return table[Load<Raw>(p)]; });
