@@ -3,6 +3,7 @@
 // contiguous cases use a compile-time stride so the compiler can vectorise them.
 #include "gl/ConvertToColor4.h"
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -29,6 +30,9 @@ static_assert(std::endian::native == std::endian::little,
 namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
+
+std::atomic<bool> wideAllowed{true};
+[[maybe_unused]] bool WideAllowed() { return wideAllowed.load(std::memory_order_relaxed); }
 
 // Rectangle, row starts and strides of one conversion, after the common size reductions.
 struct Span {
@@ -185,7 +189,7 @@ void ConvertScalarVector(const Span& span, double minimum, double inverseSpan) {
 #ifdef QUORVEL_GL_AVX2
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return has && WideAllowed();
 }
 
 // Eight contiguous elements at p as exact doubles, in two quadruples.
@@ -334,6 +338,8 @@ void ConvertScalar(Buffer2D<Pixel4>& dst, const Buffer2D<T>& src, int32_t pixelS
 
 }  // namespace
 
+void AllowWideConversions(bool allow) { wideAllowed.store(allow, std::memory_order_relaxed); }
+
 void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<signed char>& src, int32_t pixelStride, int32_t width,
                      int32_t height, const ValueRange& range) {
   ConvertScalar(dst, src, pixelStride, width, height, range);
@@ -410,7 +416,7 @@ __attribute__((target("ssse3"))) void Bgr24RowsSsse3(const Span& span) {
 
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
+  return has && WideAllowed();
 }
 #endif
 

@@ -38,4 +38,9 @@ void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<Pixel4>& src, int32_t
 // skipped, so a destination smaller than the source is never overrun.
 void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<bool>& src);
 
+// Whether the conversions may use instruction sets beyond SSE2 (SSSE3, AVX2) where the processor
+// has them; true by default. false keeps every conversion on its SSE2 or plain path, so tests can
+// check those paths on any processor. The results are identical either way.
+void AllowWideConversions(bool allow);
+
 }  // namespace gl

@@ -164,6 +164,20 @@ TEST(ConvertToColor4Geometry, ColourSources) {
   CheckGeometry<gl::Pixel4>({});
 }
 
+// The same checks with the conversions kept to SSE2 (or plain code): the paths a processor
+// without SSSE3 or AVX2 takes.
+TEST(ConvertToColor4Geometry, NarrowPaths) {
+  gl::AllowWideConversions(false);
+  CheckGeometry<short>(gl::ValueRange(-20000, 30000));
+  CheckGeometry<unsigned short>(gl::ValueRange(0, 65535));
+  CheckGeometry<int>(gl::ValueRange(-2e9, 2e9));
+  CheckGeometry<unsigned int>(gl::ValueRange(0, 4294967295.0));
+  CheckGeometry<float>(gl::ValueRange(-200, 200));
+  CheckGeometry<double>(gl::ValueRange(150, -150));
+  CheckGeometry<gl::Pixel3>({});
+  gl::AllowWideConversions(true);
+}
+
 template <typename T>
 std::vector<uint32_t> ConvertRow(const std::vector<T>& values, const gl::ValueRange& range) {
   std::vector<uint32_t> out(values.size(), kGuard);
