@@ -57,13 +57,14 @@ struct Observation {
 };
 
 TEST(ProcessRestart, ThousandReadsByNameAndIdAroundKillAndRestart) {
+  const ChildProgram program("restart");
   ChildProcess a;
   auto b = std::make_unique<ChildProcess>();
-  ASSERT_TRUE(a.Start(kMarkerA)) << "cannot start " << FaultChildPath();
+  ASSERT_TRUE(a.Start(program, kMarkerA)) << "cannot start " << program.Path();
   const uint64_t address = a.Address();
   const uint32_t idA = static_cast<uint32_t>(a.Pid());
   const auto byId = ById(idA, address);
-  const auto byName = ByName(kFaultChildName, address);
+  const auto byName = ByName(program.Name(), address);
   const int32_t size = static_cast<int32_t>(a.PageSize());
 
   // The kill and the restart happen on another thread while reads run here.
@@ -81,7 +82,7 @@ TEST(ProcessRestart, ThousandReadsByNameAndIdAroundKillAndRestart) {
     lock.lock();
     cv.wait(lock, [&] { return step >= 2; });
     lock.unlock();
-    bStarted = b->Start(kMarkerB);
+    bStarted = b->Start(program, kMarkerB);
     bReady = true;
   });
 
@@ -156,8 +157,9 @@ TEST(ProcessRestart, ThousandReadsByNameAndIdAroundKillAndRestart) {
 // --- First page mapped, second not ----------------------------------------------------------
 
 TEST(PartlyMappedRange, FailedCopyKeepsTheRestAndTheViewDecodesWhatItHas) {
+  const ChildProgram program("hole");
   ChildProcess child;
-  ASSERT_TRUE(child.Start(kMarkerA));
+  ASSERT_TRUE(child.Start(program, kMarkerA));
   ASSERT_EQ(child.Command("hole"), "ok");
   const auto page = static_cast<int32_t>(child.PageSize());
   const uint32_t id = static_cast<uint32_t>(child.Pid());

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 extern char** environ;
@@ -20,7 +21,30 @@ extern char** environ;
 namespace reliability {
 
 inline std::string FaultChildPath() { return std::string(QUORVEL_BINARY_DIR) + "/tests/reliability/quorvel_fault_child"; }
-inline constexpr const char* kFaultChildName = "quorvel_fault_child";
+
+// A copy of the target program under a name of its own, so that reads by name in one test
+// never meet the targets of another test running at the same time. Removed on destruction.
+class ChildProgram {
+ public:
+  explicit ChildProgram(const std::string& tag) {
+    name_ = "qfc-" + std::to_string(getpid()) + "-" + tag;
+    path_ = std::filesystem::temp_directory_path() / name_;
+    std::filesystem::copy_file(FaultChildPath(), path_, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+  }
+  ~ChildProgram() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+  const std::string& Name() const { return name_; }  // the executable name reads by name use
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::string name_;
+  std::filesystem::path path_;
+};
 
 class ChildProcess {
  public:
@@ -31,7 +55,7 @@ class ChildProcess {
 
   // Starts the child with the given marker byte; false when it could not be started or did
   // not report ready.
-  bool Start(unsigned marker) {
+  bool Start(const ChildProgram& program, unsigned marker) {
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0) return false;
     if (pipe2(fromChild, O_CLOEXEC) != 0) return false;
@@ -41,7 +65,7 @@ class ChildProcess {
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
     char markerText[8];
     std::snprintf(markerText, sizeof markerText, "%02x", marker & 0xFF);
-    const std::string path = FaultChildPath();
+    const std::string path = program.Path();
     char* argv[] = {const_cast<char*>(path.c_str()), markerText, nullptr};
     const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -37,14 +37,22 @@ int main(int argc, char** argv) {
   const unsigned marker = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 16)) & 0xFF : 0xA1;
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t size = page * kPages;
-  void* where = mmap(reinterpret_cast<void*>(kPreferred), size, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-  if (where == MAP_FAILED) where = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Filled first, then moved to the fixed address in one step, so a reader never sees the
+  // region half filled.
+  void* where = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (where == MAP_FAILED) return 3;
   auto* region = static_cast<uint8_t*>(where);
   std::memset(region, static_cast<int>(marker), page);
   std::memset(region + page, static_cast<int>(marker ^ 0xFF), page);
   for (std::size_t i = 2 * page; i < size; ++i) region[i] = static_cast<uint8_t>((i * 31 + marker) & 0xFF);
+  void* probe = mmap(reinterpret_cast<void*>(kPreferred), size, PROT_NONE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (probe == reinterpret_cast<void*>(kPreferred)) {
+    void* moved = mremap(region, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, probe);
+    if (moved != MAP_FAILED) region = static_cast<uint8_t*>(moved);
+  } else if (probe != MAP_FAILED) {
+    munmap(probe, size);
+  }
 
   std::printf("ready %" PRIxPTR " %zu\n", reinterpret_cast<uintptr_t>(region), page);
   std::fflush(stdout);

@@ -25,8 +25,9 @@ using namespace reliability;
 namespace {
 
 TEST(ReadOnly, ThousandReadsLeaveTheTargetMemoryUnchanged) {
+  const ChildProgram program("readonly");
   ChildProcess child;
-  ASSERT_TRUE(child.Start(0x5C));
+  ASSERT_TRUE(child.Start(program, 0x5C));
   const std::string before = child.Command("hash");
   ASSERT_EQ(before.size(), 16u);
   const uint64_t base = child.Address();
@@ -38,7 +39,7 @@ TEST(ReadOnly, ThousandReadsLeaveTheTargetMemoryUnchanged) {
     // Different addresses and sizes over the whole region, by id and by name.
     const uint64_t address = base + static_cast<uint64_t>((i * 977) % (60 * page));
     const int32_t size = 1 + (i * 7919) % (3 * page);
-    const auto source = i % 2 ? ByName(kFaultChildName, address) : ById(id, address);
+    const auto source = i % 2 ? ByName(program.Name(), address) : ById(id, address);
     const ReadOutcome r = ReadSourceBytesEx(buffer, *source, size);
     ok += r.status == ReadStatus::Ok;
   }
