@@ -19,7 +19,7 @@ QString FirstLocalFile(const QMimeData* mime) {
   if (mime == nullptr || !mime->hasUrls()) return {};
   for (const QUrl& url : mime->urls()) {
     if (url.isLocalFile()) {
-      const QString path = QDir::toNativeSeparators(url.toLocalFile());
+      QString path = QDir::toNativeSeparators(url.toLocalFile());
       if (!path.isEmpty()) return path;
     }
   }
