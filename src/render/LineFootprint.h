@@ -58,7 +58,10 @@ class LineFootprint {
       std::swap(majorSize, crossSize);
     }
     // For whole sizes, floor(v) + k <= size - 1 is v < size - k, and floor(v) - 2 >= 0 is v >= 2.
-    return majorLo >= 0.0 && majorHi < majorSize - 1.0 && crossLo >= 2.0 && crossHi < crossSize - 3.0;
+    // The drawer's last main-axis step is trunc(end + 1) computed in double, which rounds up to
+    // one more than floor(end) + 1 when end lies within half an ulp below 2^k: test end + 1 as
+    // the drawer computes it.
+    return majorLo >= 0.0 && majorHi + 1.0 < majorSize && crossLo >= 2.0 && crossHi < crossSize - 3.0;
   }
 
  private:
