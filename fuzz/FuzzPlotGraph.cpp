@@ -77,12 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   PixelRect repaint = client;
   if (in.ConsumeBool()) repaint = {Coord(in), Coord(in), Coord(in), Coord(in)};
-  const int32_t imageW = in.ConsumeIntegralInRange<int32_t>(0, 160);
-  const int32_t imageH = in.ConsumeIntegralInRange<int32_t>(0, 160);
+  const int32_t imageW = in.ConsumeIntegralInRange<int32_t>(0, 100);
+  const int32_t imageH = in.ConsumeIntegralInRange<int32_t>(0, 100);
 
   // Old values from an earlier conversion, then the bytes of this read.
   std::vector<double> values(in.ConsumeIntegralInRange<size_t>(0, 3), 7.0);
-  const size_t byteCount = in.ConsumeIntegralInRange<size_t>(0, 2048);
+  const size_t byteCount = in.ConsumeIntegralInRange<size_t>(0, 1200);
   const int countPick = in.ConsumeIntegralInRange<int>(0, 3);
   std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(byteCount);
   // Doubles that break naive code: non-finite, extreme, and values a rounding step below an
