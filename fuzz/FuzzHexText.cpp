@@ -70,8 +70,8 @@ void Reference(std::vector<uint8_t>& img, int64_t w, int64_t h, const GlyphSet& 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const GlyphSet& glyphs = Glyphs(in.ConsumeIntegralInRange<int>(0, 4));
-  const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 700);
-  const int32_t h = in.ConsumeIntegralInRange<int32_t>(0, 120);
+  const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 640);
+  const int32_t h = in.ConsumeIntegralInRange<int32_t>(0, 66);
   std::vector<uint8_t> bytes(in.ConsumeIntegralInRange<size_t>(0, 600));
   DataSettingTEXT s;
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,17 +57,27 @@ long ResidentKiB() {
 
 std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// The demo runs from a copy under a name of its own, so that tests running beside the soak
+// and looking for "quorvel-demo" by name never find this live one instead of theirs.
 struct Demo {
   pid_t pid = -1;
   unsigned long long base = 0;
+  std::string name;
+  std::filesystem::path copy;
   bool Start() {
+    name = "qdemo-soak-" + std::to_string(getpid());
+    copy = std::filesystem::temp_directory_path() / name;
+    std::error_code ec;
+    std::filesystem::copy_file(std::string(QUORVEL_BINARY_DIR) + "/tools/demo/quorvel-demo", copy,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return false;
     int out[2];
     if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string path = std::string(QUORVEL_BINARY_DIR) + "/tools/demo/quorvel-demo";
+    const std::string path = copy.string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -85,6 +96,8 @@ struct Demo {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
+    std::error_code ec;
+    std::filesystem::remove(copy, ec);
   }
 };
 
@@ -116,7 +129,7 @@ int main(int argc, char** argv) {
   auto source = [&](bool byName, uint64_t offset) {
     auto s = std::make_shared<ProcessSetting>();
     s->targetKind = byName ? 0 : 1;
-    s->processName.Assign(u"quorvel-demo");
+    s->processName.Assign(Widen(demo.name));
     s->processId = static_cast<uint32_t>(demo.pid);
     char base[32];
     std::snprintf(base, sizeof base, "%llx", demo.base);
