@@ -252,19 +252,19 @@ ParseResult ParseSnapArguments(const std::vector<std::string>& args) {
 
     const auto index = FindOption(name);
     if (!index) return Fail("unknown option \"" + Dashed(name) + "\"");
-    const OptionSpec& spec = kOptions[*index];
-    if (seen[*index]) return Fail(Dashed(spec.name) + " given more than once");
+    const OptionSpec& known = kOptions[*index];
+    if (seen[*index]) return Fail(Dashed(known.name) + " given more than once");
     seen[*index] = true;
-    if (spec.takesValue) {
+    if (known.takesValue) {
       if (inlineValue) {
         values[*index] = *inlineValue;
       } else if (i + 1 < args.size()) {
         values[*index] = args[++i];
       } else {
-        return Fail(Dashed(spec.name) + " needs a value");
+        return Fail(Dashed(known.name) + " needs a value");
       }
     } else if (inlineValue) {
-      return Fail(Dashed(spec.name) + " takes no value");
+      return Fail(Dashed(known.name) + " takes no value");
     }
   }
 
