@@ -145,6 +145,10 @@ void Replay(const QStringList& lines, const QMap<QString, QString>& values, QWid
 
 }  // namespace
 
+// A name no running process starts with: the name box completes from the live process list, and
+// demos started by tests running at the same time would otherwise complete the typed text.
+constexpr const char* kWalkthroughName = "qv-walkthrough-no-such-program";
+
 class ShellTest : public QObject {
   Q_OBJECT
 
@@ -526,7 +530,7 @@ class ShellTest : public QObject {
   void walkthroughKeysReachTheirControls() {
     const QMap<QString, QStringList> walkthrough = ReadWalkthrough();
     QVERIFY(walkthrough.contains("settings") && walkthrough.contains("auto"));
-    const QMap<QString, QString> values = {{"BASE", "10000000"}, {"OFFSET", "4096"},  {"NAME", "quorvel-demo"},
+    const QMap<QString, QString> values = {{"BASE", "10000000"}, {"OFFSET", "4096"},  {"NAME", kWalkthroughName},
                                            {"WIDTH", "256"},     {"HEIGHT", "256"},   {"FORMAT", "B8G8R8A8"}};
     Replay(walkthrough["settings"], values, frame.get());
     QCOMPARE(Documents().size(), 1);
@@ -539,7 +543,7 @@ class ShellTest : public QObject {
     auto* data = dynamic_cast<const DataSetting2D*>(view->Data().get());
     QVERIFY(source && data);
     QCOMPARE(source->targetKind, 0);
-    QCOMPARE(Text(source->processName), QStringLiteral("quorvel-demo"));
+    QCOMPARE(Text(source->processName), QString(kWalkthroughName));
     QCOMPARE(Text(source->addressBase), QStringLiteral("10000000"));
     QCOMPARE(Text(source->addressOffset), QStringLiteral("4096"));
     QCOMPARE(source->offsetMultiplier, 1);
