@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -15,6 +16,9 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -166,23 +170,21 @@ ProcessHandle OpenProcess(uint32_t id, Error* error) {
   return ProcessHandle(static_cast<intptr_t>(fd), id);
 }
 
-Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size) {
-  if (!process.Valid()) return Error::NotFound;
-  const pid_t pid = static_cast<pid_t>(process.Id());
-  auto* out = static_cast<unsigned char*>(dest);
-  std::size_t done = 0;
-  Error result = Error::None;
+namespace {
 
+// Copies one range with as many calls as it takes. A call stops at the first unmapped page and
+// the kernel caps one call just under 2 GiB; go on after a short count so that the second case
+// completes and the first fails with its reason.
+Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t size) {
   // The kernel copies page by page with plain stores; when the destination does not lie at the
   // same offset within a cache line as the source, that copy runs at a fraction of its speed.
   // Large buffers (heap blocks start 16 bytes into a page) then go through a small scratch block
   // at the source's page offset and on to the destination with non-temporal stores.
   std::unique_ptr<unsigned char, FreeDeleter> scratch;
-  if (((reinterpret_cast<uintptr_t>(dest) - address) & 63) != 0 && size >= 2 * kBounceChunk)
+  if (((reinterpret_cast<uintptr_t>(out) - address) & 63) != 0 && size >= 2 * kBounceChunk)
     scratch.reset(static_cast<unsigned char*>(std::aligned_alloc(kPage, kBounceChunk + kPage)));
 
-  // A call stops at the first unmapped page and the kernel caps one call just under 2 GiB; go on
-  // after a short count so that the second case completes and the first fails with its reason.
+  std::size_t done = 0;
   while (done < size) {
     ssize_t n = 0;
     if (scratch) {
@@ -193,11 +195,64 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
     } else {
       n = CopyOnce(pid, out + done, address + done, size - done);
     }
-    if (n <= 0) {
-      result = n < 0 ? CopyErrorFromErrno(errno) : Error::Unreadable;
-      break;
-    }
+    if (n <= 0) return n < 0 ? CopyErrorFromErrno(errno) : Error::Unreadable;
     done += static_cast<std::size_t>(n);
+  }
+  return Error::None;
+}
+
+// With 4 KiB pages one copying thread is bound by the kernel's per-page look-ups, not by memory
+// bandwidth, so a large read is split into page-aligned parts copied side by side. The caller
+// still waits for the whole copy: no thread outlives the call.
+constexpr std::size_t kPartMinimum = std::size_t{4} << 20;
+constexpr unsigned kPartsMaximum = 4;
+
+unsigned PartCount(std::size_t size) {
+  if (size < 2 * kPartMinimum) return 1;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t bySize = size / kPartMinimum;
+  return static_cast<unsigned>(std::min<std::size_t>({kPartsMaximum, cores, bySize}));
+}
+
+}  // namespace
+
+Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size) {
+  if (!process.Valid()) return Error::NotFound;
+  const pid_t pid = static_cast<pid_t>(process.Id());
+  auto* out = static_cast<unsigned char*>(dest);
+  Error result = Error::None;
+
+  const unsigned parts = PartCount(size);
+  if (parts <= 1) {
+    result = CopyRange(pid, address, out, size);
+  } else {
+    // Part boundaries fall on page boundaries of the source, so no page is looked up twice.
+    std::array<std::size_t, kPartsMaximum + 1> bounds{};
+    for (unsigned i = 1; i < parts; ++i) {
+      const std::size_t even = size / parts * i;
+      const std::size_t aligned = static_cast<std::size_t>(((address + even) & ~uint64_t{kPage - 1}) - address);
+      bounds[i] = std::clamp(aligned, bounds[i - 1], size);
+    }
+    bounds[parts] = size;
+    std::array<Error, kPartsMaximum> errors{};
+    std::vector<std::thread> workers;
+    try {
+      for (unsigned i = 1; i < parts; ++i)
+        workers.emplace_back([&, i] { errors[i] = CopyRange(pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i]); });
+    } catch (const std::system_error&) {
+      // No thread could be started: the remaining parts are copied here.
+      for (unsigned i = static_cast<unsigned>(workers.size()) + 1; i < parts; ++i)
+        errors[i] = CopyRange(pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i]);
+    }
+    errors[0] = CopyRange(pid, address, out, bounds[1]);
+    for (std::thread& worker : workers) worker.join();
+    // The first failing part in address order names the failure.
+    for (unsigned i = 0; i < parts; ++i) {
+      if (errors[i] != Error::None) {
+        result = errors[i];
+        break;
+      }
+    }
   }
   // The copy went by process id; the pidfd tells whether that id still names the process that
   // was opened (had it ended and its id been reused, the bytes would belong to another one).
