@@ -8,10 +8,13 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -27,7 +30,8 @@
 
 namespace {
 
-QString Text(const ExpressionText& text) { return QString::fromStdU16String(text.String()); }
+template <std::size_t N>
+QString Text(const TextField<N>& text) { return QString::fromStdU16String(text.String()); }
 
 QStringList MenuTitles(QMenuBar* bar) {
   QStringList titles;
@@ -61,6 +65,38 @@ void ClickRead(CMainFrame& frame) {
   auto* read = frame.SettingPanel()->findChild<QPushButton*>(QStringLiteral("readButton"));
   QVERIFY(read);
   QTest::mouseClick(read, Qt::LeftButton);
+}
+
+void ClickTab(QWidget* root, const char* strip, int index) {
+  auto* tabs = root->findChild<QTabBar*>(QString::fromLatin1(strip));
+  QVERIFY2(tabs, strip);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+  QCOMPARE(tabs->currentIndex(), index);
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray Held(const CDataView* view) {
+  const std::vector<uint8_t>& bytes = view->Bytes();
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// Types a file source and a TEXT interpretation of count bytes into the panel and reads.
+void ReadFileAsText(CMainFrame& frame, const QString& path, const QString& count) {
+  CSettingDialog* panel = frame.SettingPanel();
+  ClickTab(panel, "sourceTabs", 1);
+  auto* field = panel->findChild<QPlainTextEdit*>(QStringLiteral("filePath"));
+  QVERIFY(field);
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, path);
+  ClickTab(panel, "dataTabs", 2);
+  TypeInto(panel, "byteCount", count);
+  ClickRead(frame);
 }
 
 // A drag with the left button across the middle of a view.
@@ -362,6 +398,103 @@ class ShellTest : public QObject {
     ClickRead(*frame);
     QCOMPARE(Text(second->View()->Source()->addressBase), QStringLiteral("1234"));
     QCOMPARE(first->View()->Source(), firstSource);
+  }
+
+  // With "auto" ticked, the ticks read into whichever document is active, with the pair that
+  // its activation loaded into the panel; the other document keeps its bytes and its pair.
+  void autoTicksFollowTheActiveDocument() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pathA = dir.filePath(QStringLiteral("a.bin"));
+    const QString pathB = dir.filePath(QStringLiteral("b b.bin"));
+    QVERIFY(WriteBytes(pathA, QByteArray(16, '\x11')));
+    QVERIFY(WriteBytes(pathB, QByteArray(8, '\x22')));
+
+    CChildFrame* first = frame->OpenDocumentWindow();
+    ReadFileAsText(*frame, pathA, QStringLiteral("16"));
+    QCOMPARE(Held(first->View()), QByteArray(16, '\x11'));
+    CChildFrame* second = frame->OpenDocumentWindow();
+    ReadFileAsText(*frame, pathB, QStringLiteral("8"));
+    QCOMPARE(Held(second->View()), QByteArray(8, '\x22'));
+    QCOMPARE(Held(first->View()), QByteArray(16, '\x11'));
+
+    auto* autoCheck = frame->SettingPanel()->findChild<QCheckBox*>(QStringLiteral("autoCheck"));
+    QVERIFY(autoCheck);
+    QTest::mouseClick(autoCheck, Qt::LeftButton);
+    QVERIFY(autoCheck->isChecked());
+
+    // Activate the first document, then change both files: only the first is read again.
+    Key(Qt::Key_F6, Qt::ControlModifier);
+    QCOMPARE(frame->ActiveView(), first->View());
+    const auto* shown = dynamic_cast<const FileSetting*>(frame->SettingPanel()->BuildSettings().source.get());
+    QVERIFY(shown);
+    QCOMPARE(Text(shown->path), pathA);
+    const DataSettingPtr secondData = second->View()->Data();
+    QVERIFY(WriteBytes(pathA, QByteArray(16, '\x33')));
+    QVERIFY(WriteBytes(pathB, QByteArray(8, '\x44')));
+    QTRY_COMPARE_WITH_TIMEOUT(Held(first->View()), QByteArray(16, '\x33'), 10000);
+    QCOMPARE(Held(second->View()), QByteArray(8, '\x22'));
+    QCOMPARE(second->View()->Data(), secondData);
+    const auto* firstText = dynamic_cast<const DataSettingTEXT*>(first->View()->Data().get());
+    QVERIFY(firstText);
+    QCOMPARE(Text(firstText->byteCount), QStringLiteral("16"));
+
+    // And back: the next ticks go to the second document with its own path and count.
+    Key(Qt::Key_F6, Qt::ControlModifier);
+    QCOMPARE(frame->ActiveView(), second->View());
+    QTRY_COMPARE_WITH_TIMEOUT(Held(second->View()), QByteArray(8, '\x44'), 10000);
+    QCOMPARE(Held(first->View()), QByteArray(16, '\x33'));
+    const auto* secondSource = dynamic_cast<const FileSetting*>(second->View()->Source().get());
+    QVERIFY(secondSource);
+    QCOMPARE(Text(secondSource->path), pathB);
+    QTest::mouseClick(autoCheck, Qt::LeftButton);
+    QVERIFY(!autoCheck->isChecked());
+  }
+
+  // "process" hands the panel's pair to the active document without reading; switching away
+  // and back shows that pair, interpretation page included, and each document keeps its kind.
+  void switchingDocumentsShowsThePairLastProcessed() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pixels.bin"));
+    QVERIFY(WriteBytes(path, QByteArray(64, '\x7f')));
+    CChildFrame* first = frame->OpenDocumentWindow();
+    CSettingDialog* panel = frame->SettingPanel();
+    ReadFileAsText(*frame, path, QStringLiteral("64"));
+    ClickTab(panel, "dataTabs", 1);
+    TypeInto(panel, "width", QStringLiteral("8"));  // 8 x 4 "B5G6R5" pixels: the 64 bytes held
+    TypeInto(panel, "height", QStringLiteral("4"));
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("processButton")), Qt::LeftButton);
+    const auto* processed = dynamic_cast<const DataSetting2D*>(first->View()->Data().get());
+    QVERIFY(processed);
+    QCOMPARE(Text(processed->width), QStringLiteral("8"));
+    QCOMPARE(Held(first->View()), QByteArray(64, '\x7f'));  // processed, not read again
+    QCOMPARE(first->View()->Image().imageWidth, 8u);
+    QCOMPARE(first->View()->Image().imageHeight, 4u);
+
+    CChildFrame* second = frame->OpenDocumentWindow();
+    auto* dataTabs = panel->findChild<QTabBar*>(QStringLiteral("dataTabs"));
+    auto* sourceTabs = panel->findChild<QTabBar*>(QStringLiteral("sourceTabs"));
+    QCOMPARE(dataTabs->currentIndex(), 0);    // the new document's 1D default
+    QCOMPARE(sourceTabs->currentIndex(), 0);  // ... and its process source
+
+    Key(Qt::Key_F6, Qt::ControlModifier);
+    QCOMPARE(frame->ActiveView(), first->View());
+    QCOMPARE(dataTabs->currentIndex(), 1);
+    QCOMPARE(sourceTabs->currentIndex(), 1);
+    const SettingsPair shown = panel->BuildSettings();
+    const auto* data = dynamic_cast<const DataSetting2D*>(shown.data.get());
+    QVERIFY(data);
+    QCOMPARE(Text(data->width), QStringLiteral("8"));
+    QCOMPARE(Text(data->height), QStringLiteral("4"));
+    const auto* source = dynamic_cast<const FileSetting*>(shown.source.get());
+    QVERIFY(source);
+    QCOMPARE(Text(source->path), path);
+
+    Key(Qt::Key_F6, Qt::ControlModifier);
+    QCOMPARE(frame->ActiveView(), second->View());
+    QCOMPARE(dataTabs->currentIndex(), 0);
+    QCOMPARE(sourceTabs->currentIndex(), 0);
   }
 
   void dragModeButtonsReachEveryView() {
