@@ -7,41 +7,10 @@
 #include <utility>
 
 #include "model/Expression.h"
+#include "model/Utf.h"
 #include "os/File.h"
 
 namespace {
-
-// UTF-16 to UTF-8, the form of file names and executable names on disk. Unpaired surrogates
-// become U+FFFD.
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -95,7 +64,7 @@ os::ProcessHandle FindProcessByName(std::u16string_view name) {
   const auto zero = name.find(u'\0');
   if (zero != std::u16string_view::npos) name = name.substr(0, zero);
   if (name.empty()) return {};
-  const std::string wanted = ToUtf8(name);
+  const std::string wanted = Utf16ToUtf8(name);
   for (const uint32_t id : os::ListProcessIds()) {
     const auto executable = os::ExecutableName(id);
     if (!executable || !EqualFoldingAscii(*executable, wanted)) continue;
@@ -142,7 +111,7 @@ bool ReadProcessBytes(const ProcessSetting& process, uint64_t address, std::vect
 
 ReadStatus ReadFileBytesEx(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size,
                            bool* opened) {
-  const os::FileReadResult r = os::ReadFileAt(ToUtf8(file.path.View()), position, buffer.data(), CopyLength(buffer, size));
+  const os::FileReadResult r = os::ReadFileAt(Utf16ToUtf8(file.path.View()), position, buffer.data(), CopyLength(buffer, size));
   if (opened) *opened = r.opened;
   return FromOsError(r.error);
 }

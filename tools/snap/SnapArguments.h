@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/Utf.h"
+
 namespace snap {
 
 enum class Action { Snap, Help, Version, ListProcesses };
@@ -69,9 +71,8 @@ std::string_view UsageLine();
 // The full --help text.
 std::string_view HelpText();
 
-// UTF-8 to UTF-16; malformed sequences become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
-// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
+// The text conversions of the data model, for the command line and messages.
+using ::Utf16ToUtf8;
+using ::Utf8ToUtf16;
 
 }  // namespace snap
