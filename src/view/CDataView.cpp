@@ -23,11 +23,11 @@
 #include <cstdlib>
 #include <limits>
 
+#include "gl/ClipboardDib.h"
 #include "gl/LineTables.h"
 #include "model/Acquisition.h"
 #include "render/DecodeImage.h"
 #include "render/PlotGraph.h"
-#include "view/ClipboardDib.h"
 #include "view/DragMode.h"
 #include "view/HexGlyphs.h"
 
@@ -448,11 +448,11 @@ void CDataView::CopyImageToClipboard() {
   const uint32_t w = image_->imageWidth;
   const uint32_t hgt = image_->imageHeight;
   if (w == 0 || hgt == 0) return;
-  const std::vector<uint8_t> dib = MakeClipboardDib(image_->Buffer(), w, hgt);
+  const std::vector<uint8_t> dib = gl::MakeClipboardDib(image_->Buffer(), w, hgt);
   if (dib.empty()) return;  // could not be made: the clipboard keeps what it has
 
   auto mime = std::make_unique<QMimeData>();
-  const std::vector<uint8_t> bmp = MakeBmpFile(dib);
+  const std::vector<uint8_t> bmp = gl::MakeBmpFile(dib);
   if (!bmp.empty())
     mime->setData(QStringLiteral("image/bmp"),
                   QByteArray(reinterpret_cast<const char*>(bmp.data()), static_cast<qsizetype>(bmp.size())));

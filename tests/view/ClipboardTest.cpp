@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "ViewTestSupport.h"
+#include "gl/ClipboardDib.h"
 #include "view/CDataView.h"
-#include "view/ClipboardDib.h"
 
 using namespace viewtest;
 
@@ -57,12 +57,12 @@ class ClipboardTest : public QObject {
     std::memcpy(&pixels[static_cast<std::size_t>(pitch) + 4], p11, 4);
     const gl::Buffer2D<gl::Pixel4> image(pitch / 4, 3, pitch, pixels.data());
 
-    const std::vector<uint8_t> block = MakeClipboardDib(image, 2, 2);
+    const std::vector<uint8_t> block = gl::MakeClipboardDib(image, 2, 2);
     std::vector<uint8_t> expected = Header(2, 2);
     for (const uint8_t* p : {p01, p11, p00, p10}) expected.insert(expected.end(), p, p + 4);
     QCOMPARE(block, expected);
 
-    const std::vector<uint8_t> bmp = MakeBmpFile(block);
+    const std::vector<uint8_t> bmp = gl::MakeBmpFile(block);
     QCOMPARE(bmp.size(), std::size_t{14 + 56});
     QCOMPARE(bmp[0], uint8_t('B'));
     QCOMPARE(bmp[1], uint8_t('M'));
@@ -86,8 +86,8 @@ class ClipboardTest : public QObject {
     QFETCH(uint32_t, h);
     std::vector<uint8_t> pixels(4 * 3 * 4);
     const gl::Buffer2D<gl::Pixel4> image(4, 3, 16, pixels.data());
-    QVERIFY(MakeClipboardDib(image, w, h).empty());
-    QVERIFY(MakeBmpFile({}).empty());
+    QVERIFY(gl::MakeClipboardDib(image, w, h).empty());
+    QVERIFY(gl::MakeBmpFile({}).empty());
   }
 
   // The view offers the block behind a file header as "image/bmp", and the same pixels as an

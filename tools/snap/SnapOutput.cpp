@@ -13,18 +13,11 @@
 #include <QByteArray>
 #include <QImage>
 
+#include "gl/ClipboardDib.h"
 #include "render/OffscreenImage.h"
 
 namespace snap {
 namespace {
-
-void PutLe32(std::vector<uint8_t>& out, std::size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutLe16(std::vector<uint8_t>& out, std::size_t at, uint16_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 
 std::string Quoted(const std::string& path) {
   std::string quoted(1, '"');
@@ -57,36 +50,8 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
 }  // namespace
 
 std::optional<std::vector<uint8_t>> MakeDibBlock(const OffscreenImage& image) {
-  const uint64_t w = image.imageWidth;
-  const uint64_t h = image.imageHeight;
-  if (w == 0 || h == 0 || w > static_cast<uint64_t>(image.Width()) || h > static_cast<uint64_t>(image.Height()) ||
-      w > INT32_MAX || h > INT32_MAX)
-    return std::nullopt;
-  const uint64_t rowBytes = w * 4;
-  const uint64_t total = 40 + rowBytes * h;  // at most 2^31 * 2^31 * 4: fits 64 bits
-  if (total > SIZE_MAX / 2) return std::nullopt;
-  std::vector<uint8_t> block;
-  try {
-    block.assign(static_cast<std::size_t>(total), 0);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  } catch (const std::length_error&) {
-    return std::nullopt;
-  }
-  PutLe32(block, 0, 40);
-  PutLe32(block, 4, static_cast<uint32_t>(w));
-  PutLe32(block, 8, static_cast<uint32_t>(h));
-  PutLe16(block, 12, 1);
-  PutLe16(block, 14, 32);
-  // compression, image size, resolutions and colour counts stay 0.
-  const uint8_t* bits = image.Bits();
-  const std::ptrdiff_t pitch = image.Pitch();
-  std::size_t at = 40;
-  for (uint64_t k = 0; k < h; ++k) {
-    const uint8_t* row = bits + static_cast<std::ptrdiff_t>(h - 1 - k) * pitch;
-    std::memcpy(block.data() + at, row, static_cast<std::size_t>(rowBytes));
-    at += static_cast<std::size_t>(rowBytes);
-  }
+  std::vector<uint8_t> block = gl::MakeClipboardDib(image.Buffer(), image.imageWidth, image.imageHeight);
+  if (block.empty()) return std::nullopt;
   return block;
 }
 

@@ -1,11 +1,13 @@
-#include "view/ClipboardDib.h"
-
-#include "gl/DibSection.h"
+#include "gl/ClipboardDib.h"
 
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
+#include "gl/DibSection.h"
+
+namespace gl {
 namespace {
 
 void Put16(uint8_t* at, uint16_t v) {
@@ -19,7 +21,7 @@ void Put32(uint8_t* at, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> MakeClipboardDib(const gl::Buffer2D<gl::Pixel4>& image, uint32_t width, uint32_t height) {
+std::vector<uint8_t> MakeClipboardDib(const Buffer2D<Pixel4>& image, uint32_t width, uint32_t height) {
   if (width == 0 || height == 0 || image.data == nullptr) return {};
   if (image.width < 0 || image.height < 0 || width > static_cast<uint32_t>(image.width) ||
       height > static_cast<uint32_t>(image.height))
@@ -41,7 +43,7 @@ std::vector<uint8_t> MakeClipboardDib(const gl::Buffer2D<gl::Pixel4>& image, uin
     return {};
   }
 
-  gl::BitmapInfoHeader info;
+  BitmapInfoHeader info;
   info.biWidth = static_cast<int32_t>(width);
   info.biHeight = static_cast<int32_t>(height);  // positive: rows bottom-up
   // planes 1, 32 bits, BI_RGB; image size, resolutions and colour counts 0.
@@ -87,3 +89,5 @@ std::vector<uint8_t> MakeBmpFile(const std::vector<uint8_t>& dib) {
   std::memcpy(f + kBmpFileHeaderSize, dib.data(), dib.size());
   return file;
 }
+
+}  // namespace gl
