@@ -9,6 +9,7 @@
 
 #include "RenderTestSupport.h"
 #include "model/Vocabulary.h"
+#include "gl/ConvertToColor4.h"
 #include "render/DecodeImage.h"
 #include "render/OffscreenImage.h"
 
@@ -284,6 +285,82 @@ TEST(DecodeImage, RandomSettingsNeverReadOrWriteOutside) {
     }
   }
   EXPECT_GT(decoded, 300);  // the mix must exercise real decodings, not only refusals
+}
+
+}  // namespace
+
+namespace {
+
+// The image pixel that element bytes at p give, through the kit's own one-element conversion.
+template <typename T, typename... Range>
+gl::Pixel4 OneElement(const uint8_t* p, int32_t stride, const Range&... range) {
+  gl::Pixel4 out = Bgra(1, 2, 3, 4);
+  gl::Buffer2D<gl::Pixel4> dst(1, 1, 4, &out);
+  const gl::Buffer2D<T> src(1, 1, stride, p);
+  gl::ConvertToColor4(dst, src, stride, 1, 1, range...);
+  return out;
+}
+
+gl::Pixel4 ReferencePixel(int32_t format, const uint8_t* p, int32_t stride, const gl::ValueRange& r) {
+  switch (format) {
+    case kB5G6R5: return OneElement<ColorB5G6R5>(p, stride);
+    case kB8G8R8: return OneElement<gl::Pixel3>(p, stride);
+    case kB8G8R8A8: return OneElement<gl::Pixel4>(p, stride);
+    case kF32: return OneElement<float>(p, stride, r);
+    case kF64: return OneElement<double>(p, stride, r);
+    case kU8: return OneElement<unsigned char>(p, stride, r);
+    case kU16: return OneElement<unsigned short>(p, stride, r);
+    case kU32: return OneElement<unsigned int>(p, stride, r);
+    case kS8: return OneElement<signed char>(p, stride, r);
+    case kS16: return OneElement<short>(p, stride, r);
+    default: return OneElement<int>(p, stride, r);
+  }
+}
+
+// Every decoded pixel comes from the element at first line + y * line stride + x * pixel stride,
+// for every format, packed or strided, with gaps between lines, upside down and at unaligned
+// positions; pixels right of and below the decoded size keep what they held.
+TEST(DecodeImage, EveryPixelComesFromItsLineAndColumnInAnyLayout) {
+  std::mt19937 rng(5);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int32_t format = 0; format < 12; ++format) {
+    const int32_t b = BytesPerPixel(format);
+    for (int round = 0; round < 24; ++round) {
+      const int32_t w = pick(1, 13), h = pick(1, 6);
+      const bool strided = format != kBit1 && round % 3 != 0;
+      const int32_t p = strided ? b + pick(0, 5) : std::max(b, 1);
+      const int32_t lineLength = format == kBit1 ? (w + 7) / 8 : p * w;
+      const bool lineStrided = round % 2 == 1;
+      const int32_t gap = lineStrided ? pick(0, 3) : 0;
+      const int32_t l = (lineStrided && pick(0, 1) ? -1 : 1) * (lineLength + gap);
+      SCOPED_TRACE(::testing::Message() << "format " << format << " w " << w << " h " << h << " p " << p << " l " << l);
+      std::vector<uint8_t> bytes(static_cast<std::size_t>(std::abs(l) * h));
+      for (auto& v : bytes) v = static_cast<uint8_t>(rng());
+      const rt::Setting2D setting(std::to_string(w), std::to_string(h), format, strided ? std::to_string(p) : "",
+                                  lineStrided ? std::to_string(l) : "", "-100", "200");
+      OffscreenImage image(16, 8);
+      rt::Paint(image, 9);
+      OffscreenImage untouched(16, 8);
+      rt::Paint(untouched, 9);
+      ASSERT_TRUE(Decode(image, bytes, setting));
+      const uint8_t* first = bytes.data() + (l < 0 ? static_cast<std::ptrdiff_t>(h - 1) * -l : 0);
+      const gl::ValueRange range(-100, 200);
+      for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+          gl::Pixel4 want = PixelAt(untouched, x, y);
+          if (x < w && y < h) {
+            const uint8_t* line = first + static_cast<std::ptrdiff_t>(y) * l;
+            if (format == kBit1) {
+              const bool set = (line[x / 8] >> (7 - x % 8)) & 1;
+              want = Grey(set ? 254 : 0);
+            } else {
+              want = ReferencePixel(format, line + static_cast<std::ptrdiff_t>(x) * p, p, range);
+            }
+          }
+          ASSERT_EQ(PixelAt(image, x, y), want) << x << "," << y;
+        }
+    }
+  }
 }
 
 }  // namespace
