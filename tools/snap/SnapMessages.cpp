@@ -14,13 +14,6 @@ namespace {
 
 constexpr int64_t kMaxReadSize = INT32_MAX;
 
-std::string Hex(uint64_t value) {
-  char text[24];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, 16);
-  (void)ec;
-  return "0x" + std::string(text, end);
-}
-
 std::string Quote(std::u16string_view text) {
   std::string quoted(1, '"');
   quoted += Utf16ToUtf8(text);
@@ -61,6 +54,13 @@ std::string FormatNumber(double value) {
   const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
   if (ec != std::errc()) return "?";
   return std::string(text, end);
+}
+
+std::string FormatHex(uint64_t value) {
+  char text[24];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, 16);
+  (void)ec;
+  return "0x" + std::string(text, end);
 }
 
 std::string DescribeSource(const SnapOptions& o) {
@@ -156,15 +156,15 @@ std::string ReadFailureMessage(const SnapOptions& o, const ReadOutcome& outcome,
              ", or the CAP_SYS_PTRACE capability (sudo setcap cap_sys_ptrace=eip quorvel-snap), or root";
     }
     case ReadStatus::Unreadable:
-      return "address " + Hex(outcome.address) + " is not readable in " + source + ": the " + bytes +
+      return "address " + FormatHex(outcome.address) + " is not readable in " + source + ": the " + bytes +
              " from there are not all mapped";
     case ReadStatus::FileMissing:
       return source + " does not exist";
     case ReadStatus::FileUnreadable:
-      return source + " cannot be read (no permission, not a regular file, or position " + Hex(outcome.address) +
+      return source + " cannot be read (no permission, not a regular file, or position " + FormatHex(outcome.address) +
              " out of range)";
     case ReadStatus::ShortRead:
-      return source + " ends before " + bytes + " could be read from position " + Hex(outcome.address);
+      return source + " ends before " + bytes + " could be read from position " + FormatHex(outcome.address);
   }
   return "the read failed";
 }

@@ -14,6 +14,8 @@ namespace snap {
 
 // A number as a user would type it: shortest round-trip form, "NaN", "inf", "-inf".
 std::string FormatNumber(double value);
+// An address or position: "0x" and lowercase hexadecimal digits.
+std::string FormatHex(uint64_t value);
 
 // "process "NAME"", "process 1234" or "file "PATH"".
 std::string DescribeSource(const SnapOptions& options);

@@ -1,7 +1,6 @@
 #include "SnapRunner.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -10,6 +9,7 @@
 
 #include "SnapMessages.h"
 #include "SnapOutput.h"
+#include "gl/Fill.h"
 #include "model/Acquisition.h"
 #include "model/Expression.h"
 #include "model/Vocabulary.h"
@@ -30,23 +30,8 @@ int Fail(SnapIo& io, const std::string& message) {
   return kExitNothingToShow;
 }
 
-std::string Hex(uint64_t value) {
-  char text[24];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, 16);
-  (void)ec;
-  return "0x" + std::string(text, end);
-}
-
 void FillBlack(OffscreenImage& image) {
-  for (int32_t y = 0; y < image.Height(); ++y) {
-    uint8_t* row = image.Bits() + static_cast<std::ptrdiff_t>(y) * image.Pitch();
-    for (int32_t x = 0; x < image.Width(); ++x) {
-      row[4 * x + 0] = 0;
-      row[4 * x + 1] = 0;
-      row[4 * x + 2] = 0;
-      row[4 * x + 3] = 255;
-    }
-  }
+  gl::Fill(image.Buffer(), image.Width(), image.Height(), gl::Pixel4::FromBytes(0, 0, 0, 255));
 }
 
 // The picture of a 1D or TEXT view: an image of the client size plus the margin, as the view's.
@@ -256,7 +241,7 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
 
   if (o.hex) io.out << HexDump(bytes);
   if (!o.HasOutput())
-    io.out << DescribeSource(o) << " at " << Hex(outcome.address) << ": " << bytes.size() << " bytes read, " << drawn
+    io.out << DescribeSource(o) << " at " << FormatHex(outcome.address) << ": " << bytes.size() << " bytes read, " << drawn
            << '\n';
   io.out.flush();
   if (!io.out) return Fail(io, "cannot write to standard output");
