@@ -80,20 +80,12 @@ std::optional<T> ParseDecimal(std::string_view text) {
   return value;
 }
 
-std::string ElementTypeList() {
+// The quoted names of a vocabulary, codes 0 to count - 1, separated by ", ".
+std::string NameList(int32_t count, std::u16string_view (*name)(int32_t)) {
   std::string list;
-  for (int32_t code = 0; code < kElementTypeCount; ++code) {
+  for (int32_t code = 0; code < count; ++code) {
     if (code > 0) list += ", ";
-    list += '"' + Utf16ToUtf8(ElementTypeName(code)) + '"';
-  }
-  return list;
-}
-
-std::string ColorFormatList() {
-  std::string list;
-  for (int32_t code = 0; code < kColorFormatCount; ++code) {
-    if (code > 0) list += ", ";
-    list += '"' + Utf16ToUtf8(ColorFormatName(code)) + '"';
+    list += '"' + Utf16ToUtf8(name(code)) + '"';
   }
   return list;
 }
@@ -267,7 +259,9 @@ ParseResult ParseSnapArguments(const std::vector<std::string>& args) {
   switch (o.interpretation) {
     case Interpretation::OneD: {
       o.elementType = ElementTypeFromName(Utf8ToUtf16(value("1d")));
-      if (o.elementType < 0) return Fail("unknown element type \"" + value("1d") + "\"; use one of " + ElementTypeList());
+      if (o.elementType < 0)
+        return Fail("unknown element type \"" + value("1d") + "\"; use one of " +
+                    NameList(kElementTypeCount, ElementTypeName));
       if (!given("count")) return Fail("--1d needs --count EXPR");
       o.count = field("count");
       o.viewAuto = !given("view-min") && !given("view-max");
@@ -277,7 +271,9 @@ ParseResult ParseSnapArguments(const std::vector<std::string>& args) {
     }
     case Interpretation::TwoD: {
       o.colorFormat = ColorFormatFromName(Utf8ToUtf16(value("2d")));
-      if (o.colorFormat < 0) return Fail("unknown colour format \"" + value("2d") + "\"; use one of " + ColorFormatList());
+      if (o.colorFormat < 0)
+        return Fail("unknown colour format \"" + value("2d") + "\"; use one of " +
+                    NameList(kColorFormatCount, ColorFormatName));
       if (!given("width") || !given("height")) return Fail("--2d needs --width EXPR and --height EXPR");
       o.width = field("width");
       o.height = field("height");
