@@ -130,6 +130,36 @@ TEST(PlotGraph, ValuesOutsideAGivenRangeAreCutAtTheClipRectangle) {
   EXPECT_TRUE(litAbove(image, 17));  // the repaint rectangle lets it reach into the margin
 }
 
+// The data are cut at the smallest rectangle holding both the plot rectangle and the repaint
+// rectangle: a small repaint rectangle in a margin widens the cut to its side over the whole
+// plot width or height, exactly as the rectangle spanning both would.
+TEST(PlotGraph, TheCutHoldsThePlotAndTheRepaintRectangle) {
+  const std::vector<double> values = {0, 3, 0, -3, 0};  // far above and below the range 0..1
+  const auto setting = rt::Setting1D(kDouble, "5", false, "0", "1");
+  auto picture = [&](const PixelRect& repaint) {
+    OffscreenImage image(200, 150);
+    EXPECT_TRUE(PlotGraph(image, values, setting, kClient, repaint));
+    return rt::Snapshot(image);
+  };
+  const auto plotOnly = picture(kPlot);
+  const struct {
+    const char* name;
+    PixelRect repaint, spanning;
+    bool widens;  // whether the data reach into the added part
+  } cases[] = {
+      {"a strip above the plot", {100, 0, 110, 5}, {60, 0, 180, 90}, true},
+      {"a corner below and left", {0, 130, 5, 140}, {0, 20, 180, 140}, true},
+      {"a strip right of the plot, where no sample lies", {190, 40, 195, 41}, {60, 20, 195, 90}, false},
+      {"inside the plot", {100, 40, 110, 50}, kPlot, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = picture(c.repaint);
+    EXPECT_TRUE(got == picture(c.spanning));
+    EXPECT_EQ(got == plotOnly, !c.widens);
+  }
+}
+
 TEST(PlotGraph, NothingIsDrawnForAnEmptyListOrALowClient) {
   OffscreenImage image(100, 100);
   rt::Paint(image, 4);
