@@ -23,6 +23,18 @@ LinearMapResult LinearMap(double a0, double b0, double a1, double b1) {
   return {scale, b0 - a0 * scale};
 }
 
+ValueBounds AutoRange(const std::vector<double>& values, std::size_t samples) {
+  if (values.empty()) return {};
+  ValueBounds bounds{values[0], values[0]};
+  const std::size_t n = std::min(samples, values.size());
+  for (std::size_t i = 1; i < n; ++i) {
+    const double v = values[i];
+    if (v < bounds.lo) bounds.lo = v;
+    if (v > bounds.hi) bounds.hi = v;
+  }
+  return bounds;
+}
+
 namespace {
 
 using Drawer = gl::LineDrawer_Nelson<double, gl::Pixel4, gl::AdditiveColorBlender<gl::Pixel4, double>, 513, 128>;
@@ -44,12 +56,9 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const D
 
   double lo = 0.0, hi = 0.0;
   if (setting.viewAuto) {
-    lo = hi = values[0];
-    for (std::size_t i = 1; i < samples; ++i) {
-      const double v = values[i];
-      if (v < lo) lo = v;
-      if (v > hi) hi = v;
-    }
+    const ValueBounds bounds = AutoRange(values, samples);
+    lo = bounds.lo;
+    hi = bounds.hi;
   } else {
     lo = Evaluate(setting.viewMin.View());
     hi = Evaluate(setting.viewMax.View());

@@ -29,6 +29,15 @@ struct LinearMapResult {
 // The map taking a0 to b0 and a1 to b1 (identity when a0 == a1, or a0 == b0 and a1 == b1).
 LinearMapResult LinearMap(double a0, double b0, double a1, double b1);
 
+// The automatic value range of a graph: the smallest and largest of values[0, samples), starting
+// from values[0] and compared with < and > (a NaN never replaces a bound). Only values[0] counts
+// when samples is 0 or 1; {0, 0} for an empty list.
+struct ValueBounds {
+  double lo = 0.0;
+  double hi = 0.0;
+};
+ValueBounds AutoRange(const std::vector<double>& values, std::size_t samples);
+
 // Draws frame, zero line and polyline of values into image for a client rectangle and the
 // repaint rectangle of the current paint. Returns true when it drew (the caller then copies the
 // repaint rectangle to the window), false when nothing was drawn (empty value list, client too

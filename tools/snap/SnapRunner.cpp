@@ -185,13 +185,9 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
       drawn = "1D " + Utf16ToUtf8(ElementTypeName(s.elementType)) + " graph of " + std::to_string(values.size()) +
               " values";
       if (!values.empty()) {
-        // The range the graph uses when it takes it from the data; NaN never replaces a bound.
-        double lo = values[0], hi = values[0];
-        for (double v : values) {
-          if (v < lo) lo = v;
-          if (v > hi) hi = v;
-        }
-        drawn += s.viewAuto ? " from " + FormatNumber(lo) + " to " + FormatNumber(hi)
+        // The range the graph uses when it takes it from the data.
+        const ValueBounds bounds = AutoRange(values, values.size());
+        drawn += s.viewAuto ? " from " + FormatNumber(bounds.lo) + " to " + FormatNumber(bounds.hi)
                             : ", range " + FormatNumber(Evaluate(s.viewMin.View())) + " to " +
                                   FormatNumber(Evaluate(s.viewMax.View()));
       }
