@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gl/Fill.h"
 #include "model/Settings.h"
 #include "render/OffscreenImage.h"
 
@@ -50,12 +51,8 @@ bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vecto
   if (imageW <= 0 || imageH <= 0 || image.Bits() == nullptr) return false;
 
   // Black clear of (0, 0)-(600, rows * 30), clipped to the image.
-  const int64_t clearW = std::min(kClearWidth, imageW);
-  const int64_t clearH = std::min(rows * kCell, imageH);
-  for (int64_t y = 0; y < clearH; ++y) {
-    auto* row = reinterpret_cast<gl::Pixel4*>(image.Buffer().Row(static_cast<int32_t>(y)));
-    std::fill(row, row + clearW, kBlack);
-  }
+  gl::Fill(image.Buffer(), static_cast<int32_t>(std::min(kClearWidth, imageW)),
+           static_cast<int32_t>(std::min(rows * kCell, imageH)), kBlack);
 
   // Cells that start right of or below the image would be clipped away entirely: skip them.
   const int64_t visibleRows = std::min(rows, (imageH + kCell - 1) / kCell);
