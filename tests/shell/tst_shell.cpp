@@ -400,6 +400,38 @@ class ShellTest : public QObject {
     QCOMPARE(first->View()->Source(), firstSource);
   }
 
+  // Auto ticks before the first document and after the last one has closed reach no view.
+  void autoTicksWithoutADocumentDoNothing() {
+    CSettingDialog* panel = frame->SettingPanel();
+    auto* autoCheck = panel->findChild<QCheckBox*>(QStringLiteral("autoCheck"));
+    auto* timer = panel->findChild<QTimer*>(QStringLiteral("autoTimer"));
+    QVERIFY(autoCheck && timer);
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    QTest::mouseClick(autoCheck, Qt::LeftButton);
+    QVERIFY(autoCheck->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 1, 10000);
+    QVERIFY(Documents().isEmpty());
+    QCOMPARE(frame->ActiveView(), nullptr);
+
+    // A document that reads on the ticks, then closes while "auto" stays ticked.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("t.bin"));
+    QVERIFY(WriteBytes(path, QByteArray(4, '\x5a')));
+    CChildFrame* child = frame->OpenDocumentWindow();
+    ReadFileAsText(*frame, path, QStringLiteral("4"));
+    QCOMPARE(Held(child->View()), QByteArray(4, '\x5a'));
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(Documents().isEmpty());
+    QCOMPARE(frame->ActiveView(), nullptr);
+    const int before = ticks.count();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > before, 10000);
+    QVERIFY(Documents().isEmpty());
+    QCOMPARE(frame->CurrentMenu(), CMainFrame::kFrameMenu);
+    QVERIFY(autoCheck->isChecked());
+    QTest::mouseClick(autoCheck, Qt::LeftButton);
+  }
+
   // With "auto" ticked, the ticks read into whichever document is active, with the pair that
   // its activation loaded into the panel; the other document keeps its bytes and its pair.
   void autoTicksFollowTheActiveDocument() {
