@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "panel/PanelText.h"
+
 CAutoCombo::CAutoCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   // The box completes by its own rule; Qt's inline completer and the insertion of typed texts
@@ -44,15 +46,7 @@ void CAutoCombo::CompleteText() {
 
   // An empty text would "begin" every item; completing it would refill a box the user has
   // just cleared (by cutting or replacing all of it), so it is left empty.
-  int match = -1;
-  if (!typed.isEmpty()) {
-    for (int i = 0; i < count(); ++i) {
-      if (itemText(i).startsWith(typed, Qt::CaseInsensitive)) {
-        match = i;
-        break;
-      }
-    }
-  }
+  const int match = typed.isEmpty() ? -1 : panel::FindItemBeginningWith(this, typed);
 
   if (match >= 0) {
     setCurrentIndex(match);

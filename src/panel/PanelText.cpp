@@ -26,13 +26,16 @@ uint32_t ParseLeadingUInt32(const QString& text) {
   return static_cast<uint32_t>(ParseLeadingDigits(text, std::numeric_limits<uint32_t>::max()));
 }
 
-void SelectItemBeginningWith(QComboBox* box, const QString& name) {
+int FindItemBeginningWith(const QComboBox* box, const QString& name) {
   for (int i = 0; i < box->count(); ++i) {
-    if (box->itemText(i).startsWith(name, Qt::CaseInsensitive)) {
-      box->setCurrentIndex(i);
-      return;
-    }
+    if (box->itemText(i).startsWith(name, Qt::CaseInsensitive)) return i;
   }
+  return -1;
+}
+
+void SelectItemBeginningWith(QComboBox* box, const QString& name) {
+  const int found = FindItemBeginningWith(box, name);
+  if (found >= 0) box->setCurrentIndex(found);
 }
 
 }  // namespace panel

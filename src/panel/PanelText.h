@@ -23,14 +23,13 @@ void AssignText(TextField<N>& field, const QString& text) {
   field.Assign(ToU16(text));
 }
 
-template <std::size_t N>
-QString ToQString(const TextField<N>& field) {
-  const std::u16string_view view = field.View();
-  return QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size()));
-}
-
 inline QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <std::size_t N>
+QString ToQString(const TextField<N>& field) {
+  return ToQString(field.View());
 }
 
 // Leading decimal digits of text as a signed 32-bit value; 0 without digits. A value beyond the
@@ -40,6 +39,10 @@ int32_t ParseLeadingInt32(const QString& text);
 // Leading decimal digits of text as an unsigned 32-bit value; 0 without digits, 4294967295 when
 // the digits do not fit 32 bits.
 uint32_t ParseLeadingUInt32(const QString& text);
+
+// Index of the first item of box whose text begins with name, without regard to case; -1 when
+// no item does.
+int FindItemBeginningWith(const QComboBox* box, const QString& name);
 
 // Selects the first item of box whose text begins with name, without regard to case; leaves
 // the selection alone when no item does.
