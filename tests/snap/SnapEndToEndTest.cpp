@@ -546,6 +546,22 @@ TEST(SnapFile, TwoDImageFromAFileAtAPosition) {
   EXPECT_EQ(block.substr(40), rows);
 }
 
+// --hex: sixteen uppercase two-digit numbers a line, single spaces, the last line holding the
+// rest; --raw writes the same bytes, read from the file position.
+TEST(SnapFile, HexAndRawOfACountThatIsNoMultipleOfSixteen) {
+  TempDir dir;
+  std::string data = "xyz";
+  for (int i = 0; i < 20; ++i) data += static_cast<char>(0xA0 + i);
+  WriteFile(dir / "bytes.bin", data);
+  const std::string raw = dir / "bytes.raw";
+  const RunResult r = Snap({"--file", dir / "bytes.bin", "--offset", "3", "--text", "--bytes", "20", "--hex", "--raw", raw});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF\n"
+            "B0 B1 B2 B3\n");
+  EXPECT_EQ(ReadFile(raw), data.substr(3));
+}
+
 TEST(SnapFile, DibKeepsTheFourthByte) {
   TempDir dir;
   WriteFile(dir / "bgra.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
