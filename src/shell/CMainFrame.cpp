@@ -86,6 +86,17 @@ const MenuLayout kDocumentMenuLayout[] = {
 constexpr int kToolBarLayout[] = {Command::New,           kSeparator, Command::Pan, kSeparator,
                                   Command::ZoomRectangle, kSeparator, Command::About};
 
+// Adds the commands of ids in order to a menu or toolbar, a line for each kSeparator.
+template <typename Bar, typename Ids>
+void AddCommands(Bar* bar, const Ids& ids, const std::map<int, QAction*>& actions) {
+  for (int id : ids) {
+    if (id == kSeparator)
+      bar->addSeparator();
+    else
+      bar->addAction(actions.at(id));
+  }
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
@@ -175,12 +186,7 @@ void CMainFrame::CreateMenus() {
   const auto build = [this](const auto& layout, QList<QMenu*>& menus) {
     for (const MenuLayout& entry : layout) {
       auto* menu = new QMenu(QString::fromUtf8(entry.title), menuBar());
-      for (int id : entry.items) {
-        if (id == kSeparator)
-          menu->addSeparator();
-        else
-          menu->addAction(actions.at(id));
-      }
+      AddCommands(menu, entry.items, actions);
       menus.append(menu);
     }
   };
@@ -203,12 +209,7 @@ void CMainFrame::CreateToolBar() {
   // Fixed on its own row below the menu bar, so that showing it again puts it back there.
   toolBar->setMovable(false);
   toolBar->setFloatable(false);
-  for (int id : kToolBarLayout) {
-    if (id == kSeparator)
-      toolBar->addSeparator();
-    else
-      toolBar->addAction(actions.at(id));
-  }
+  AddCommands(toolBar, kToolBarLayout, actions);
   addToolBar(Qt::TopToolBarArea, toolBar);
 }
 
