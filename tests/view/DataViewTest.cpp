@@ -244,6 +244,45 @@ class DataViewTest : public QObject {
     QCOMPARE(Mismatches2D(OnScreen(view), QRect(0, 0, 400, 300), expected.x(), expected.y(), 1.0, 1000, 1000), 0);
   }
 
+  // The drag mode is read when the button goes down: switching it during a drag changes nothing
+  // for that drag, and the next drag follows the new mode.
+  void dragModeIsTakenAtThePress_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("pan, switched to zoom rectangle") << int(DragMode::Pan);
+    QTest::newRow("zoom rectangle, switched to pan") << int(DragMode::ZoomRectangle);
+  }
+  void dragModeIsTakenAtThePress() {
+    QFETCH(int, mode);
+    const auto first = static_cast<DragMode>(mode);
+    const auto other = first == DragMode::Pan ? DragMode::ZoomRectangle : DragMode::Pan;
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
+    auto drag = [&](DragMode switchTo) {
+      view.ZoomReset();
+      view.horizontalScrollBar()->setValue(100);
+      view.verticalScrollBar()->setValue(100);
+      QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+      QTest::mouseMove(view.viewport(), QPoint(150, 130));
+      SetCurrentDragMode(switchTo);
+      QTest::mouseMove(view.viewport(), QPoint(200, 160));
+      QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 160));
+      QVERIFY(!view.IsDragging());
+    };
+    auto checkPanned = [&](bool pan) {
+      if (pan) {
+        QCOMPARE(view.Zoom(), 1.0);
+        QCOMPARE(QPoint(view.HorizontalPosition(), view.VerticalPosition()), QPoint(0, 40));
+      } else {
+        QVERIFY2(view.Zoom() > 1.0, "the band did not zoom");
+      }
+    };
+    SetCurrentDragMode(first);
+    drag(other);
+    checkPanned(first == DragMode::Pan);
+    drag(first);  // the second drag starts in the mode switched to during the first
+    checkPanned(other == DragMode::Pan);
+  }
+
   // A zoom-rectangle drag shows its band over the picture; moving it removes the old one, and
   // the end of the drag removes it altogether.
   void rubberBand() {
