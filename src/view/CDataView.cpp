@@ -167,17 +167,18 @@ void CDataView::paintEvent(QPaintEvent* event) {
   const QImage image = WrapImage(*image_);
   const QRect imageRect = image.rect();
   QRectF covered;  // the part of r that this paint drew
+  // Graph and grid are drawn at window coordinates: the repaint rectangle is copied as it is.
+  const auto copyRepaintRect = [&] {
+    const QRect copy = r & imageRect;
+    if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
+    covered = copy;
+  };
 
   if (const auto* s1 = dynamic_cast<const DataSetting1D*>(data_.get())) {
     const PixelRect client{0, 0, viewport()->width(), viewport()->height()};
     const PixelRect repaint{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    if (PlotGraph(*image_, values_, *s1, client, repaint) && !image.isNull()) {
-      const QRect copy = r & imageRect;
-      if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
-      covered = copy;
-    }
-  } else if (const auto* s2 = dynamic_cast<const DataSetting2D*>(data_.get())) {
-    (void)s2;
+    if (PlotGraph(*image_, values_, *s1, client, repaint) && !image.isNull()) copyRepaintRect();
+  } else if (Is2D()) {
     // Image pixel (x, y) covers window pixels [x * z - h, (x + 1) * z - h): the source starts at
     // trunc((h + left) / z) and reaches past the repaint rectangle's far edge, so every repaint
     // rectangle, however small, shows the same mapping as a full repaint.
@@ -204,11 +205,7 @@ void CDataView::paintEvent(QPaintEvent* event) {
       covered = target & QRectF(r);
     }
   } else if (const auto* st = dynamic_cast<const DataSettingTEXT*>(data_.get())) {
-    if (DrawHexText(*image_, Glyphs(), bytes_, *st) && !image.isNull()) {
-      const QRect copy = r & imageRect;
-      if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
-      covered = copy;
-    }
+    if (DrawHexText(*image_, Glyphs(), bytes_, *st) && !image.isNull()) copyRepaintRect();
   }
 
   // The rubber band goes over freshly painted pixels only, so the next paint of the same place
