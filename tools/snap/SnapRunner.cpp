@@ -195,7 +195,7 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
         auto image = MakePictureImage(o);
         if (!image) return Fail(io, "not enough memory for a picture of " + std::to_string(o.pictureWidth) + "x" +
                                         std::to_string(o.pictureHeight));
-        FillBlack(*image);
+        // The graph fills the whole image with its background before it draws.
         const PixelRect client{0, 0, o.pictureWidth, o.pictureHeight};
         if (!PlotGraph(*image, values, s, client, client))
           return Fail(io, "the picture is too low for a graph: --size needs a height of at least 62 pixels, not " +
