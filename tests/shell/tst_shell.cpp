@@ -458,7 +458,8 @@ class ShellTest : public QObject {
     // Activate the first document, then change both files: only the first is read again.
     Key(Qt::Key_F6, Qt::ControlModifier);
     QCOMPARE(frame->ActiveView(), first->View());
-    const auto* shown = dynamic_cast<const FileSetting*>(frame->SettingPanel()->BuildSettings().source.get());
+    const SettingsPair built = frame->SettingPanel()->BuildSettings();
+    const auto* shown = dynamic_cast<const FileSetting*>(built.source.get());
     QVERIFY(shown);
     QCOMPARE(Text(shown->path), pathA);
     const DataSettingPtr secondData = second->View()->Data();
