@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -120,7 +119,7 @@ void CDataView::SetScrollBarExtent(int32_t extent) { scrollBarExtent_ = extent <
 bool CDataView::Is2D() const { return dynamic_cast<const DataSetting2D*>(data_.get()) != nullptr; }
 
 const GlyphSet& CDataView::Glyphs() {
-  if (!glyphs_) glyphs_ = MakeHexGlyphs(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  if (!glyphs_) glyphs_ = MakeViewHexGlyphs();
   return *glyphs_;
 }
 

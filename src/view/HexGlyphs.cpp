@@ -1,5 +1,6 @@
 #include "view/HexGlyphs.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -42,3 +43,5 @@ GlyphSet MakeHexGlyphs(const QFont& font) {
   }
   return GlyphSet(std::move(glyphs));
 }
+
+GlyphSet MakeViewHexGlyphs() { return MakeHexGlyphs(QFontDatabase::systemFont(QFontDatabase::FixedFont)); }

@@ -1,6 +1,5 @@
 #include "SnapGlyphs.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 
 #if QUORVEL_HAVE_HEXGLYPHS
@@ -15,7 +14,7 @@ std::optional<GlyphSet> MakeSystemHexGlyphs(std::string& why) {
     return std::nullopt;
   }
 #if QUORVEL_HAVE_HEXGLYPHS
-  return MakeHexGlyphs(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  return MakeViewHexGlyphs();
 #else
   why = "this build has no glyph maker (quorvel_hexglyphs)";
   return std::nullopt;
