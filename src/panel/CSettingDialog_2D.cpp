@@ -114,10 +114,9 @@ void CSettingDialog_2D::LoadSetting(const DataSetting2D& setting) {
   }
   panel::SelectItemBeginningWith(format_, panel::ToQString(ColorFormatName(setting.colorFormat)));
   pixelStrideEnabled_->setChecked(setting.pixelStrideEnabled);
-  ApplyStrideEnabling();
   pixelStride_->setText(panel::ToQString(setting.pixelStride));
   lineStrideEnabled_->setChecked(setting.lineStrideEnabled);
-  ApplyStrideEnabling();
+  ApplyStrideEnabling();  // both fields at once, also when neither box changed
   lineStride_->setText(panel::ToQString(setting.lineStride));
   minimum_->setText(panel::ToQString(setting.minimum));
   maximum_->setText(panel::ToQString(setting.maximum));
