@@ -135,6 +135,7 @@ TEST(SnapArguments, RejectsBadCommandLines) {
       {"--file '' --text --bytes 4", "--file needs a path"},
       {"--pid 1 --multiplier 1.5 --text --bytes 4", "--multiplier"},
       {"--pid 1 --multiplier 2147483648 --text --bytes 4", "--multiplier"},
+      {"--pid 1 --multiplier +-5 --text --bytes 4", "--multiplier"},
       {"--pid 1 --1d integer --count 4", "unknown element type"},
       {"--pid 1 --1d int", "--1d needs --count"},
       {"--pid 1 --2d RGBA --width 1 --height 1", "unknown colour format"},

@@ -72,7 +72,11 @@ std::string_view InterpretationOption(Interpretation i) {
 template <typename T>
 std::optional<T> ParseDecimal(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);
+  // One optional sign: "+5" and (for signed types) "-5", but never both.
+  if (text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
   if (text.empty() || (text.front() == '-' && !std::numeric_limits<T>::is_signed)) return std::nullopt;
   T value{};
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
