@@ -30,7 +30,8 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
   }
 
   // Adds the segment to the target without clipping: an x-major line touches columns
-  // floor(min x) .. floor(max x) + 1 and rows floor(min y) - 2 .. floor(max y) + 3 (y-major lines
+  // floor(min x) .. floor(max x + 1) (computed in double, so just below a power of two the last
+  // column can be one further than floor(max x) + 1) and rows floor(min y) - 2 .. floor(max y) + 3 (y-major lines
   // the same with the axes exchanged). Zero-length segments, a missing target and coordinates that
   // are not finite or beyond +-2^30 (which no int32-sized target can hold) draw nothing.
   void DrawLine(const Color& colour, Coord x0, Coord y0, Coord x1, Coord y1) override {
