@@ -2,6 +2,7 @@
 #   make run    set up, build, and show the bundled demo target
 #   make test   set up, build, and run every test
 PRESET ?= release
+JOBS ?= $(shell nproc)
 
 .PHONY: run test setup build asan-test bench clean
 
@@ -9,7 +10,7 @@ run: build
 	scripts/run
 
 test: build
-	ctest --preset $(PRESET)
+	ctest --preset $(PRESET) -j $(JOBS)
 
 setup:
 	scripts/setup
