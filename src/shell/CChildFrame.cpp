@@ -4,12 +4,10 @@
 #include <QCloseEvent>
 #include <QMenu>
 
-#include "panel/CSettingDialog.h"
-#include "shell/CMainFrame.h"
 #include "shell/Icons.h"
 #include "view/CDataView.h"
 
-CChildFrame::CChildFrame(CMainFrame* mainFrame_) : mainFrame(mainFrame_), view(new CDataView) {
+CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent), view(new CDataView) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Document"));
   setWindowIcon(DocumentIcon());
@@ -23,15 +21,6 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame_) : mainFrame(mainFrame_), view(n
   // system menu's own copies would make those keys ambiguous while a document has the focus.
   if (QMenu* menu = systemMenu())
     for (QAction* action : menu->actions()) action->setShortcuts({});
-}
-
-CChildFrame::~CChildFrame() {
-  if (mainFrame) mainFrame->DocumentGone(this);
-}
-
-void CChildFrame::OnActivated() {
-  if (!mainFrame || closing) return;
-  mainFrame->DocumentActivated(this);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {

@@ -1,37 +1,28 @@
 #pragma once
-// A document window: holds exactly one data view with its own settings pair. When it becomes
-// the active document window its view becomes the frame's active view and the panel shows the
-// view's settings.
+// A document window: holds exactly one data view with its own settings pair. It knows nothing of
+// the frame; the frame watches its document area for activation changes and each document window
+// for its destruction.
 
 #include <QMdiSubWindow>
 
 class CDataView;
-class CMainFrame;
 
 class CChildFrame : public QMdiSubWindow {
   Q_OBJECT
 
  public:
-  explicit CChildFrame(CMainFrame* mainFrame);
-  // Tells the frame, so that its active view never outlives this window's view.
-  ~CChildFrame() override;
+  explicit CChildFrame(QWidget* parent = nullptr);
 
   CDataView* View() const { return view; }
   // True once a close of this window has been accepted; it is then no longer counted as open.
   bool IsClosing() const { return closing; }
 
-  // Applies the activation rule for this window gaining activation.
-  void OnActivated();
-  // Forgets the frame; called by the frame as it goes away before its document windows do.
-  void DetachFrame() { mainFrame = nullptr; }
-
  protected:
-  // Marks the window as closing when the close goes ahead, so that the frame does not count it
-  // among the open documents while the activation moves on.
+  // Marks the window as closing when the close goes ahead, so that it is not counted among the
+  // open documents while the activation moves on.
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  CMainFrame* mainFrame;  // not owning
-  CDataView* view;        // owned through the widget tree
+  CDataView* view;  // owned through the widget tree
   bool closing = false;
 };

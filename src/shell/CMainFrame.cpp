@@ -78,12 +78,13 @@ const MenuLayout kDocumentMenuLayout[] = {
     {"&File", {Command::Exit}},
     {"&Edit", {Command::Copy, Command::Paste, Command::CopyImage}},
     {"&View",
-     {Command::ZoomIn, Command::ZoomOut, Command::ZoomReset, kSeparator, Command::Toolbar, Command::StatusBar}},
+     {Command::ZoomIn, Command::ZoomOut, Command::ZoomReset, kSeparator, Command::Toolbar,
+      Command::StatusBar}},
     {"&Window", {Command::Cascade, Command::Tile}},
 };
 
 // Toolbar 128: New, pan, zoom rectangle, About, with separators between them.
-constexpr int kToolBarLayout[] = {Command::New,           kSeparator, Command::Pan, kSeparator,
+constexpr int kToolBarLayout[] = {Command::New,           kSeparator, Command::Pan,  kSeparator,
                                   Command::ZoomRectangle, kSeparator, Command::About};
 
 // Adds the commands of ids in order to a menu or toolbar, a line for each kSeparator.
@@ -121,7 +122,7 @@ CMainFrame::~CMainFrame() {
   // calling back into a frame that is already half gone.
   delete mnemonicRouter;
   disconnect(mdiArea, nullptr, this, nullptr);
-  for (CChildFrame* child : findChildren<CChildFrame*>()) child->DetachFrame();
+  for (CChildFrame* child : findChildren<CChildFrame*>()) disconnect(child, nullptr, this, nullptr);
   activeView = nullptr;
   settingPanel->SetReadHandler({});
   settingPanel->SetProcessHandler({});
@@ -144,8 +145,7 @@ void CMainFrame::CreateCommands() {
     actions[info.id] = action;
   }
 
-  actions[Command::Copy]->setEnabled(false);
-  actions[Command::Paste]->setEnabled(false);
+  UpdateCommandStates();
   actions[Command::Toolbar]->setCheckable(true);
   actions[Command::Toolbar]->setChecked(true);
   actions[Command::StatusBar]->setCheckable(true);
@@ -278,7 +278,9 @@ void CMainFrame::CentreOnWorkArea() {
   move(frame.topLeft());
 }
 
-QMenu* CMainFrame::createPopupMenu() { return nullptr; }
+QMenu* CMainFrame::createPopupMenu() {
+  return nullptr;
+}
 
 void CMainFrame::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -292,54 +294,53 @@ QAction* CMainFrame::CommandAction(int id) const {
   return found == actions.end() ? nullptr : found->second;
 }
 
+const CMainFrame::CommandRow* CMainFrame::FindCommandRow(int id) {
+  // Commands that act on the active view are enabled only while there is one; Copy and Paste
+  // are never enabled. Open, Save, Print and the pane keys have no row: nothing handles them.
+  static const CommandRow kRows[] = {
+      {Command::New, [](CMainFrame& frame) { frame.OpenDocumentWindow(); }, nullptr},
+      {Command::Exit, [](CMainFrame& frame) { frame.close(); }, nullptr},
+      {Command::Copy, nullptr, Never},
+      {Command::Paste, nullptr, Never},
+      {Command::CopyImage, [](CMainFrame& frame) { frame.activeView->CopyImageToClipboard(); },
+       HasActiveView},
+      {Command::ZoomIn, [](CMainFrame& frame) { frame.activeView->ZoomIn(); }, HasActiveView},
+      {Command::ZoomOut, [](CMainFrame& frame) { frame.activeView->ZoomOut(); }, HasActiveView},
+      {Command::ZoomReset, [](CMainFrame& frame) { frame.activeView->ZoomReset(); }, HasActiveView},
+      {Command::Toolbar, [](CMainFrame& frame) { frame.ToggleToolBar(); }, nullptr},
+      {Command::StatusBar, [](CMainFrame& frame) { frame.ToggleStatusBar(); }, nullptr},
+      {Command::Cascade, [](CMainFrame& frame) { frame.mdiArea->cascadeSubWindows(); }, nullptr},
+      {Command::Tile, [](CMainFrame& frame) { frame.TileOneAboveTheOther(); }, nullptr},
+      {Command::About, [](CMainFrame& frame) { frame.ShowAbout(); }, nullptr},
+      {Command::Pan,
+       [](CMainFrame& frame) {
+         SetCurrentDragMode(DragMode::Pan);
+         frame.UpdateDragModeChecks();
+       },
+       nullptr},
+      {Command::ZoomRectangle,
+       [](CMainFrame& frame) {
+         SetCurrentDragMode(DragMode::ZoomRectangle);
+         frame.UpdateDragModeChecks();
+       },
+       nullptr},
+  };
+  for (const CommandRow& row : kRows)
+    if (row.id == id) return &row;
+  return nullptr;
+}
+
+void CMainFrame::UpdateCommandStates() {
+  for (const auto& [id, action] : actions)
+    if (const CommandRow* row = FindCommandRow(id); row && row->enabledWhen)
+      action->setEnabled(row->enabledWhen(*this));
+}
+
 void CMainFrame::OnCommand(int id) {
-  switch (id) {
-    case Command::New:
-      OpenDocumentWindow();
-      return;
-    case Command::Exit:
-      close();
-      return;
-    case Command::CopyImage:
-      if (activeView) activeView->CopyImageToClipboard();
-      return;
-    case Command::ZoomIn:
-      if (activeView) activeView->ZoomIn();
-      return;
-    case Command::ZoomOut:
-      if (activeView) activeView->ZoomOut();
-      return;
-    case Command::ZoomReset:
-      if (activeView) activeView->ZoomReset();
-      return;
-    case Command::Toolbar:
-      ToggleToolBar();
-      return;
-    case Command::StatusBar:
-      ToggleStatusBar();
-      return;
-    case Command::Cascade:
-      mdiArea->cascadeSubWindows();
-      return;
-    case Command::Tile:
-      TileOneAboveTheOther();
-      return;
-    case Command::About:
-      ShowAbout();
-      return;
-    case Command::Pan:
-      SetCurrentDragMode(DragMode::Pan);
-      UpdateDragModeChecks();
-      return;
-    case Command::ZoomRectangle:
-      SetCurrentDragMode(DragMode::ZoomRectangle);
-      UpdateDragModeChecks();
-      return;
-    default:
-      // Copy and Paste stay disabled; Open, Save, Print and the pane keys have no handler here,
-      // and document windows handle no commands of their own.
-      return;
-  }
+  // Document windows handle no commands of their own, so a number without a row ends here.
+  const CommandRow* row = FindCommandRow(id);
+  if (!row || !row->run || (row->enabledWhen && !row->enabledWhen(*this))) return;
+  row->run(*this);
 }
 
 void CMainFrame::UpdateDragModeChecks() {
@@ -401,7 +402,9 @@ CChildFrame* CMainFrame::CurrentDocument() const {
 CChildFrame* CMainFrame::OpenDocumentWindow() {
   QMdiSubWindow* current = mdiArea->currentSubWindow();
   const bool maximised = current && current->isMaximized();
-  auto* child = new CChildFrame(this);
+  auto* child = new CChildFrame;
+  // The view pointer is only compared once the window is gone.
+  connect(child, &QObject::destroyed, this, [this, view = child->View()] { DocumentGone(view); });
   mdiArea->addSubWindow(child);
   if (maximised) {
     child->showMaximized();
@@ -426,7 +429,8 @@ void CMainFrame::ActivateNeighbour(bool next) {
 
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
   if (auto* child = qobject_cast<CChildFrame*>(window)) {
-    child->OnActivated();
+    // A window that is closing hands the activation on; the next one's activation does the rest.
+    if (!child->IsClosing()) DocumentActivated(child);
     return;
   }
   // No window gains activation. That is either the last document window going away, or only the
@@ -434,19 +438,22 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
   if (OpenDocuments().isEmpty()) {
     activeView = nullptr;
     ShowMenu(kFrameMenu);
+    UpdateCommandStates();
   }
 }
 
 void CMainFrame::DocumentActivated(CChildFrame* child) {
   ShowMenu(kDocumentMenu);
   activeView = child->View();
+  UpdateCommandStates();
   settingPanel->LoadSettings(activeView->Source(), activeView->Data());
 }
 
-void CMainFrame::DocumentGone(CChildFrame* child) {
-  if (activeView == child->View()) activeView = nullptr;
+void CMainFrame::DocumentGone(const CDataView* view) {
+  if (activeView == view) activeView = nullptr;
   if (OpenDocuments().isEmpty()) {
     activeView = nullptr;
     ShowMenu(kFrameMenu);
   }
+  UpdateCommandStates();
 }

@@ -4,8 +4,8 @@
 // pane (the one setting panel) on the left and the document area on the right. It keeps the
 // active view, routes the panel's requests and the view commands to it, and owns the commands.
 
-#include <QMainWindow>
 #include <QList>
+#include <QMainWindow>
 #include <map>
 
 class CChildFrame;
@@ -38,8 +38,8 @@ class CMainFrame : public QMainWindow {
   // maximised when the active document window is maximised.
   CChildFrame* OpenDocumentWindow();
 
-  // Runs a command by its number. Numbers the frame does not handle go to the active document
-  // window, which handles none either.
+  // Runs a command by its number when its row of the command table is enabled. Numbers the frame
+  // does not handle go to the active document window, which handles none either.
   void OnCommand(int id);
 
   // The action made for a command number (the same object in menus, toolbar and shortcuts);
@@ -55,12 +55,6 @@ class CMainFrame : public QMainWindow {
   // kFrameMenu or kDocumentMenu, whichever the menu bar shows.
   int CurrentMenu() const { return currentMenu; }
 
-  // Called by a document window when it becomes the active one: its view becomes activeView,
-  // the document menu is shown and the view's pair is loaded into the panel.
-  void DocumentActivated(CChildFrame* child);
-  // Called by a document window as it goes away; never leaves activeView pointing at its view.
-  void DocumentGone(CChildFrame* child);
-
  protected:
   // No context menu of toolbar toggles: the toolbar's visibility belongs to the Toolbar
   // command alone, so its check mark never goes out of step. Returns nullptr.
@@ -71,6 +65,19 @@ class CMainFrame : public QMainWindow {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // One row of the command table: what a command does and when it may run. A null handler does
+  // nothing; a null condition means always. The conditions are evaluated again whenever the
+  // active document changes.
+  struct CommandRow {
+    int id;
+    void (*run)(CMainFrame& frame);
+    bool (*enabledWhen)(const CMainFrame& frame);
+  };
+  static const CommandRow* FindCommandRow(int id);
+  static bool HasActiveView(const CMainFrame& frame) { return frame.activeView != nullptr; }
+  static bool Never(const CMainFrame& /*frame*/) { return false; }
+  void UpdateCommandStates();
+
   void CreateCommands();
   void CreateMenus();
   void CreateToolBar();
@@ -80,6 +87,11 @@ class CMainFrame : public QMainWindow {
 
   void ShowMenu(int menu);
   void OnSubWindowActivated(QMdiSubWindow* window);
+  // A document window became the active one: its view becomes activeView, the document menu is
+  // shown and the view's pair is loaded into the panel.
+  void DocumentActivated(CChildFrame* child);
+  // A document window is gone, with the view it held; activeView never points at that view.
+  void DocumentGone(const CDataView* view);
   QList<CChildFrame*> OpenDocuments() const;
   CChildFrame* CurrentDocument() const;
 

@@ -322,6 +322,28 @@ class ShellTest : public QObject {
     QCOMPARE(frame->CurrentMenu(), CMainFrame::kFrameMenu);
   }
 
+  // The commands that act on a view are enabled exactly while a document is active, also when
+  // a document window is deleted outright rather than closed.
+  void viewCommandsFollowTheActiveDocument() {
+    const int viewCommands[] = {Command::CopyImage, Command::ZoomIn, Command::ZoomOut, Command::ZoomReset};
+    for (int id : viewCommands) QVERIFY(!frame->CommandAction(id)->isEnabled());
+    CChildFrame* first = frame->OpenDocumentWindow();
+    CChildFrame* second = frame->OpenDocumentWindow();
+    for (int id : viewCommands) QVERIFY(frame->CommandAction(id)->isEnabled());
+
+    delete second;
+    QCOMPARE(frame->ActiveView(), first->View());
+    QCOMPARE(frame->CurrentMenu(), CMainFrame::kDocumentMenu);
+    for (int id : viewCommands) QVERIFY(frame->CommandAction(id)->isEnabled());
+
+    delete first;
+    QCOMPARE(frame->ActiveView(), nullptr);
+    QCOMPARE(frame->CurrentMenu(), CMainFrame::kFrameMenu);
+    for (int id : viewCommands) QVERIFY(!frame->CommandAction(id)->isEnabled());
+    QVERIFY(!frame->CommandAction(Command::Copy)->isEnabled());
+    QVERIFY(frame->CommandAction(Command::New)->isEnabled());
+  }
+
   void keysWithoutHandlerChangeNothing_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
