@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "QuorvelVersion.h"
 #include "shell/Icons.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
@@ -17,7 +18,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   auto* icon = new QLabel(group);
   icon->setObjectName(QStringLiteral("aboutIcon"));
   icon->setPixmap(ProgramIcon().pixmap(32, 32));
-  auto* text = new QLabel(QStringLiteral("Quorvel v1.0.9"), group);
+  auto* text = new QLabel(QStringLiteral("Quorvel v" QUORVEL_VERSION), group);
   text->setObjectName(QStringLiteral("aboutText"));
   text->setAlignment(Qt::AlignCenter);
   auto* groupLayout = new QHBoxLayout(group);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "QuorvelVersion.h"
 #include "shell/CMainFrame.h"
 
 namespace {
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   startupMessages.clear();
 
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
-  QApplication::setApplicationVersion(QStringLiteral("1.0.9"));
+  QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
 
   CMainFrame frame;

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "QuorvelVersion.h"
 #include "panel/CSettingDialog.h"
 #include "shell/CChildFrame.h"
 #include "shell/CMainFrame.h"
@@ -667,7 +668,7 @@ class ShellTest : public QObject {
       if (!dialog) return;
       seen = true;
       QCOMPARE(dialog->windowTitle(), QStringLiteral("About"));
-      QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("aboutText"))->text(), QStringLiteral("Quorvel v1.0.9"));
+      QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("aboutText"))->text(), QStringLiteral("Quorvel v" QUORVEL_VERSION));
       QVERIFY(!dialog->findChild<QLabel*>(QStringLiteral("aboutIcon"))->pixmap().isNull());
       auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("aboutOk"));
       QCOMPARE(ok->text(), QStringLiteral("OK"));

@@ -20,6 +20,8 @@
 
 #include <QImage>
 
+#include "QuorvelVersion.h"
+
 #if QUORVEL_HAVE_DEMO_LAYOUT
 #include "DemoLayout.h"
 #endif
@@ -639,7 +641,7 @@ TEST(SnapFile, FailedRunLeavesExistingOutputsAlone) {
 TEST(SnapCommandLine, HelpVersionAndUsage) {
   RunResult r = Snap({"--version"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "quorvel-snap 1.0.9\n");
+  EXPECT_EQ(r.out, "quorvel-snap " QUORVEL_VERSION "\n");
   r = Snap({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--addressed-line first|last"), std::string::npos);

@@ -9,13 +9,10 @@
 #include <QGuiApplication>
 #include <QtGlobal>
 
+#include "QuorvelVersion.h"
 #include "SnapArguments.h"
 #include "SnapGlyphs.h"
 #include "SnapRunner.h"
-
-#ifndef QUORVEL_VERSION
-#define QUORVEL_VERSION "1.0.9"
-#endif
 
 namespace {
 
