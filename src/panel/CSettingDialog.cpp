@@ -36,6 +36,14 @@ QTabBar* NewTabBar(QWidget* parent, const char* name, std::initializer_list<cons
   return tabs;
 }
 
+// The controls inside page that Tab can stop at, in the page's own focus order.
+QWidgetList TabStopsIn(QWidget* page) {
+  QWidgetList stops;
+  for (QWidget* w = page->nextInFocusChain(); w != page && page->isAncestorOf(w); w = w->nextInFocusChain())
+    if (w->focusPolicy() & Qt::TabFocus) stops.append(w);
+  return stops;
+}
+
 QLineEdit* NewAddressField(QWidget* parent, const char* name) {
   auto* field = new QLineEdit(parent);
   field->setObjectName(QString::fromLatin1(name));
@@ -70,17 +78,16 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   page2D_->setObjectName(QStringLiteral("page2D"));
   pageTEXT_ = new CSettingDialog_TEXT(dataPages);
   pageTEXT_->setObjectName(QStringLiteral("pageTEXT"));
-  for (QWidget* page : {static_cast<QWidget*>(page1D_), static_cast<QWidget*>(page2D_),
-                        static_cast<QWidget*>(pageTEXT_)}) {
+  for (QWidget* page :
+       {static_cast<QWidget*>(page1D_), static_cast<QWidget*>(page2D_), static_cast<QWidget*>(pageTEXT_)}) {
     page->hide();
     dataGrid->addWidget(page, 0, 0, Qt::AlignTop);
   }
 
   // One rectangle per strip: the tallest page sets it, so switching tabs moves nothing below.
-  sourcePages->setMinimumHeight(
-      std::max(processPage_->sizeHint().height(), filePage_->sizeHint().height()));
-  dataPages->setMinimumHeight(std::max({page1D_->sizeHint().height(), page2D_->sizeHint().height(),
-                                        pageTEXT_->sizeHint().height()}));
+  sourcePages->setMinimumHeight(std::max(processPage_->sizeHint().height(), filePage_->sizeHint().height()));
+  dataPages->setMinimumHeight(
+      std::max({page1D_->sizeHint().height(), page2D_->sizeHint().height(), pageTEXT_->sizeHint().height()}));
 
   addressBase_ = NewAddressField(this, "addressBase");
   addressOffset_ = NewAddressField(this, "addressOffset");
@@ -135,6 +142,18 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   column->addWidget(dataPages);
   column->addStretch(1);
 
+  // Tab follows the panel from top to bottom: the source tabs and page, the address fields,
+  // Read, "auto", the interpretation tabs, "process", then on into the interpretation page
+  // (a hidden page's controls are skipped), and from there round to the source tabs.
+  QWidgetList order{sourceTabs_};
+  order += TabStopsIn(processPage_);
+  order += TabStopsIn(filePage_);
+  order += {addressBase_, addressOffset_, multiplier_, readButton_, autoCheck_, dataTabs_, processButton_};
+  order += TabStopsIn(page1D_);
+  order += TabStopsIn(page2D_);
+  order += TabStopsIn(pageTEXT_);
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
   // Initial state: "Process" (the strip's first tab, selected on insertion) and "2D".
   ShowSourcePage(0);
   dataTabs_->setCurrentIndex(1);
@@ -155,11 +174,19 @@ CSettingDialog::~CSettingDialog() {
   if (qApp != nullptr) qApp->removeEventFilter(this);
 }
 
-void CSettingDialog::SetReadHandler(Handler handler) { readHandler_ = std::move(handler); }
-void CSettingDialog::SetProcessHandler(Handler handler) { processHandler_ = std::move(handler); }
+void CSettingDialog::SetReadHandler(Handler handler) {
+  readHandler_ = std::move(handler);
+}
+void CSettingDialog::SetProcessHandler(Handler handler) {
+  processHandler_ = std::move(handler);
+}
 
-void CSettingDialog::OnSourceTabChanged(int index) { ShowSourcePage(index); }
-void CSettingDialog::OnDataTabChanged(int index) { ShowDataPage(index); }
+void CSettingDialog::OnSourceTabChanged(int index) {
+  ShowSourcePage(index);
+}
+void CSettingDialog::OnDataTabChanged(int index) {
+  ShowDataPage(index);
+}
 
 void CSettingDialog::ShowSourcePage(int index) {
   if (index != 0 && index != 1) return;
@@ -263,8 +290,12 @@ void Request(const CSettingDialog& panel, const CSettingDialog::Handler& install
 
 }  // namespace
 
-void CSettingDialog::RequestRead() { Request(*this, readHandler_); }
-void CSettingDialog::RequestProcess() { Request(*this, processHandler_); }
+void CSettingDialog::RequestRead() {
+  Request(*this, readHandler_);
+}
+void CSettingDialog::RequestProcess() {
+  Request(*this, processHandler_);
+}
 
 bool CSettingDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyRelease) {
@@ -279,7 +310,10 @@ bool CSettingDialog::eventFilter(QObject* watched, QEvent* event) {
     if (!handedOn) {
       const auto* key = static_cast<const QKeyEvent*>(event);
       processPage_->KeyFilter(*key);
-      if (key->key() == Qt::Key_F5 && !key->isAutoRepeat()) RequestRead();
+      // Nothing acts behind a modal dialog: F5 reads only while no other window blocks this one.
+      const QWidget* modal = QApplication::activeModalWidget();
+      const bool blocked = modal != nullptr && modal != window() && !modal->isAncestorOf(this);
+      if (key->key() == Qt::Key_F5 && !key->isAutoRepeat() && !blocked) RequestRead();
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -1,8 +1,10 @@
 // The setting panel as a whole: building and loading pairs, tabs, the address fields, Read,
 // "process", auto-read and F5.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -32,8 +34,7 @@ class F5Recorder : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5)
-      ++presses;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5) ++presses;
     return QObject::eventFilter(watched, event);
   }
 };
@@ -114,7 +115,9 @@ class TestSettingDialog : public QObject {
     });
   }
   template <typename T>
-  T* C(const char* name) { return Child<T>(panel_.get(), name); }
+  T* C(const char* name) {
+    return Child<T>(panel_.get(), name);
+  }
 
   void ClickTab(const char* strip, int index) {
     auto* tabs = C<QTabBar>(strip);
@@ -156,11 +159,10 @@ class TestSettingDialog : public QObject {
     QTest::addColumn<int>("source");  // 0, 1: process with targetKind 0 / 1; 2: file
     QTest::addColumn<int>("data");    // 0..1: 1D; 2..4: 2D; 5: TEXT
     const char* sources[] = {"process by name", "process by id", "file"};
-    const char* datas[] = {"1D int auto",       "1D double manual",  "2D B8G8R8 first",
+    const char* datas[] = {"1D int auto",         "1D double manual",  "2D B8G8R8 first",
                            "2D U16 last strides", "2D 1 pixel stride", "TEXT"};
     for (int s = 0; s < 3; ++s)
-      for (int d = 0; d < 6; ++d)
-        QTest::addRow("%s + %s", sources[s], datas[d]) << s << d;
+      for (int d = 0; d < 6; ++d) QTest::addRow("%s + %s", sources[s], datas[d]) << s << d;
   }
   void roundTrip() {
     QFETCH(int, source);
@@ -169,12 +171,24 @@ class TestSettingDialog : public QObject {
     SourceSettingPtr s = source == 2 ? SourceSettingPtr(SampleFile()) : SampleProcess(source);
     DataSettingPtr d;
     switch (data) {
-      case 0: d = Sample1D(4, true); break;
-      case 1: d = Sample1D(9, false); break;
-      case 2: d = Sample2D(1, 0, false, false); break;
-      case 3: d = Sample2D(7, 1, true, true); break;
-      case 4: d = Sample2D(5, 0, true, false); break;
-      default: d = SampleText(QStringLiteral("16*4")); break;
+      case 0:
+        d = Sample1D(4, true);
+        break;
+      case 1:
+        d = Sample1D(9, false);
+        break;
+      case 2:
+        d = Sample2D(1, 0, false, false);
+        break;
+      case 3:
+        d = Sample2D(7, 1, true, true);
+        break;
+      case 4:
+        d = Sample2D(5, 0, true, false);
+        break;
+      default:
+        d = SampleText(QStringLiteral("16*4"));
+        break;
     }
     panel_->LoadSettings(s, d);
     QTest::mouseClick(C<QPushButton>("readButton"), Qt::LeftButton);
@@ -254,8 +268,8 @@ class TestSettingDialog : public QObject {
     QCOMPARE(d->colorFormat, 0);
     QCOMPARE(d->addressedLine, 0);
     QVERIFY(!d->pixelStrideEnabled && !d->lineStrideEnabled);
-    for (const ExpressionText* t : {&d->width, &d->height, &d->pixelStride, &d->lineStride,
-                                    &d->minimum, &d->maximum})
+    for (const ExpressionText* t :
+         {&d->width, &d->height, &d->pixelStride, &d->lineStride, &d->minimum, &d->maximum})
       QVERIFY(t->Empty());
   }
 
@@ -264,8 +278,8 @@ class TestSettingDialog : public QObject {
     Install();
     const QString longText(200, QLatin1Char('a'));
     const QString cut = longText.left(127);
-    for (const char* name : {"addressBase", "addressOffset", "width", "height", "minimum",
-                             "maximum", "lineStride"})
+    for (const char* name :
+         {"addressBase", "addressOffset", "width", "height", "minimum", "maximum", "lineStride"})
       C<QLineEdit>(name)->setText(longText);
     C<QComboBox>("processName")->setEditText(longText);
     QTest::mouseClick(C<QCheckBox>("pixelStrideEnabled"), Qt::LeftButton);
@@ -273,8 +287,8 @@ class TestSettingDialog : public QObject {
     panel_->RequestRead();
     const auto& p = dynamic_cast<const ProcessSetting&>(*reads_.at(0).source);
     const auto& d = dynamic_cast<const DataSetting2D&>(*reads_.at(0).data);
-    for (const ExpressionText* t : {&p.addressBase, &p.addressOffset, &p.processName, &d.width,
-                                    &d.height, &d.minimum, &d.maximum, &d.lineStride})
+    for (const ExpressionText* t : {&p.addressBase, &p.addressOffset, &p.processName, &d.width, &d.height,
+                                    &d.minimum, &d.maximum, &d.lineStride})
       QCOMPARE(Q(*t), cut);
     QCOMPARE(Q(d.pixelStride), QString(127, QLatin1Char('7')));
   }
@@ -288,17 +302,14 @@ class TestSettingDialog : public QObject {
     QTest::newRow("digits") << "42" << QList<int>{} << "42" << 42;
     QTest::newRow("letters are not taken") << "4a2-" << QList<int>{} << "42" << 42;
     QTest::newRow("typed above the arrows' range") << "20000" << QList<int>{} << "20000" << 20000;
-    QTest::newRow("beyond 32 bits saturates") << "99999999999" << QList<int>{} << "99999999999"
-                                              << 2147483647;
+    QTest::newRow("beyond 32 bits saturates") << "99999999999" << QList<int>{} << "99999999999" << 2147483647;
     QTest::newRow("arrow up from empty") << "" << QList<int>{Qt::Key_Up} << "1" << 1;
-    QTest::newRow("arrow down stops at 0") << "1" << QList<int>{Qt::Key_Down, Qt::Key_Down}
-                                           << "0" << 0;
-    QTest::newRow("arrow up stops at 10000") << "9999" << QList<int>{Qt::Key_Up, Qt::Key_Up}
-                                             << "10000" << 10000;
-    QTest::newRow("arrow brings a typed value into range") << "20000" << QList<int>{Qt::Key_Up}
-                                                           << "10000" << 10000;
-    QTest::newRow("plain integer without separators") << "1234" << QList<int>{Qt::Key_Up}
-                                                      << "1235" << 1235;
+    QTest::newRow("arrow down stops at 0") << "1" << QList<int>{Qt::Key_Down, Qt::Key_Down} << "0" << 0;
+    QTest::newRow("arrow up stops at 10000")
+        << "9999" << QList<int>{Qt::Key_Up, Qt::Key_Up} << "10000" << 10000;
+    QTest::newRow("arrow brings a typed value into range")
+        << "20000" << QList<int>{Qt::Key_Up} << "10000" << 10000;
+    QTest::newRow("plain integer without separators") << "1234" << QList<int>{Qt::Key_Up} << "1235" << 1235;
   }
   void multiplierField() {
     QFETCH(QString, typed);
@@ -366,8 +377,8 @@ class TestSettingDialog : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     ClickTab("dataTabs", 0);
 
-    QWidget* widget = target.isEmpty() ? static_cast<QWidget*>(otherEdit)
-                                       : panel_->findChild<QWidget*>(target);
+    QWidget* widget =
+        target.isEmpty() ? static_cast<QWidget*>(otherEdit) : panel_->findChild<QWidget*>(target);
     QVERIFY(widget != nullptr);
     F5Recorder recorder;
     widget->installEventFilter(&recorder);
@@ -383,6 +394,71 @@ class TestSettingDialog : public QObject {
     QApplication::sendEvent(widget, &repeat);
     QTest::keyClick(widget, Qt::Key_F6);
     QCOMPARE(reads_.size(), std::size_t(2));
+  }
+
+  // F5 does not read behind a modal dialog; once the dialog is gone it reads again.
+  void f5BehindAModalDialogDoesNothing() {
+    Install();
+    QDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    new QVBoxLayout(&dialog);
+    dialog.layout()->addWidget(field);
+    bool pressed = false;
+    QTimer::singleShot(0, &dialog, [&] {
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      QTest::keyClick(field, Qt::Key_F5);
+      pressed = true;
+      dialog.accept();
+    });
+    dialog.exec();
+    QVERIFY(pressed);
+    QCOMPARE(reads_.size(), std::size_t(0));
+    QTest::keyClick(C<QLineEdit>("addressBase"), Qt::Key_F5);
+    QCOMPARE(reads_.size(), std::size_t(1));
+  }
+
+  // Tab goes from the source page through the address fields, Read, "auto", the
+  // interpretation tabs and "process" on into the shown interpretation page, and from that
+  // page's last control round to the source tabs; Shift+Tab retraces the steps.
+  void tabOrderFollowsThePanel_data() {
+    QTest::addColumn<int>("dataTab");
+    QTest::addColumn<QString>("firstInPage");
+    QTest::newRow("1D") << 0 << "elementType";
+    QTest::newRow("2D") << 1 << "width";
+    QTest::newRow("TEXT") << 2 << "byteCount";
+  }
+  void tabOrderFollowsThePanel() {
+    QFETCH(int, dataTab);
+    QFETCH(QString, firstInPage);
+    ClickTab("dataTabs", dataTab);
+    const auto focusAfter = [](QWidget* from, Qt::Key key) {
+      from->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(from, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+      return QApplication::focusWidget();
+    };
+    QWidget* process = C<QPushButton>("processButton");
+    QWidget* first = panel_->findChild<QWidget*>(firstInPage);
+    QVERIFY(first != nullptr);
+    QWidget* reached = focusAfter(process, Qt::Key_Tab);
+    QVERIFY2(
+        reached == first || first->isAncestorOf(reached),
+        qPrintable(
+            QStringLiteral("Tab from process reached %1").arg(reached ? reached->objectName() : "nothing")));
+    QCOMPARE(focusAfter(reached, Qt::Key_Backtab), process);
+    QCOMPARE(focusAfter(C<QCheckBox>("autoCheck"), Qt::Key_Tab), C<QTabBar>("dataTabs"));
+    QCOMPARE(focusAfter(C<QTabBar>("dataTabs"), Qt::Key_Tab), process);
+    QCOMPARE(focusAfter(C<QLineEdit>("processId"), Qt::Key_Tab), C<QLineEdit>("addressBase"));
+
+    // Round the whole panel: every stop lies in a shown control, and it comes back.
+    QWidget* start = C<QTabBar>("sourceTabs");
+    start->setFocus(Qt::TabFocusReason);
+    bool cameBack = false;
+    for (int i = 0; i < 40 && !cameBack; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QVERIFY(QApplication::focusWidget()->isVisible());
+      cameBack = QApplication::focusWidget() == start;
+    }
+    QVERIFY(cameBack);
   }
 
   // Tab clicks show the page of the clicked tab and keep every page's contents.
