@@ -1,7 +1,7 @@
 // Evaluate on any UTF-16 text: raw code units, ASCII bytes, grammar-built expressions and deeply
 // nested parentheses, up to a few hundred units. Checks: it returns (an exception escaping
-// would end the run), the same text gives the same bits twice, and a text whose non-ASCII
-// characters are replaced by '?' gives the same result.
+// would end the run), the same text gives the same bits twice, and a text with a non-ASCII
+// character fails (gives 0) as the same text with '@' in its place does.
 
 #include <cstring>
 #include <string>
@@ -20,11 +20,13 @@ std::u16string Text(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0: {  // raw code units, surrogates and zeros included
       const size_t units = in.ConsumeIntegralInRange<size_t>(0, 400);
-      for (size_t i = 0; i < units && in.remaining_bytes() >= 2; ++i) text.push_back(in.ConsumeIntegral<char16_t>());
+      for (size_t i = 0; i < units && in.remaining_bytes() >= 2; ++i)
+        text.push_back(in.ConsumeIntegral<char16_t>());
       break;
     }
     case 1: {  // ASCII-ish bytes
-      for (char c : in.ConsumeRandomLengthString(400)) text.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+      for (char c : in.ConsumeRandomLengthString(400))
+        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
       break;
     }
     case 2: {  // nesting
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double first = Evaluate(text);
   if (text.size() < 160) FUZZ_CHECK(SameResult(first, Evaluate(text)));
 
-  // Non-ASCII characters read as '?': a surrogate pair is one character.
+  // A non-ASCII character is no token of the language: a surrogate pair is one character.
   std::u16string narrowed;
   bool changed = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -70,9 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     changed = true;
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
-    narrowed.push_back(u'?');
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      ++i;
+    narrowed.push_back(u'@');
   }
-  if (changed) FUZZ_CHECK(SameResult(Evaluate(narrowed), first));
+  if (changed) {
+    FUZZ_CHECK(SameResult(Evaluate(narrowed), first));
+    if (narrowed.find(u'\0') == std::u16string::npos || narrowed.find(u'@') < narrowed.find(u'\0'))
+      FUZZ_CHECK(first == 0);
+  }
   return 0;
 }

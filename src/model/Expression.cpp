@@ -10,11 +10,21 @@
 
 namespace {
 
-double LogicalAnd(double a, double b) { return (a != 0 && b != 0) ? 1 : 0; }
-double LogicalOr(double a, double b) { return (a != 0 || b != 0) ? 1 : 0; }
-double LogicalXor(double a, double b) { return ((a != 0) != (b != 0)) ? 1 : 0; }
-double IfThenElse(double c, double a, double b) { return c == 1 ? a : b; }
-double Log10(double x) { return std::log10(x); }
+double LogicalAnd(double a, double b) {
+  return (a != 0 && b != 0) ? 1 : 0;
+}
+double LogicalOr(double a, double b) {
+  return (a != 0 || b != 0) ? 1 : 0;
+}
+double LogicalXor(double a, double b) {
+  return ((a != 0) != (b != 0)) ? 1 : 0;
+}
+double IfThenElse(double c, double a, double b) {
+  return c == 1 ? a : b;
+}
+double Log10(double x) {
+  return std::log10(x);
+}
 
 // The one parser shared by every evaluation. The installed muParser lacks some names that
 // expressions use ("and", "or", "xor", "if") and makes "log" the natural logarithm; those are
@@ -35,8 +45,13 @@ mu::Parser& SharedParser() {
   return parser;
 }
 
+// The character that stands for a non-ASCII one: the parser has no token that holds it, so the
+// expression fails wherever it stands ('?' would be read as the conditional operator).
+constexpr char kNotParsable = '@';
+
 // UTF-16 to the narrow text the parser reads: ASCII stays, every other character (a surrogate
-// pair counts as one) becomes '?'. Stops at a zero unit, as a zero-terminated field would.
+// pair counts as one) becomes kNotParsable. Stops at a zero unit, as a zero-terminated field
+// would.
 std::string ToParserText(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -47,21 +62,28 @@ std::string ToParserText(std::u16string_view text) {
       out.push_back(static_cast<char>(u));
       continue;
     }
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
-    out.push_back('?');
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      ++i;
+    out.push_back(kNotParsable);
   }
   return out;
 }
 
 bool IsHexDigit(char16_t c, uint64_t& value) {
-  if (c >= u'0' && c <= u'9') value = c - u'0';
-  else if (c >= u'a' && c <= u'f') value = c - u'a' + 10;
-  else if (c >= u'A' && c <= u'F') value = c - u'A' + 10;
-  else return false;
+  if (c >= u'0' && c <= u'9')
+    value = c - u'0';
+  else if (c >= u'a' && c <= u'f')
+    value = c - u'a' + 10;
+  else if (c >= u'A' && c <= u'F')
+    value = c - u'A' + 10;
+  else
+    return false;
   return true;
 }
 
-bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool IsSpace(char16_t c) {
+  return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
 
 }  // namespace
 

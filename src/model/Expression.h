@@ -9,7 +9,7 @@
 class SourceSetting;
 
 // Evaluates an expression text. Never throws: every error (syntax, unknown name, wrong argument
-// count, ...) gives 0. Empty text is "0". Non-ASCII characters become '?' before parsing.
+// count, ...) gives 0. Empty text is "0". A non-ASCII character makes the expression fail.
 // Infinity and NaN results are returned as they are. Independent of the process locale.
 double Evaluate(std::u16string_view text);
 

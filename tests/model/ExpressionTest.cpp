@@ -90,13 +90,15 @@ TEST(Evaluate, EveryErrorGivesZero) {
   EXPECT_EQ(Evaluate(std::u16string(30000, u'1')), 0);  // longer than the parser accepts
 }
 
-TEST(Evaluate, NonAsciiCharactersBecomeQuestionMarks) {
-  EXPECT_EQ(Evaluate(u"2\u00e9"), 0);
-  EXPECT_EQ(Evaluate(u"\uff12"), 0);      // a full-width digit is not a digit
-  EXPECT_EQ(Evaluate(u"\U0001F600"), 0);  // a surrogate pair
-  // The '?' that stands for the character is the conditional operator here.
-  EXPECT_EQ(Evaluate(u"1\u00e92:3"), 2);
-  EXPECT_EQ(Evaluate(u"0\U0001F6002:3"), 3);  // one '?' for the whole pair
+TEST(Evaluate, NonAsciiCharactersFailTheParse) {
+  const Case cases[] = {
+      {u"2\u00e9", 0}, {u"\u00e92", 0}, {u"1 \u00e9", 0},
+      {u"\uff12", 0},       // a full-width digit is not a digit
+      {u"\U0001F600", 0},   // a surrogate pair
+      // Once such a character stood for '?', the parser's conditional operator.
+      {u"1\u00e92:3", 0}, {u"0\U0001F6002:3", 0}, {u"1\u00e9 2 : 3", 0},
+  };
+  ExpectAll(std::begin(cases), std::end(cases));
   EXPECT_EQ(Evaluate(std::u16string_view(u"2\0+x", 4)), 2);  // text ends at a zero unit
 }
 
