@@ -1,15 +1,15 @@
 #include "panel/CSettingDialog_Process.h"
 
 #include <QButtonGroup>
-#include <algorithm>
 #include <QFile>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
-#include "os/ProcessList.h"
+#include "model/ProcessNames.h"
 #include "panel/CAutoCombo.h"
 #include "panel/PanelText.h"
 
@@ -74,8 +74,8 @@ void CSettingDialog_Process::UpdateProcessList() {
   // One entry per running instance, sorted without regard to case; equal names keep the
   // enumeration order and so stand together.
   QStringList names;
-  for (const os::ProcessEntry& entry : os::ListProcesses())
-    names.append(QFile::decodeName(QByteArray::fromStdString(entry.executableName)));
+  for (const std::string& name : ListProcessNames())
+    names.append(QFile::decodeName(QByteArray::fromStdString(name)));
   std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
   });
@@ -84,4 +84,6 @@ void CSettingDialog_Process::UpdateProcessList() {
   nameBox_->setUpdatesEnabled(true);
 }
 
-void CSettingDialog_Process::KeyFilter(const QKeyEvent& event) { nameBox_->KeyFilter(event); }
+void CSettingDialog_Process::KeyFilter(const QKeyEvent& event) {
+  nameBox_->KeyFilter(event);
+}

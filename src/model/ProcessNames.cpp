@@ -1,0 +1,13 @@
+#include "model/ProcessNames.h"
+
+#include <utility>
+
+#include "os/ProcessList.h"
+
+std::vector<std::string> ListProcessNames() {
+  std::vector<os::ProcessEntry> entries = os::ListProcesses();
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (os::ProcessEntry& entry : entries) names.push_back(std::move(entry.executableName));
+  return names;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The executable names of the processes a view can read by name, for the process page's list.
+
+#include <string>
+#include <vector>
+
+// One name per running process that the current user may inspect (file name of its executable,
+// bytes as on disk), in ascending process id order.
+std::vector<std::string> ListProcessNames();
