@@ -83,7 +83,7 @@ void Ours(benchmark::State& state, bool hugePages) {
   source.addressBase = std::u16string(base, base + std::strlen(base));
   std::vector<uint8_t> buffer(kBytes);
   for (auto _ : state) {
-    const ReadOutcome r = ReadSourceBytesEx(buffer, source, static_cast<int32_t>(kBytes));
+    const ReadOutcome r = ReadSourceBytes(buffer, source, static_cast<int32_t>(kBytes));
     if (r.status != ReadStatus::Ok) {
       state.SkipWithError(std::string(ReadStatusText(r.status)).c_str());
       break;

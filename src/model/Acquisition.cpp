@@ -12,12 +12,13 @@
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualFoldingAscii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return FoldAscii(x) == FoldAscii(y);
-         });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 // Bytes that a step may copy: the request, but never more than the buffer holds.
@@ -27,13 +28,20 @@ std::size_t CopyLength(const std::vector<uint8_t>& buffer, int32_t size) {
 
 ReadStatus FromOsError(os::Error error) {
   switch (error) {
-    case os::Error::None: return ReadStatus::Ok;
-    case os::Error::NotFound: return ReadStatus::ProcessNotFound;
-    case os::Error::PermissionDenied: return ReadStatus::PermissionDenied;
-    case os::Error::Unreadable: return ReadStatus::Unreadable;
-    case os::Error::FileMissing: return ReadStatus::FileMissing;
-    case os::Error::FileUnreadable: return ReadStatus::FileUnreadable;
-    case os::Error::EndOfData: return ReadStatus::ShortRead;
+    case os::Error::None:
+      return ReadStatus::Ok;
+    case os::Error::NotFound:
+      return ReadStatus::ProcessNotFound;
+    case os::Error::PermissionDenied:
+      return ReadStatus::PermissionDenied;
+    case os::Error::Unreadable:
+      return ReadStatus::Unreadable;
+    case os::Error::FileMissing:
+      return ReadStatus::FileMissing;
+    case os::Error::FileUnreadable:
+      return ReadStatus::FileUnreadable;
+    case os::Error::EndOfData:
+      return ReadStatus::ShortRead;
   }
   return ReadStatus::Unreadable;
 }
@@ -42,20 +50,31 @@ ReadStatus FromOsError(os::Error error) {
 
 std::string_view ReadStatusText(ReadStatus status) {
   switch (status) {
-    case ReadStatus::Ok: return "read";
-    case ReadStatus::NothingToRead: return "nothing to read: the size is 0 or less";
-    case ReadStatus::OutOfMemory: return "not enough memory for the requested size";
-    case ReadStatus::BadAddress: return "the address offset gives no usable address";
-    case ReadStatus::ProcessNotFound: return "no such process";
-    case ReadStatus::EmptyProcessName: return "no process name given";
-    case ReadStatus::BadTargetKind: return "the process is named neither by name nor by id";
+    case ReadStatus::Ok:
+      return "read";
+    case ReadStatus::NothingToRead:
+      return "nothing to read: the size is 0 or less";
+    case ReadStatus::OutOfMemory:
+      return "not enough memory for the requested size";
+    case ReadStatus::BadAddress:
+      return "the address offset gives no usable address";
+    case ReadStatus::ProcessNotFound:
+      return "no such process";
+    case ReadStatus::EmptyProcessName:
+      return "no process name given";
+    case ReadStatus::BadTargetKind:
+      return "the process is named neither by name nor by id";
     case ReadStatus::PermissionDenied:
       return "permission denied: reading another process needs the same user with ptrace_scope 0, "
              "CAP_SYS_PTRACE, or root";
-    case ReadStatus::Unreadable: return "the address range is not readable in the process";
-    case ReadStatus::FileMissing: return "no such file";
-    case ReadStatus::FileUnreadable: return "the file cannot be read";
-    case ReadStatus::ShortRead: return "the file ended before the requested size";
+    case ReadStatus::Unreadable:
+      return "the address range is not readable in the process";
+    case ReadStatus::FileMissing:
+      return "no such file";
+    case ReadStatus::FileUnreadable:
+      return "the file cannot be read";
+    case ReadStatus::ShortRead:
+      return "the file ended before the requested size";
   }
   return "unknown";
 }
@@ -77,53 +96,63 @@ os::ProcessHandle FindProcessByName(std::u16string_view name) {
   return {};
 }
 
-ReadStatus ReadAndCloseEx(os::ProcessHandle handle, uint64_t address, std::vector<uint8_t>& buffer, int32_t size) {
-  if (!handle.Valid()) return ReadStatus::ProcessNotFound;
-  const os::Error error = os::ReadProcessMemory(handle, address, buffer.data(), CopyLength(buffer, size));
+ReadOutcome ReadAndClose(os::ProcessHandle handle, uint64_t address, std::vector<uint8_t>& buffer,
+                         int32_t size) {
+  ReadOutcome outcome;
+  outcome.address = address;
+  if (!handle.Valid()) {
+    outcome.status = ReadStatus::ProcessNotFound;
+    return outcome;
+  }
+  outcome.wentAhead = true;
+  const os::Error error =
+      os::ReadProcessMemory(handle, address, buffer.data(), CopyLength(buffer, size), &outcome.bytesCopied);
   handle.Close();
-  return FromOsError(error);
+  outcome.status = FromOsError(error);
+  return outcome;
 }
 
-bool ReadAndClose(os::ProcessHandle handle, uint64_t address, std::vector<uint8_t>& buffer, int32_t size) {
-  return ReadAndCloseEx(std::move(handle), address, buffer, size) == ReadStatus::Ok;
-}
-
-ReadStatus ReadProcessBytesEx(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer,
-                              int32_t size) {
+ReadOutcome ReadProcessBytes(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer,
+                             int32_t size) {
+  ReadOutcome outcome;
+  outcome.address = address;
   switch (process.targetKind) {
     case 0: {
-      if (process.processName.Empty()) return ReadStatus::EmptyProcessName;
-      return ReadAndCloseEx(FindProcessByName(process.processName.View()), address, buffer, size);
+      if (process.processName.Empty()) {
+        outcome.status = ReadStatus::EmptyProcessName;
+        return outcome;
+      }
+      return ReadAndClose(FindProcessByName(process.processName.View()), address, buffer, size);
     }
     case 1: {
       os::Error error = os::Error::None;
       os::ProcessHandle handle = os::OpenProcess(process.processId, &error);
-      if (!handle.Valid()) return FromOsError(error);
-      return ReadAndCloseEx(std::move(handle), address, buffer, size);
+      if (!handle.Valid()) {
+        outcome.status = FromOsError(error);
+        return outcome;
+      }
+      return ReadAndClose(std::move(handle), address, buffer, size);
     }
-    default: return ReadStatus::BadTargetKind;
+    default:
+      outcome.status = ReadStatus::BadTargetKind;
+      return outcome;
   }
 }
 
-bool ReadProcessBytes(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer, int32_t size) {
-  return ReadProcessBytesEx(process, address, buffer, size) == ReadStatus::Ok;
+ReadOutcome ReadFileBytes(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer,
+                          int32_t size) {
+  const os::FileReadResult r =
+      os::ReadFileAt(Utf16ToUtf8(file.path.View()), position, buffer.data(), CopyLength(buffer, size));
+  ReadOutcome outcome;
+  outcome.wentAhead = r.opened;
+  outcome.status = FromOsError(r.error);
+  outcome.address = position;
+  outcome.bytesCopied = r.bytesRead;
+  return outcome;
 }
 
-ReadStatus ReadFileBytesEx(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size,
-                           bool* opened) {
-  const os::FileReadResult r = os::ReadFileAt(Utf16ToUtf8(file.path.View()), position, buffer.data(), CopyLength(buffer, size));
-  if (opened) *opened = r.opened;
-  return FromOsError(r.error);
-}
-
-bool ReadFileBytes(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size) {
-  bool opened = false;
-  ReadFileBytesEx(file, position, buffer, size, &opened);
-  return opened;
-}
-
-ReadOutcome ReadSourceBytesEx(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
-                              int64_t startShift) {
+ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
+                            int64_t startShift) {
   ReadOutcome outcome;
   if (size <= 0) return outcome;
   // Growing keeps the old bytes and zero-fills the rest; a failed allocation leaves the buffer
@@ -144,18 +173,28 @@ ReadOutcome ReadSourceBytesEx(std::vector<uint8_t>& buffer, const SourceSetting&
     outcome.status = ReadStatus::BadAddress;
     return outcome;
   }
-  outcome.address = *base + static_cast<uint64_t>(startShift);  // modulo 2^64, as the address itself
-
-  if (const auto* process = dynamic_cast<const ProcessSetting*>(&source)) {
-    outcome.status = ReadProcessBytesEx(*process, outcome.address, buffer, size);
-  } else if (const auto* file = dynamic_cast<const FileSetting*>(&source)) {
-    outcome.status = ReadFileBytesEx(*file, outcome.address, buffer, size);
-  } else {
-    outcome.status = ReadStatus::BadTargetKind;
+  // The shift moves the start to the block's first line; a start that it moves below address 0
+  // (or past the top) names no block at all, where wrapping would read an unrelated one.
+  const uint64_t shiftSize =
+      startShift < 0 ? 0 - static_cast<uint64_t>(startShift) : static_cast<uint64_t>(startShift);
+  if (startShift < 0 ? shiftSize > *base : shiftSize > UINT64_MAX - *base) {
+    outcome.address = *base;
+    outcome.status = ReadStatus::BadAddress;
+    return outcome;
   }
-  return outcome;
-}
+  const uint64_t address = startShift < 0 ? *base - shiftSize : *base + shiftSize;
 
-bool ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size, int64_t startShift) {
-  return ReadSourceBytesEx(buffer, source, size, startShift).wentAhead;
+  ReadOutcome copy;
+  switch (source.Kind()) {
+    case SourceKind::Process:
+      copy = ReadProcessBytes(static_cast<const ProcessSetting&>(source), address, buffer, size);
+      break;
+    case SourceKind::File:
+      copy = ReadFileBytes(static_cast<const FileSetting&>(source), address, buffer, size);
+      break;
+  }
+  outcome.status = copy.status;
+  outcome.address = address;
+  outcome.bytesCopied = copy.bytesCopied;
+  return outcome;
 }

@@ -3,6 +3,7 @@
 // evaluates the address, looks the process up (by name or id), opens it, copies, and closes.
 // Only ever reads: nothing here writes to a process or a file.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "model/Settings.h"
 #include "os/Process.h"
 
-// Why a read did or did not copy bytes. The desktop program ignores it; quorvel-snap reports it.
+// Why a read did or did not copy bytes.
 enum class ReadStatus {
   Ok,                // all bytes copied
   NothingToRead,     // size 0 or less: buffer untouched
@@ -29,29 +30,31 @@ enum class ReadStatus {
 // Plain-words description of a status, for messages.
 std::string_view ReadStatusText(ReadStatus status);
 
+// What one read did. Every acquisition function answers with one.
 struct ReadOutcome {
-  bool wentAhead = false;  // what ReadSourceBytes returns
+  // ReadSourceBytes: the buffer was sized and the source consulted (false: size 0 or less, or no
+  // memory for the buffer; the buffer is unchanged). The single steps: the process or file was
+  // opened and the copy tried.
+  bool wentAhead = false;
   ReadStatus status = ReadStatus::NothingToRead;
-  uint64_t address = 0;    // the address or file position that was read
+  uint64_t address = 0;         // the address or file position that was read
+  std::size_t bytesCopied = 0;  // bytes placed at the start of the buffer by this read
 };
 
 // Sizes buffer to size bytes (kept bytes stay, new ones are 0), computes the address
-// (ReadAddress + startShift) and copies from the process or file. Returns true when the read
-// went ahead, whatever its outcome; false (buffer unchanged) when size <= 0 or the buffer
-// cannot be allocated. A buffer of unchanged size is not reallocated.
-bool ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
-                     int64_t startShift = 0);
-// The same read, telling why it did or did not copy.
-ReadOutcome ReadSourceBytesEx(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
-                              int64_t startShift = 0);
+// (ReadAddress + startShift) and copies from the process or file. wentAhead is false (buffer
+// unchanged) when size <= 0 or the buffer cannot be allocated. A buffer of unchanged size is not
+// reallocated. An address that the shift moves below 0 or past 2^64 - 1 is unusable (BadAddress).
+ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
+                            int64_t startShift = 0);
 
 // The steps of a read, for callers that need one of them alone. Each copies at most
 // min(size, buffer.size()) bytes into the start of buffer and never changes its size.
 
-// Reads from the process that the record names (by name or by id). True if all bytes were copied.
-bool ReadProcessBytes(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer, int32_t size);
-ReadStatus ReadProcessBytesEx(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer,
-                              int32_t size);
+// Reads from the process that the record names (by name or by id); status Ok when all bytes
+// were copied.
+ReadOutcome ReadProcessBytes(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer,
+                             int32_t size);
 
 // The first process, in ascending id order, whose executable file name equals name (ASCII
 // letters compared without regard to case), opened; an invalid handle when none matches or the
@@ -59,13 +62,11 @@ ReadStatus ReadProcessBytesEx(const ProcessSetting& process, uint64_t address, s
 os::ProcessHandle FindProcessByName(std::u16string_view name);
 
 // Copies size bytes from address in the process into buffer, then closes the handle whatever
-// happened. False for an invalid handle or a copy that was not complete.
-bool ReadAndClose(os::ProcessHandle handle, uint64_t address, std::vector<uint8_t>& buffer, int32_t size);
-ReadStatus ReadAndCloseEx(os::ProcessHandle handle, uint64_t address, std::vector<uint8_t>& buffer, int32_t size);
+// happened. ProcessNotFound for an invalid handle (nothing tried).
+ReadOutcome ReadAndClose(os::ProcessHandle handle, uint64_t address, std::vector<uint8_t>& buffer,
+                         int32_t size);
 
-// Reads up to size bytes from position in the file. False if the file cannot be opened, else
-// true; past the end of the file the buffer keeps its bytes.
-bool ReadFileBytes(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size);
-// *opened (when given) tells whether the file could be opened.
-ReadStatus ReadFileBytesEx(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer, int32_t size,
-                           bool* opened = nullptr);
+// Reads up to size bytes from position in the file; wentAhead tells whether it could be opened.
+// Past the end of the file the buffer keeps its bytes (ShortRead).
+ReadOutcome ReadFileBytes(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer,
+                          int32_t size);

@@ -1,18 +1,23 @@
 #pragma once
 // Settings records of a data view: where the bytes come from (SourceSetting) and how they are
 // interpreted (IDataSetting). Records are created on the heap, filled once, then shared as
-// pointers to const; a record's kind is its dynamic type.
+// pointers to const. A record's kind is its dynamic type; Kind() names it, so that callers switch
+// on it and cast once instead of probing types.
 
 #include <cstdint>
 #include <memory>
 
 #include "model/TextField.h"
 
+enum class SourceKind { Process, File };
+enum class DataKind { OneD, TwoD, Text };
+
 // Base of the source records: the address fields both sources share.
 // Read address = ParseAddressBase(addressBase) + trunc64(Evaluate(addressOffset) * offsetMultiplier).
 class SourceSetting {
  public:
   virtual ~SourceSetting() = default;
+  virtual SourceKind Kind() const = 0;
 
   ExpressionText addressBase;    // hexadecimal text, optional "0x"
   ExpressionText addressOffset;  // expression
@@ -21,13 +26,17 @@ class SourceSetting {
 
 class ProcessSetting final : public SourceSetting {
  public:
-  int32_t targetKind = 0;        // 0: by executable name, 1: by process id
-  ExpressionText processName;    // executable file name, compared case-insensitively
+  SourceKind Kind() const override { return SourceKind::Process; }
+
+  int32_t targetKind = 0;      // 0: by executable name, 1: by process id
+  ExpressionText processName;  // executable file name, compared case-insensitively
   uint32_t processId = 0;
 };
 
 class FileSetting final : public SourceSetting {
  public:
+  SourceKind Kind() const override { return SourceKind::File; }
+
   PathText path;
 };
 
@@ -35,6 +44,7 @@ class FileSetting final : public SourceSetting {
 class IDataSetting {
  public:
   virtual ~IDataSetting() = default;
+  virtual DataKind Kind() const = 0;
 
   // Number of bytes the read cycle must read for this interpretation. Evaluates the record's
   // expressions anew on every call. 0 or less means "read nothing"; a size whose exact value
@@ -49,6 +59,7 @@ class IDataSetting {
 
 class DataSetting1D final : public IDataSetting {
  public:
+  DataKind Kind() const override { return DataKind::OneD; }
   int32_t ReadSize() const override;
   int64_t ReadStartShift() const override { return 0; }
 
@@ -61,6 +72,7 @@ class DataSetting1D final : public IDataSetting {
 
 class DataSetting2D final : public IDataSetting {
  public:
+  DataKind Kind() const override { return DataKind::TwoD; }
   int32_t ReadSize() const override;
   int64_t ReadStartShift() const override;
 
@@ -78,6 +90,7 @@ class DataSetting2D final : public IDataSetting {
 
 class DataSettingTEXT final : public IDataSetting {
  public:
+  DataKind Kind() const override { return DataKind::Text; }
   int32_t ReadSize() const override;
   int64_t ReadStartShift() const override { return 0; }
 

@@ -47,7 +47,9 @@ ProcessHandle OpenProcess(uint32_t id, Error* error = nullptr);
 
 // Copies size bytes from address in the process into dest. Succeeds only when the whole range
 // was copied; after a failure dest holds whatever part was copied and the rest is untouched.
-// Returns Error::None on success.
-Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size);
+// Returns Error::None on success. *copied (when given) is the length of the run at the start of
+// dest that holds the process's bytes.
+Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size,
+                        std::size_t* copied = nullptr);
 
 }  // namespace os

@@ -129,9 +129,12 @@ void CDataView::ReadAndShow(SourceSettingPtr source, DataSettingPtr data) {
   if (!source || !data) return;  // a view always holds a pair
   source_ = std::move(source);
   data_ = std::move(data);
-  if (!ReadSourceBytes(bytes_, *source_, data_->ReadSize(), data_->ReadStartShift())) return;
-  Convert();
-  RepaintNow();
+  lastRead_ = ReadSourceBytes(bytes_, *source_, data_->ReadSize(), data_->ReadStartShift());
+  if (lastRead_.wentAhead) {
+    Convert();
+    RepaintNow();
+  }
+  emit readFinished(lastRead_);
 }
 
 void CDataView::Reprocess(SourceSettingPtr source, DataSettingPtr data) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/Acquisition.h"
 #include "model/Settings.h"
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
@@ -28,6 +29,7 @@ class CDataView : public QAbstractScrollArea {
 
   // Takes both settings, reads ReadSize() bytes and, if the read went ahead, converts and
   // repaints at once. A read size of 0 or less keeps the new settings and changes nothing else.
+  // Every read keeps its outcome and announces it with readFinished.
   void ReadAndShow(SourceSettingPtr source, DataSettingPtr data);
   // Takes both settings and re-interprets the bytes already held; repaints at once.
   void Reprocess(SourceSettingPtr source, DataSettingPtr data);
@@ -60,7 +62,14 @@ class CDataView : public QAbstractScrollArea {
   const OffscreenImage& Image() const { return *image_; }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   const std::vector<double>& Values() const { return values_; }
+  // The outcome of the last ReadAndShow (NothingToRead before the first).
+  const ReadOutcome& LastReadOutcome() const { return lastRead_; }
   bool IsDragging() const { return dragging_; }
+
+ signals:
+  // After every ReadAndShow, with its outcome (also when nothing was read), once the view shows
+  // what it read.
+  void readFinished(const ReadOutcome& outcome);
 
  protected:
   // Viewport paint: draws the current interpretation into the repaint rectangle, then the
@@ -107,6 +116,7 @@ class CDataView : public QAbstractScrollArea {
   DataSettingPtr data_;
   std::vector<uint8_t> bytes_;
   std::vector<double> values_;
+  ReadOutcome lastRead_;
   std::unique_ptr<OffscreenImage> image_;
   double zoom_ = 1.0;
   bool dragging_ = false;

@@ -62,7 +62,7 @@ class Acquisition : public testing::Test {
     // Where the system forbids reading other processes altogether (Yama ptrace_scope 3, a
     // container's seccomp rules), these tests cannot say anything about the code.
     std::vector<uint8_t> probe;
-    if (ReadSourceBytesEx(probe, ById(demo_->Id(), demo_->Base()), 1).status == ReadStatus::PermissionDenied)
+    if (ReadSourceBytes(probe, ById(demo_->Id(), demo_->Base()), 1).status == ReadStatus::PermissionDenied)
       GTEST_SKIP() << "this system does not allow reading another process (see Permissions in README.md)";
   }
 
@@ -99,7 +99,7 @@ TEST_F(Acquisition, ByNameIgnoresAsciiCase) {
   for (const std::string& name : {*name_, lower, upper}) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> buffer;
-    const ReadOutcome r = ReadSourceBytesEx(buffer, ByName(Wide(name), demo_->Base()), demo::kTextBytes);
+    const ReadOutcome r = ReadSourceBytes(buffer, ByName(Wide(name), demo_->Base()), demo::kTextBytes);
     EXPECT_TRUE(r.wentAhead);
     EXPECT_EQ(r.status, ReadStatus::Ok);
     EXPECT_EQ(buffer, StaticText(demo::kTextBytes));
@@ -109,7 +109,7 @@ TEST_F(Acquisition, ByNameIgnoresAsciiCase) {
 TEST_F(Acquisition, ByNameNeedsTheWholeFileName) {
   for (const std::string& name : {name_->substr(0, name_->size() - 1), *name_ + ".exe", " " + *name_}) {
     std::vector<uint8_t> buffer{9, 9};
-    const ReadOutcome r = ReadSourceBytesEx(buffer, ByName(Wide(name), demo_->Base()), 4);
+    const ReadOutcome r = ReadSourceBytes(buffer, ByName(Wide(name), demo_->Base()), 4);
     EXPECT_TRUE(r.wentAhead);
     EXPECT_EQ(r.status, ReadStatus::ProcessNotFound) << name;
     EXPECT_EQ(buffer, (std::vector<uint8_t>{9, 9, 0, 0}));
@@ -131,7 +131,7 @@ TEST_F(Acquisition, ByIdReadsAtTheAddress) {
   // The second line of the picture, with the offset as an expression times a multiplier.
   ProcessSetting s = ById(demo_->Id(), demo_->Base(), u"(4096 + 1024) / 4");
   s.offsetMultiplier = 4;
-  const ReadOutcome r = ReadSourceBytesEx(buffer, s, demo::kPictureWidth * 4);
+  const ReadOutcome r = ReadSourceBytes(buffer, s, demo::kPictureWidth * 4);
   EXPECT_EQ(r.status, ReadStatus::Ok);
   EXPECT_EQ(r.address, demo_->Base() + demo::kPictureOffset + 1024);
   EXPECT_EQ(buffer, StaticPictureLine(1));
@@ -141,8 +141,32 @@ TEST_F(Acquisition, StartShiftMovesTheReadBack) {
   // The address names line 2; a shift of two lines back reads lines 0 to 2.
   std::vector<uint8_t> buffer;
   const ProcessSetting s = ById(demo_->Id(), demo_->Base() + demo::kPictureOffset + 2 * 1024);
-  EXPECT_TRUE(ReadSourceBytes(buffer, s, 3 * 1024, -2 * 1024));
+  EXPECT_TRUE(ReadSourceBytes(buffer, s, 3 * 1024, -2 * 1024).wentAhead);
   EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 1024), StaticPictureLine(0));
+}
+
+// A shift that moves the start below address 0 names no block: it must not wrap around to the
+// top of the address space.
+TEST_F(Acquisition, AShiftBelowAddressZeroIsNoAddress) {
+  const struct {
+    const char16_t* base;
+    int64_t shift;
+    ReadStatus status;
+  } rows[] = {
+      {u"100", -0x101, ReadStatus::BadAddress},
+      {u"100", -0x100, ReadStatus::Unreadable},  // address 0 itself is an address
+      {u"0", std::numeric_limits<int64_t>::min(), ReadStatus::BadAddress},
+  };
+  for (const auto& row : rows) {
+    ProcessSetting s = ById(demo_->Id(), 0);
+    s.addressBase.Assign(row.base);
+    std::vector<uint8_t> buffer{9};
+    const ReadOutcome r = ReadSourceBytes(buffer, s, 2, row.shift);
+    EXPECT_TRUE(r.wentAhead);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.bytesCopied, 0u);
+    EXPECT_EQ(buffer, (std::vector<uint8_t>{9, 0}));
+  }
 }
 
 TEST_F(Acquisition, NoProcessKeepsTheBytesWithZerosWhereTheBufferGrew) {
@@ -162,7 +186,7 @@ TEST_F(Acquisition, NoProcessKeepsTheBytesWithZerosWhereTheBufferGrew) {
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.status));
     std::vector<uint8_t> buffer{1, 2, 3, 4};
-    const ReadOutcome r = ReadSourceBytesEx(buffer, row.source, 32);
+    const ReadOutcome r = ReadSourceBytes(buffer, row.source, 32);
     EXPECT_TRUE(r.wentAhead);
     EXPECT_EQ(r.status, row.status);
     std::vector<uint8_t> expected{1, 2, 3, 4};
@@ -172,7 +196,7 @@ TEST_F(Acquisition, NoProcessKeepsTheBytesWithZerosWhereTheBufferGrew) {
   ProcessSetting other = ById(demo_->Id(), demo_->Base());
   other.targetKind = 2;
   std::vector<uint8_t> buffer{7};
-  EXPECT_EQ(ReadSourceBytesEx(buffer, other, 2).status, ReadStatus::BadTargetKind);
+  EXPECT_EQ(ReadSourceBytes(buffer, other, 2).status, ReadStatus::BadTargetKind);
   EXPECT_EQ(buffer, (std::vector<uint8_t>{7, 0}));
 }
 
@@ -180,7 +204,7 @@ TEST_F(Acquisition, ARangeRunningOffTheMappingFailsAndLeavesTheRestAlone) {
   if (demo_->Base() != demo::kPreferredBase) GTEST_SKIP() << "the demo's region is not at its fixed address";
   std::vector<uint8_t> buffer(64, 0xAA);
   const ProcessSetting s = ById(demo_->Id(), demo_->Base() + demo::kRegionSize - 16);
-  const ReadOutcome r = ReadSourceBytesEx(buffer, s, 64);
+  const ReadOutcome r = ReadSourceBytes(buffer, s, 64);
   // Nothing is mapped right behind the demo's fixed region.
   EXPECT_EQ(r.status, ReadStatus::Unreadable);
   for (std::size_t i = 16; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xAA) << i;
@@ -211,12 +235,16 @@ TEST_F(Acquisition, LargeReadsCopyEveryByteAndStopAtTheEndOfTheMapping) {
     // The source at base + shift; the comparison starts there too.
     std::vector<uint8_t> buffer;
     const ProcessSetting s = ById(demo_->Id(), demo_->Base() + shift);
-    ASSERT_EQ(ReadSourceBytesEx(buffer, s, int32_t(demo::kRegionSize - shift)).status, ReadStatus::Ok);
+    const ReadOutcome whole = ReadSourceBytes(buffer, s, int32_t(demo::kRegionSize - shift));
+    ASSERT_EQ(whole.status, ReadStatus::Ok);
+    EXPECT_EQ(whole.bytesCopied, demo::kRegionSize - shift);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), expected.begin() + shift));
 
     const std::size_t beyond = demo::kRegionSize - shift + (200 << 10);
     std::vector<uint8_t> longer(beyond, 0xAA);
-    EXPECT_EQ(ReadSourceBytesEx(longer, s, int32_t(beyond)).status, ReadStatus::Unreadable);
+    const ReadOutcome cut = ReadSourceBytes(longer, s, int32_t(beyond));
+    EXPECT_EQ(cut.status, ReadStatus::Unreadable);
+    EXPECT_EQ(cut.bytesCopied, demo::kRegionSize - shift);  // the copied run ends with the mapping
     EXPECT_TRUE(std::equal(longer.begin(), longer.begin() + (demo::kRegionSize - shift), expected.begin() + shift));
     EXPECT_TRUE(std::all_of(longer.begin() + (demo::kRegionSize - shift), longer.end(), [](uint8_t b) { return b == 0xAA; }));
   }
@@ -230,12 +258,12 @@ TEST_F(Acquisition, GrowingTheCountWhileTheProcessIsGoneShowsOldBytesThenZeros) 
   four.count = u"4";
   std::vector<uint8_t> buffer;
   const ProcessSetting s = ById(gone.Id(), gone.Base());
-  ASSERT_EQ(ReadSourceBytesEx(buffer, s, four.ReadSize()).status, ReadStatus::Ok);
+  ASSERT_EQ(ReadSourceBytes(buffer, s, four.ReadSize()).status, ReadStatus::Ok);
   gone.Stop();
 
   DataSetting1D eight = four;
   eight.count = u"8";
-  const ReadOutcome r = ReadSourceBytesEx(buffer, s, eight.ReadSize());
+  const ReadOutcome r = ReadSourceBytes(buffer, s, eight.ReadSize());
   EXPECT_TRUE(r.wentAhead);
   EXPECT_EQ(r.status, ReadStatus::ProcessNotFound);
   std::vector<uint8_t> expected = StaticText(16);
@@ -249,7 +277,7 @@ TEST_F(Acquisition, NothingToReadLeavesTheBufferAsItWas) {
   huge.count = u"2^31-1";
   for (const int32_t size : {0, -12, std::numeric_limits<int32_t>::min(), huge.ReadSize()}) {
     std::vector<uint8_t> buffer{5, 6};
-    const ReadOutcome r = ReadSourceBytesEx(buffer, ById(demo_->Id(), demo_->Base()), size);
+    const ReadOutcome r = ReadSourceBytes(buffer, ById(demo_->Id(), demo_->Base()), size);
     EXPECT_FALSE(r.wentAhead);
     EXPECT_EQ(r.status, ReadStatus::NothingToRead);
     EXPECT_EQ(buffer, (std::vector<uint8_t>{5, 6}));
@@ -258,7 +286,7 @@ TEST_F(Acquisition, NothingToReadLeavesTheBufferAsItWas) {
 
 TEST_F(Acquisition, AnOffsetWithoutAnAddressReadsNothingButGoesAhead) {
   std::vector<uint8_t> buffer{3};
-  const ReadOutcome r = ReadSourceBytesEx(buffer, ById(demo_->Id(), demo_->Base(), u"0/0"), 4);
+  const ReadOutcome r = ReadSourceBytes(buffer, ById(demo_->Id(), demo_->Base(), u"0/0"), 4);
   EXPECT_TRUE(r.wentAhead);
   EXPECT_EQ(r.status, ReadStatus::BadAddress);
   EXPECT_EQ(buffer, (std::vector<uint8_t>{3, 0, 0, 0}));
@@ -267,10 +295,10 @@ TEST_F(Acquisition, AnOffsetWithoutAnAddressReadsNothingButGoesAhead) {
 TEST_F(Acquisition, RereadingTheSameSizeKeepsTheStorage) {
   std::vector<uint8_t> buffer;
   const ProcessSetting s = ById(demo_->Id(), demo_->Base() + demo::kPictureOffset);
-  ASSERT_TRUE(ReadSourceBytes(buffer, s, demo::kPictureBytes));
+  ASSERT_TRUE(ReadSourceBytes(buffer, s, demo::kPictureBytes).wentAhead);
   const uint8_t* storage = buffer.data();
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(ReadSourceBytes(buffer, s, demo::kPictureBytes));
+    ASSERT_TRUE(ReadSourceBytes(buffer, s, demo::kPictureBytes).wentAhead);
     EXPECT_EQ(buffer.data(), storage);
   }
   EXPECT_EQ(buffer.size(), demo::kPictureBytes);
@@ -293,7 +321,8 @@ TEST_F(Acquisition, ABufferThatCannotBeAllocatedIsLeftAsItWas) {
     const rlim_t cap = static_cast<rlim_t>(vm) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
     const rlimit limit{cap, cap};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-    const ReadOutcome r = ReadSourceBytesEx(buffer, ById(demo_->Id(), demo_->Base()), std::numeric_limits<int32_t>::max());
+    const ReadOutcome r =
+        ReadSourceBytes(buffer, ById(demo_->Id(), demo_->Base()), std::numeric_limits<int32_t>::max());
     const bool ok = !r.wentAhead && r.status == ReadStatus::OutOfMemory && buffer == std::vector<uint8_t>{1, 2, 3} &&
                     buffer.data() == storage;
     _exit(ok ? 0 : 1);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -52,7 +53,7 @@ TEST_F(FileAcquisition, ReadsAtThePosition) {
   const auto path = Write("ten.bin", Counting(10));
   std::vector<uint8_t> buffer;
   // base 2 + 3 * 2 = position 8... of a 10-byte file
-  const ReadOutcome r = ReadSourceBytesEx(buffer, At(path, u"2", u"3", 2), 2);
+  const ReadOutcome r = ReadSourceBytes(buffer, At(path, u"2", u"3", 2), 2);
   EXPECT_TRUE(r.wentAhead);
   EXPECT_EQ(r.status, ReadStatus::Ok);
   EXPECT_EQ(r.address, 8u);
@@ -73,14 +74,17 @@ TEST_F(FileAcquisition, AShortFileFillsOnlyWhatExists) {
   };
   for (const auto& row : rows) {
     std::vector<uint8_t> buffer(4, 0xEE);
-    const ReadOutcome r = ReadSourceBytesEx(buffer, At(path, row.base), 4);
+    const ReadOutcome r = ReadSourceBytes(buffer, At(path, row.base), 4);
     EXPECT_TRUE(r.wentAhead);
     EXPECT_EQ(r.status, ReadStatus::ShortRead);
+    EXPECT_EQ(r.bytesCopied, std::size_t(std::count_if(row.expected.begin(), row.expected.end(),
+                                                       [](uint8_t b) { return b != 0xEE; })));
     EXPECT_EQ(buffer, row.expected);
-    EXPECT_TRUE(ReadFileBytes(At(path, row.base), r.address, buffer, 4));  // the file could be opened
+    EXPECT_TRUE(
+        ReadFileBytes(At(path, row.base), r.address, buffer, 4).wentAhead);  // the file could be opened
   }
   std::vector<uint8_t> grown{1};
-  ReadSourceBytesEx(grown, At(path, u"9"), 3);
+  ReadSourceBytes(grown, At(path, u"9"), 3);
   EXPECT_EQ(grown, (std::vector<uint8_t>{19, 0, 0}));
 }
 
@@ -102,11 +106,11 @@ TEST_F(FileAcquisition, FilesThatCannotBeReadKeepTheBytes) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path.string());
     std::vector<uint8_t> buffer{4, 5};
-    const ReadOutcome r = ReadSourceBytesEx(buffer, At(row.path, u"0"), 3);
+    const ReadOutcome r = ReadSourceBytes(buffer, At(row.path, u"0"), 3);
     EXPECT_TRUE(r.wentAhead);
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(buffer, (std::vector<uint8_t>{4, 5, 0}));
-    EXPECT_FALSE(ReadFileBytes(At(row.path, u"0"), 0, buffer, 3));
+    EXPECT_FALSE(ReadFileBytes(At(row.path, u"0"), 0, buffer, 3).wentAhead);
   }
 }
 
@@ -120,10 +124,10 @@ TEST_F(FileAcquisition, PositionsBeyond4GiBAndNamesBeyondAscii) {
     close(fd);
   }
   std::vector<uint8_t> buffer;
-  const ReadOutcome r = ReadSourceBytesEx(buffer, At(path, u"100000000", u"16"), 4);
+  const ReadOutcome r = ReadSourceBytes(buffer, At(path, u"100000000", u"16"), 4);
   EXPECT_EQ(r.status, ReadStatus::Ok);
   EXPECT_EQ(buffer, (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF}));
-  ReadSourceBytesEx(buffer, At(path, u"80000000"), 4);  // position 2^31 holds zeros
+  ReadSourceBytes(buffer, At(path, u"80000000"), 4);  // position 2^31 holds zeros
   EXPECT_EQ(buffer, (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 

@@ -101,7 +101,7 @@ TEST(ProcessRestart, ThousandReadsByNameAndIdAroundKillAndRestart) {
       o.aGoneBefore = aGone;
       o.bReadyBefore = bReady;
       const std::vector<uint8_t> before = buffer;
-      const ReadOutcome r = ReadSourceBytesEx(buffer, name ? *byName : *byId, size);
+      const ReadOutcome r = ReadSourceBytes(buffer, name ? *byName : *byId, size);
       ASSERT_TRUE(r.wentAhead);
       ASSERT_EQ(buffer.size(), static_cast<std::size_t>(size));
       o.status = r.status;
@@ -177,7 +177,7 @@ TEST(PartlyMappedRange, FailedCopyKeepsTheRestAndTheViewDecodesWhatItHas) {
   ASSERT_EQ(u8.ReadSize(), 2 * page);
 
   // Both pages: the copy fails; the part past the hole keeps what the buffer had.
-  ReadOutcome r = ReadSourceBytesEx(buffer, *ById(id, child.Address()), u8.ReadSize());
+  ReadOutcome r = ReadSourceBytes(buffer, *ById(id, child.Address()), u8.ReadSize());
   EXPECT_TRUE(r.wentAhead);
   EXPECT_EQ(r.status, ReadStatus::Unreadable);
   ASSERT_EQ(buffer.size(), static_cast<std::size_t>(2 * page));
@@ -193,12 +193,12 @@ TEST(PartlyMappedRange, FailedCopyKeepsTheRestAndTheViewDecodesWhatItHas) {
 
   // Only the unmapped page: nothing changes.
   std::vector<uint8_t> one(page, 0x44);
-  r = ReadSourceBytesEx(one, *ById(id, child.Address() + page), page);
+  r = ReadSourceBytes(one, *ById(id, child.Address() + page), page);
   EXPECT_EQ(r.status, ReadStatus::Unreadable);
   EXPECT_TRUE(AllBytes(one, 0x44));
 
   // The mapped page alone still reads.
-  r = ReadSourceBytesEx(one, *ById(id, child.Address()), page);
+  r = ReadSourceBytes(one, *ById(id, child.Address()), page);
   EXPECT_EQ(r.status, ReadStatus::Ok);
   EXPECT_TRUE(AllBytes(one, kMarkerA));
 }
@@ -247,7 +247,7 @@ TEST_F(FileFaults, ShrinksGrowsIsReplacedAndVanishesBetweenReads) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.change();
-    const ReadOutcome r = ReadSourceBytesEx(buffer, *source, 64);
+    const ReadOutcome r = ReadSourceBytes(buffer, *source, 64);
     EXPECT_TRUE(r.wentAhead);
     EXPECT_EQ(r.status, step.status) << ReadStatusText(r.status);
     ASSERT_EQ(buffer.size(), 64u);
@@ -263,7 +263,7 @@ std::optional<ReadStatus> ReadWithWatchdog(const std::string& path, int32_t size
   if (pid == 0) {
     if (asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(200);
     std::vector<uint8_t> buffer(static_cast<std::size_t>(size), 0x5A);
-    const ReadOutcome r = ReadSourceBytesEx(buffer, *File(path), size);
+    const ReadOutcome r = ReadSourceBytes(buffer, *File(path), size);
     // The buffer is kept on every failure.
     if (r.status != ReadStatus::Ok && r.status != ReadStatus::ShortRead && !AllBytes(buffer, 0x5A)) _exit(201);
     if (r.status == ReadStatus::Ok && path == "/dev/zero" && !AllBytes(buffer, 0)) _exit(202);

@@ -40,7 +40,7 @@ TEST(ReadOnly, ThousandReadsLeaveTheTargetMemoryUnchanged) {
     const uint64_t address = base + static_cast<uint64_t>((i * 977) % (60 * page));
     const int32_t size = 1 + (i * 7919) % (3 * page);
     const auto source = i % 2 ? ByName(program.Name(), address) : ById(id, address);
-    const ReadOutcome r = ReadSourceBytesEx(buffer, *source, size);
+    const ReadOutcome r = ReadSourceBytes(buffer, *source, size);
     ok += r.status == ReadStatus::Ok;
   }
   EXPECT_EQ(ok, 1000);
@@ -70,7 +70,7 @@ TEST(ReadOnly, ThousandReadsNeverOpenTheFileForWriting) {
   };
   for (int i = 0; i < 1000; ++i) {
     const auto source = File(path.string(), static_cast<uint64_t>(i % 9000));
-    ReadSourceBytesEx(buffer, *source, 1 + i % 4096);
+    ReadSourceBytes(buffer, *source, 1 + i % 4096);
     drain();  // inotify merges an event with an identical unread one: read them one by one
   }
   drain();

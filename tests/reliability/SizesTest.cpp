@@ -109,7 +109,7 @@ TEST(SizesFromExpressions, NoCrashNoOversizedAllocationMemoryComesBack) {
         std::vector<uint8_t> buffer(16, 0x11);
         OffscreenImage image(64, 64);
         ResetLargestRequest();
-        const ReadOutcome r = ReadSourceBytesEx(buffer, *source, size);
+        const ReadOutcome r = ReadSourceBytes(buffer, *source, size);
         const std::size_t asked = size > 0 ? static_cast<std::size_t>(size) : 0;
         EXPECT_LE(LargestRequestSinceReset(), asked + kAllowance);
         if (size <= 0) {

@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
           s.colorFormat = 2, s.width.Assign(u"64"), s.height.Assign(u"64"), s.lineStrideEnabled = true, s.lineStride.Assign(u"1024");
         }
         const uint64_t offset = large ? 266240 : 4096;
-        const ReadOutcome r = ReadSourceBytesEx(bytes, *source(byName, offset), s.ReadSize(), s.ReadStartShift());
+        const ReadOutcome r =
+            ReadSourceBytes(bytes, *source(byName, offset), s.ReadSize(), s.ReadStartShift());
         failures += r.status != ReadStatus::Ok;
         if (r.wentAhead && !bytes.empty() && !DecodeImage(image, bytes.data(), bytes.size(), s)) ++failures;
         break;
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
         DataSetting1D s;
         s.elementType = 8;
         s.count.Assign(large ? u"1024" : u"64");
-        const ReadOutcome r = ReadSourceBytesEx(bytes, *source(byName, 790528), s.ReadSize());
+        const ReadOutcome r = ReadSourceBytes(bytes, *source(byName, 790528), s.ReadSize());
         failures += r.status != ReadStatus::Ok;
         if (r.wentAhead && !bytes.empty()) ConvertValues(values, s, bytes.data(), bytes.size());
         if (!PlotGraph(image, values, s, client, client)) ++failures;
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
       default: {  // TEXT: 16 or 256 counter bytes
         DataSettingTEXT s;
         s.byteCount.Assign(large ? u"256" : u"16");
-        const ReadOutcome r = ReadSourceBytesEx(bytes, *source(byName, 0), s.ReadSize());
+        const ReadOutcome r = ReadSourceBytes(bytes, *source(byName, 0), s.ReadSize());
         failures += r.status != ReadStatus::Ok;
         if (!DrawHexText(image, glyphs, bytes, s)) ++failures;
         break;

@@ -2,6 +2,7 @@
 // rectangle, painting of the three interpretations, and reads from real files.
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -513,6 +514,35 @@ class DataViewTest : public QObject {
     QCOMPARE(view.Bytes().size(), std::size_t{300 * 200 * 4});
     QCOMPARE(OnScreen(view), before);
     QCOMPARE(Picture(view), before);
+  }
+
+  // Every read keeps its outcome and announces it, whether it copied, failed or read nothing.
+  void readOutcomeIsKeptAndAnnounced() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(200, 100)));
+    QVERIFY(file_.Write(PatternBytes(4, 2)));
+    QSignalSpy spy(&view, &CDataView::readFinished);
+    const struct {
+      DataSettingPtr setting;
+      bool removeFirst;
+      ReadStatus status;
+      std::size_t copied;
+    } rows[] = {
+        {Setting2D(4, 2), false, ReadStatus::Ok, 32},
+        {SettingText(40), false, ReadStatus::ShortRead, 32},
+        {Setting2D(0, 2), false, ReadStatus::NothingToRead, 0},
+        {Setting2D(4, 2), true, ReadStatus::FileMissing, 0},
+    };
+    for (const auto& row : rows) {
+      if (row.removeFirst) QVERIFY(file_.Remove());
+      view.ReadAndShow(file_.Source(), row.setting);
+      QCOMPARE(spy.count(), 1);
+      const auto announced = spy.takeFirst().at(0).value<ReadOutcome>();
+      QCOMPARE(announced.status, row.status);
+      QCOMPARE(announced.bytesCopied, row.copied);
+      QCOMPARE(view.LastReadOutcome().status, row.status);
+      QCOMPARE(view.LastReadOutcome().bytesCopied, row.copied);
+    }
   }
 
   // A read size of 0 keeps the new settings, reads nothing and paints nothing.

@@ -142,7 +142,7 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
   if (size <= 0) return Fail(io, ReadSizeMessage(o, size));
 
   std::vector<uint8_t> bytes;
-  const ReadOutcome outcome = ReadSourceBytesEx(bytes, *source, size, data->ReadStartShift());
+  const ReadOutcome outcome = ReadSourceBytes(bytes, *source, size, data->ReadStartShift());
   if (!outcome.wentAhead || outcome.status != ReadStatus::Ok || bytes.size() != static_cast<std::size_t>(size))
     return Fail(io, ReadFailureMessage(o, outcome, size));
 

@@ -175,7 +175,7 @@ namespace {
 // Copies one range with as many calls as it takes. A call stops at the first unmapped page and
 // the kernel caps one call just under 2 GiB; go on after a short count so that the second case
 // completes and the first fails with its reason.
-Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t size) {
+Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t size, std::size_t& done) {
   // The kernel copies page by page with plain stores; when the destination does not lie at the
   // same offset within a cache line as the source, that copy runs at a fraction of its speed.
   // Large buffers (heap blocks start 16 bytes into a page) then go through a small scratch block
@@ -184,7 +184,7 @@ Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t siz
   if (((reinterpret_cast<uintptr_t>(out) - address) & 63) != 0 && size >= 2 * kBounceChunk)
     scratch.reset(static_cast<unsigned char*>(std::aligned_alloc(kPage, kBounceChunk + kPage)));
 
-  std::size_t done = 0;
+  done = 0;
   while (done < size) {
     ssize_t n = 0;
     if (scratch) {
@@ -216,7 +216,10 @@ unsigned PartCount(std::size_t size) {
 
 }  // namespace
 
-Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size) {
+Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size,
+                        std::size_t* copied) {
+  std::size_t prefix = 0;
+  if (copied) *copied = 0;
   if (!process.Valid()) return Error::NotFound;
   const pid_t pid = static_cast<pid_t>(process.Id());
   auto* out = static_cast<unsigned char*>(dest);
@@ -224,7 +227,7 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
 
   const unsigned parts = PartCount(size);
   if (parts <= 1) {
-    result = CopyRange(pid, address, out, size);
+    result = CopyRange(pid, address, out, size, prefix);
   } else {
     // Part boundaries fall on page boundaries of the source, so no page is looked up twice.
     std::array<std::size_t, kPartsMaximum + 1> bounds{};
@@ -235,19 +238,24 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
     }
     bounds[parts] = size;
     std::array<Error, kPartsMaximum> errors{};
+    std::array<std::size_t, kPartsMaximum> done{};
     std::vector<std::thread> workers;
     try {
       for (unsigned i = 1; i < parts; ++i)
-        workers.emplace_back([&, i] { errors[i] = CopyRange(pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i]); });
+        workers.emplace_back([&, i] {
+          errors[i] =
+              CopyRange(pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i], done[i]);
+        });
     } catch (const std::system_error&) {
       // No thread could be started: the remaining parts are copied here.
       for (unsigned i = static_cast<unsigned>(workers.size()) + 1; i < parts; ++i)
-        errors[i] = CopyRange(pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i]);
+        errors[i] = CopyRange(pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i], done[i]);
     }
-    errors[0] = CopyRange(pid, address, out, bounds[1]);
+    errors[0] = CopyRange(pid, address, out, bounds[1], done[0]);
     for (std::thread& worker : workers) worker.join();
-    // The first failing part in address order names the failure.
+    // The first failing part in address order names the failure and ends the copied run.
     for (unsigned i = 0; i < parts; ++i) {
+      prefix += done[i];
       if (errors[i] != Error::None) {
         result = errors[i];
         break;
@@ -257,6 +265,7 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
   // The copy went by process id; the pidfd tells whether that id still names the process that
   // was opened (had it ended and its id been reused, the bytes would belong to another one).
   if (syscall(SYS_pidfd_send_signal, static_cast<int>(process.Native()), 0, nullptr, 0u) < 0 && errno == ESRCH) return Error::NotFound;
+  if (copied) *copied = prefix;
   return result;
 }
 
