@@ -9,10 +9,12 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -60,6 +62,39 @@ class CSettingSplitter : public QSplitter {
   }
 
   int leftWidth = 0;
+};
+
+// Menus do not highlight disabled items, so those never show their help. This filter shows the
+// help of the disabled item under the mouse in the status bar, and takes it away when the mouse
+// leaves that item or the menu closes; enabled items show theirs as usual.
+class DisabledItemHelp : public QObject {
+ public:
+  DisabledItemHelp(QStatusBar* bar, QObject* parent) : QObject(parent), bar(bar) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (menu == nullptr) return false;
+    if (event->type() == QEvent::MouseMove) {
+      const QAction* action = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+      const bool disabledHelp = action && !action->isEnabled() && !action->statusTip().isEmpty();
+      if (disabledHelp) {
+        bar->showMessage(action->statusTip());
+        shown = true;
+      } else if (shown) {
+        shown = false;
+        if (action == nullptr || action->isSeparator() || !action->isEnabled()) bar->clearMessage();
+      }
+    } else if ((event->type() == QEvent::Hide || event->type() == QEvent::Leave) && shown) {
+      shown = false;
+      bar->clearMessage();
+    }
+    return false;
+  }
+
+ private:
+  QStatusBar* bar;
+  bool shown = false;
 };
 
 struct MenuLayout {
@@ -192,6 +227,8 @@ void CMainFrame::CreateMenus() {
   };
   build(kFrameMenuLayout, frameMenus);
   build(kDocumentMenuLayout, documentMenus);
+  auto* help = new DisabledItemHelp(statusBar(), this);
+  for (QMenu* menu : frameMenus + documentMenus) menu->installEventFilter(help);
 }
 
 void CMainFrame::ShowMenu(int menu) {
@@ -252,6 +289,8 @@ void CMainFrame::CreateClientArea() {
   mdiArea = new QMdiArea(splitter);
   mdiArea->setObjectName(QStringLiteral("mdiArea"));
   mdiArea->setViewMode(QMdiArea::SubWindowView);
+  // Closing the active document activates the one used most recently before it.
+  mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   connect(mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
 
   splitter->addWidget(pane);
@@ -309,7 +348,7 @@ const CMainFrame::CommandRow* CMainFrame::FindCommandRow(int id) {
       {Command::ZoomReset, [](CMainFrame& frame) { frame.activeView->ZoomReset(); }, HasActiveView},
       {Command::Toolbar, [](CMainFrame& frame) { frame.ToggleToolBar(); }, nullptr},
       {Command::StatusBar, [](CMainFrame& frame) { frame.ToggleStatusBar(); }, nullptr},
-      {Command::Cascade, [](CMainFrame& frame) { frame.mdiArea->cascadeSubWindows(); }, nullptr},
+      {Command::Cascade, [](CMainFrame& frame) { frame.CascadeDocuments(); }, nullptr},
       {Command::Tile, [](CMainFrame& frame) { frame.TileOneAboveTheOther(); }, nullptr},
       {Command::About, [](CMainFrame& frame) { frame.ShowAbout(); }, nullptr},
       {Command::Pan,
@@ -381,6 +420,54 @@ void CMainFrame::TileOneAboveTheOther() {
   }
 }
 
+int CMainFrame::CascadeStep(const QWidget* window) const {
+  const QStyle* style = window->style();
+  return std::max(8, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+}
+
+void CMainFrame::CascadeDocuments() {
+  // Bottom to top, the active window last, so that it ends in front.
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : mdiArea->subWindowList(QMdiArea::StackingOrder))
+    if (window->isVisible() && !window->isMinimized() && window != mdiArea->activeSubWindow())
+      windows.append(window);
+  if (QMdiSubWindow* active = mdiArea->activeSubWindow();
+      active && active->isVisible() && !active->isMinimized())
+    windows.append(active);
+  if (windows.isEmpty()) return;
+  for (QMdiSubWindow* window : windows)
+    if (window->isMaximized()) window->showNormal();
+  // Every window has the area's size less the offsets of the ones before it, as a desktop's
+  // own cascade does; with many windows the cascade starts again from the top left, so that no
+  // window gets smaller than half the area.
+  const QRect area = mdiArea->viewport()->rect();
+  const int step = CascadeStep(windows.first());
+  const int fit = std::max(0, std::min(area.width() / 2, area.height() / 2) / step);
+  const int steps = std::min(static_cast<int>(windows.size()) - 1, fit);
+  const QSize size(std::max(1, area.width() - steps * step), std::max(1, area.height() - steps * step));
+  for (int i = 0; i < windows.size(); ++i) {
+    const int at = (i % (steps + 1)) * step;
+    windows[i]->setGeometry(QRect(area.topLeft() + QPoint(at, at), size));
+    windows[i]->raise();
+  }
+  mdiArea->setActiveSubWindow(windows.last());
+}
+
+QRect CMainFrame::NewDocumentPlace(const CChildFrame* child) {
+  // A size in the spirit of a system default: most of the document area, one cascade step
+  // further down and right than the last new one, back at the top left when it would not fit.
+  const QRect area = mdiArea->viewport()->rect();
+  const QSize size(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
+  const int step = CascadeStep(child);
+  QRect place(area.topLeft() + QPoint(nextDocumentSlot, nextDocumentSlot) * step, size);
+  if (!area.contains(place)) {
+    nextDocumentSlot = 0;
+    place.moveTopLeft(area.topLeft());
+  }
+  ++nextDocumentSlot;
+  return place;
+}
+
 void CMainFrame::ShowAbout() {
   QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : this;
   CAboutDlg dialog(owner);
@@ -409,9 +496,7 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
   if (maximised) {
     child->showMaximized();
   } else {
-    // A size in the spirit of a system default: most of the document area.
-    const QSize area = mdiArea->viewport()->size();
-    child->resize(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
+    child->setGeometry(NewDocumentPlace(child));
     child->show();
   }
   mdiArea->setActiveSubWindow(child);
@@ -444,9 +529,12 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
 
 void CMainFrame::DocumentActivated(CChildFrame* child) {
   ShowMenu(kDocumentMenu);
+  const bool another = child->View() != activeView;
   activeView = child->View();
   UpdateCommandStates();
-  settingPanel->LoadSettings(activeView->Source(), activeView->Data());
+  // Only another document brings its settings. The same one coming back (the program got the
+  // focus back from another one) keeps what the panel shows, typed but unsent texts included.
+  if (another) settingPanel->LoadSettings(activeView->Source(), activeView->Data());
 }
 
 void CMainFrame::DocumentGone(const CDataView* view) {

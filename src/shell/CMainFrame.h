@@ -88,7 +88,7 @@ class CMainFrame : public QMainWindow {
   void ShowMenu(int menu);
   void OnSubWindowActivated(QMdiSubWindow* window);
   // A document window became the active one: its view becomes activeView, the document menu is
-  // shown and the view's pair is loaded into the panel.
+  // shown and, when it is another view than before, the view's pair is loaded into the panel.
   void DocumentActivated(CChildFrame* child);
   // A document window is gone, with the view it held; activeView never points at that view.
   void DocumentGone(const CDataView* view);
@@ -98,6 +98,10 @@ class CMainFrame : public QMainWindow {
   void ToggleToolBar();
   void ToggleStatusBar();
   void TileOneAboveTheOther();
+  void CascadeDocuments();
+  // Where a new document window goes: the next step of a cascade inside the document area.
+  QRect NewDocumentPlace(const CChildFrame* child);
+  int CascadeStep(const QWidget* window) const;
   void ShowAbout();
   void UpdateDragModeChecks();
   void ActivateNeighbour(bool next);
@@ -116,6 +120,7 @@ class CMainFrame : public QMainWindow {
   QList<QMenu*> frameMenus;
   QList<QMenu*> documentMenus;
   int currentMenu = 0;
+  int nextDocumentSlot = 0;  // cascade step of the next new document window
   bool toolBarShown = true;
   bool shownBefore = false;
 };

@@ -2,9 +2,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
-#include <QMap>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,7 +32,9 @@
 namespace {
 
 template <std::size_t N>
-QString Text(const TextField<N>& text) { return QString::fromStdU16String(text.String()); }
+QString Text(const TextField<N>& text) {
+  return QString::fromStdU16String(text.String());
+}
 
 QStringList MenuTitles(QMenuBar* bar) {
   QStringList titles;
@@ -49,7 +51,8 @@ QMenu* MenuNamed(QMenuBar* bar, const QString& title) {
 // Item texts of a menu, "-" for a separator.
 QStringList ItemTexts(QMenu* menu) {
   QStringList texts;
-  for (QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  for (QAction* action : menu->actions())
+    texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
   return texts;
 }
 
@@ -132,16 +135,21 @@ bool ParseXdoKey(const QString& word, Qt::Key& key, Qt::KeyboardModifiers& modif
   modifiers = Qt::NoModifier;
   for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
     const QString m = parts[i].toLower();
-    if (m == QLatin1String("ctrl")) modifiers |= Qt::ControlModifier;
-    else if (m == QLatin1String("alt")) modifiers |= Qt::AltModifier;
-    else if (m == QLatin1String("shift")) modifiers |= Qt::ShiftModifier;
-    else return false;
+    if (m == QLatin1String("ctrl"))
+      modifiers |= Qt::ControlModifier;
+    else if (m == QLatin1String("alt"))
+      modifiers |= Qt::AltModifier;
+    else if (m == QLatin1String("shift"))
+      modifiers |= Qt::ShiftModifier;
+    else
+      return false;
   }
   const QString name = parts.last();
   static const QMap<QString, Qt::Key> named = {
-      {"Tab", Qt::Key_Tab},       {"Right", Qt::Key_Right},   {"Left", Qt::Key_Left},     {"Up", Qt::Key_Up},
-      {"Down", Qt::Key_Down},     {"space", Qt::Key_Space},   {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape},
-      {"Home", Qt::Key_Home},     {"End", Qt::Key_End},       {"F4", Qt::Key_F4},         {"F5", Qt::Key_F5},
+      {"Tab", Qt::Key_Tab},       {"Right", Qt::Key_Right},   {"Left", Qt::Key_Left},
+      {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},     {"space", Qt::Key_Space},
+      {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Home", Qt::Key_Home},
+      {"End", Qt::Key_End},       {"F4", Qt::Key_F4},         {"F5", Qt::Key_F5},
       {"F6", Qt::Key_F6},         {"Delete", Qt::Key_Delete}, {"BackSpace", Qt::Key_Backspace}};
   if (name.size() == 1 && name[0].isLetterOrNumber()) {
     key = static_cast<Qt::Key>(name[0].toUpper().unicode());
@@ -268,7 +276,8 @@ class ShellTest : public QObject {
     QMenuBar* bar = frame->menuBar();
     QCOMPARE(MenuTitles(bar), QStringList({"&File", "&Edit", "&View", "&Window"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&File")), QStringList({"E&xit"}));
-    QCOMPARE(ItemTexts(MenuNamed(bar, "&Edit")), QStringList({"&Copy", "&Paste", "Copy &Image To Clipboard"}));
+    QCOMPARE(ItemTexts(MenuNamed(bar, "&Edit")),
+             QStringList({"&Copy", "&Paste", "Copy &Image To Clipboard"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&View")),
              QStringList({"Zoom In", "Zoom Out", "Zoom Reset", "-", "&Toolbar", "&Status Bar"}));
     // Only the two arrangements: no list of the open windows.
@@ -651,7 +660,8 @@ class ShellTest : public QObject {
     QCOMPARE(frame->ToolBar()->widgetForAction(frame->CommandAction(Command::About))->toolTip(),
              QStringLiteral("About"));
     QVERIFY(frame->ToolBar()->widgetForAction(frame->CommandAction(Command::Pan))->toolTip().isEmpty());
-    QCOMPARE(frame->CommandAction(Command::Tile)->statusTip(), QStringLiteral("Arrange windows as non-overlapping tiles"));
+    QCOMPARE(frame->CommandAction(Command::Tile)->statusTip(),
+             QStringLiteral("Arrange windows as non-overlapping tiles"));
     QCOMPARE(frame->CommandAction(Command::Tile)->toolTip(), QStringLiteral("Tile Windows"));
   }
 
@@ -668,18 +678,25 @@ class ShellTest : public QObject {
       if (!dialog) return;
       seen = true;
       QCOMPARE(dialog->windowTitle(), QStringLiteral("About"));
-      QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("aboutText"))->text(), QStringLiteral("Quorvel v" QUORVEL_VERSION));
+      QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("aboutText"))->text(),
+               QStringLiteral("Quorvel v" QUORVEL_VERSION));
       QVERIFY(!dialog->findChild<QLabel*>(QStringLiteral("aboutIcon"))->pixmap().isNull());
       auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("aboutOk"));
       QCOMPARE(ok->text(), QStringLiteral("OK"));
       QVERIFY(ok->isDefault());
+      // F5 reads nothing behind the box.
+      QTest::keyClick(dialog, Qt::Key_F5);
       if (byEscape)
         QTest::keyClick(dialog, Qt::Key_Escape);
       else
         QTest::mouseClick(ok, Qt::LeftButton);
     });
-    QTest::mouseClick(frame->ToolBar()->widgetForAction(frame->CommandAction(Command::About)), Qt::LeftButton);
+    CChildFrame* child = frame->OpenDocumentWindow();
+    const SourceSettingPtr before = child->View()->Source();
+    QTest::mouseClick(frame->ToolBar()->widgetForAction(frame->CommandAction(Command::About)),
+                      Qt::LeftButton);
     QVERIFY(seen);
+    QCOMPARE(child->View()->Source(), before);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
   }
 
@@ -719,8 +736,9 @@ class ShellTest : public QObject {
   void walkthroughKeysReachTheirControls() {
     const QMap<QString, QStringList> walkthrough = ReadWalkthrough();
     QVERIFY(walkthrough.contains("settings") && walkthrough.contains("auto"));
-    const QMap<QString, QString> values = {{"BASE", "10000000"}, {"OFFSET", "4096"},  {"NAME", kWalkthroughName},
-                                           {"WIDTH", "256"},     {"HEIGHT", "256"},   {"FORMAT", "B8G8R8A8"}};
+    const QMap<QString, QString> values = {{"BASE", "10000000"},       {"OFFSET", "4096"},
+                                           {"NAME", kWalkthroughName}, {"WIDTH", "256"},
+                                           {"HEIGHT", "256"},          {"FORMAT", "B8G8R8A8"}};
     Replay(walkthrough["settings"], values, frame.get());
     QCOMPARE(Documents().size(), 1);
     CDataView* view = frame->ActiveView();
@@ -758,7 +776,8 @@ class ShellTest : public QObject {
     for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
       bool cameBack = false;
       for (int i = 0; i < 60 && !cameBack; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QTest::keyClick(QApplication::focusWidget(), key,
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         QWidget* focus = QApplication::focusWidget();
         QVERIFY2(focus && frame->SettingPanel()->isAncestorOf(focus), "Tab left the panel");
         cameBack = focus == start;
@@ -785,6 +804,113 @@ class ShellTest : public QObject {
       QCOMPARE(QApplication::activePopupWidget(), nullptr);
       QVERIFY(frame->SettingPanel()->isAncestorOf(QApplication::focusWidget()));
     }
+  }
+
+  // Another program taking the focus and giving it back changes no document: what the panel
+  // shows, typed but not yet read, stays, the chosen source tab included.
+  void focusComingBackKeepsThePanel() {
+    CChildFrame* child = frame->OpenDocumentWindow();
+    CSettingDialog* panel = frame->SettingPanel();
+    ClickTab(panel, "sourceTabs", 1);
+    TypeInto(panel, "addressOffset", "16*3");
+    // The program loses the focus to another window and gets it back, with the application
+    // events that tell it so when the other window belongs to another program.
+    QSignalSpy activations(frame->MdiArea(), &QMdiArea::subWindowActivated);
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QApplication::sendEvent(qApp, &deactivate);
+    frame->activateWindow();
+    QEvent activate(QEvent::ApplicationActivate);
+    QApplication::sendEvent(qApp, &activate);
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    QVERIFY(activations.count() > 0);  // the document area saw the activation come back
+    QCOMPARE(frame->ActiveView(), child->View());
+    QCOMPARE(panel->findChild<QTabBar*>(QStringLiteral("sourceTabs"))->currentIndex(), 1);
+    QCOMPARE(panel->findChild<QLineEdit*>(QStringLiteral("addressOffset"))->text(), QStringLiteral("16*3"));
+  }
+
+  // New documents cascade inside the document area: each lies wholly within it, a step below and
+  // right of the one before, and starts again at the top left when the next step would leave it.
+  void newDocumentsCascadeInsideTheArea() {
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    QList<CChildFrame*> children;
+    for (int i = 0; i < 12; ++i) children << frame->OpenDocumentWindow();
+    int restarts = 0;
+    for (int i = 0; i < children.size(); ++i) {
+      const QRect r = children[i]->geometry();
+      QVERIFY2(area.contains(r), qPrintable(QStringLiteral("document %1 leaves the area").arg(i)));
+      QVERIFY(r.width() >= area.width() / 2 && r.height() >= area.height() / 2);
+      if (i == 0) continue;
+      const QPoint step = r.topLeft() - children[i - 1]->geometry().topLeft();
+      if (step.x() > 0 && step.y() > 0) continue;
+      QCOMPARE(r.topLeft(), area.topLeft());
+      ++restarts;
+    }
+    QVERIFY(restarts >= 1);
+    QCOMPARE(frame->ActiveView(), children.last()->View());
+  }
+
+  // Window > Cascade keeps a useful size: the area less the offsets of the windows behind.
+  void cascadeKeepsAUsefulSize() {
+    QList<CChildFrame*> children;
+    for (int i = 0; i < 3; ++i) children << frame->OpenDocumentWindow();
+    frame->CommandAction(Command::Cascade)->trigger();
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    QList<QRect> rects;
+    for (CChildFrame* child : children) rects << child->geometry();
+    std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+    QCOMPARE(rects.first().topLeft(), area.topLeft());
+    const QPoint step = rects[1].topLeft() - rects[0].topLeft();
+    QVERIFY(step.x() > 0 && step.y() > 0);
+    for (int i = 0; i < rects.size(); ++i) {
+      QVERIFY(area.contains(rects[i]));
+      QCOMPARE(rects[i].topLeft(), area.topLeft() + i * step);
+      QCOMPARE(rects[i].size(), area.size() - QSize(2 * step.x(), 2 * step.y()));
+    }
+    // The active document stays active and in front.
+    QCOMPARE(frame->ActiveView(), children.last()->View());
+    QCOMPARE(rects.last(), children.last()->geometry());
+  }
+
+  // Closing the active document activates the one used most recently, not the first made.
+  void closingActivatesTheDocumentUsedLast() {
+    CChildFrame* a = frame->OpenDocumentWindow();
+    CChildFrame* b = frame->OpenDocumentWindow();
+    CChildFrame* c = frame->OpenDocumentWindow();
+    frame->MdiArea()->setActiveSubWindow(b);
+    TypeInto(frame->SettingPanel(), "addressBase", "bbbb");
+    ClickRead(*frame);
+    frame->MdiArea()->setActiveSubWindow(a);
+    frame->MdiArea()->setActiveSubWindow(b);
+    frame->MdiArea()->setActiveSubWindow(c);
+    QCOMPARE(frame->ActiveView(), c->View());
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_COMPARE(Documents().size(), 2);
+    QCOMPARE(frame->ActiveView(), b->View());
+    QCOMPARE(Text(frame->SettingPanel()->BuildSettings().source->addressBase), QStringLiteral("bbbb"));
+    b->close();
+    QTRY_COMPARE(Documents().size(), 1);
+    QCOMPARE(frame->ActiveView(), a->View());
+  }
+
+  // The Edit menu's Copy and Paste stay disabled but still show their help while highlighted.
+  void disabledItemsShowTheirHelp() {
+    frame->OpenDocumentWindow();
+    QMenu* edit = MenuNamed(frame->menuBar(), "&Edit");
+    QVERIFY(edit);
+    edit->popup(frame->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(edit));
+    QTest::mouseMove(edit, edit->actionGeometry(frame->CommandAction(Command::Copy)).center());
+    QTRY_COMPARE(frame->statusBar()->currentMessage(),
+                 QStringLiteral("Copy the selection and put it on the Clipboard"));
+    QTest::mouseMove(edit, edit->actionGeometry(frame->CommandAction(Command::Paste)).center());
+    QTRY_COMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Insert Clipboard contents"));
+    QVERIFY(!frame->CommandAction(Command::Copy)->isEnabled());
+    edit->close();
   }
 
   void exitClosesTheFrame() {
