@@ -15,8 +15,8 @@ namespace os {
 // Ids of the running processes (not threads), in ascending order.
 std::vector<uint32_t> ListProcessIds();
 
-// File name (text after the last '/') of the process's executable, or nothing when it cannot
-// be read (kernel threads, processes of other users, ended processes).
+// File name (text after the last path separator) of the process's executable, UTF-8, or
+// nothing when it cannot be read (kernel threads, processes of other users, ended processes).
 std::optional<std::string> ExecutableName(uint32_t id);
 
 // An open process: keeps the process identity stable for one copy. Closed on destruction.
@@ -31,7 +31,7 @@ class ProcessHandle {
 
   bool Valid() const { return native_ != -1; }
   uint32_t Id() const { return id_; }
-  intptr_t Native() const { return native_; }  // the platform handle (a pidfd on Linux), -1 when closed
+  intptr_t Native() const { return native_; }  // the platform handle (a pidfd, a HANDLE), -1 when closed
   void Close();
 
  private:
@@ -42,7 +42,8 @@ class ProcessHandle {
   uint32_t id_ = 0;
 };
 
-// Opens the process with this id; an invalid handle (and *error set) when there is none.
+// Opens the process with this id for reading only (on Windows PROCESS_VM_READ and
+// PROCESS_QUERY_LIMITED_INFORMATION); an invalid handle (and *error set) when there is none.
 ProcessHandle OpenProcess(uint32_t id, Error* error = nullptr);
 
 // Copies size bytes from address in the process into dest. Succeeds only when the whole range

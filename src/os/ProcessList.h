@@ -12,8 +12,9 @@ struct ProcessEntry {
   std::string executableName;  // file name of the executable (text after the last '/'), bytes as on disk
 };
 
-// Every numeric entry of /proc in ascending id order whose executable link can be read and for
-// which a pidfd can be opened; kernel threads and processes of other users are left out.
+// Every process in ascending id order whose executable name can be read and which can be opened
+// for reading (Linux: the numeric entries of /proc with a readable exe link and a pidfd);
+// kernel threads and processes of other users are left out.
 std::vector<ProcessEntry> ListProcesses();
 
 }  // namespace os
