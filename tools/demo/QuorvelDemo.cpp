@@ -1,9 +1,13 @@
 // quorvel-demo: keeps live data at a fixed address so that the viewer has something to show
 // and the tests have a real process to read. See DemoLayout.h for what lies where.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -22,8 +26,21 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+constexpr double kPi = 3.14159265358979323846;
+
+#ifdef _WIN32
+constexpr const char* kExecutable = "quorvel-demo.exe";
+
+// Ctrl+C, Ctrl+Break and closing the console end the loop as SIGINT and SIGTERM do on Linux.
+BOOL WINAPI OnConsoleEvent(DWORD) {
+  g_stop = 1;
+  return TRUE;
+}
+#else
+constexpr const char* kExecutable = "quorvel-demo";
 
 void OnSignal(int) { g_stop = 1; }
+#endif
 
 struct Options {
   bool still = false;    // --static
@@ -54,6 +71,37 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   return true;
 }
 
+#ifdef _WIN32
+// The region and, right behind it, one allocation granule that is reserved but never committed,
+// so that a read running off the region's end fails as it does on Linux.
+constexpr std::size_t kGuardSize = 64 << 10;
+
+unsigned char* MapRegion() {
+  void* want = reinterpret_cast<void*>(static_cast<uintptr_t>(demo::kPreferredBase));
+  void* p = VirtualAlloc(want, demo::kRegionSize + kGuardSize, MEM_RESERVE, PAGE_NOACCESS);
+  if (p == nullptr) p = VirtualAlloc(nullptr, demo::kRegionSize + kGuardSize, MEM_RESERVE, PAGE_NOACCESS);
+  if (p == nullptr) return nullptr;
+  if (VirtualAlloc(p, demo::kRegionSize, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+    VirtualFree(p, 0, MEM_RELEASE);
+    return nullptr;
+  }
+  return static_cast<unsigned char*>(p);
+}
+
+void UnmapRegion(unsigned char* region) { VirtualFree(region, 0, MEM_RELEASE); }
+
+int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
+const char* LastError() {
+  static char text[32];
+  std::snprintf(text, sizeof text, "error %lu", static_cast<unsigned long>(GetLastError()));
+  return text;
+}
+
+void SleepFor(double seconds) { Sleep(static_cast<DWORD>(std::ceil(seconds * 1000))); }
+
+void HandleStopRequests() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+#else
 unsigned char* MapRegion() {
   void* want = reinterpret_cast<void*>(static_cast<uintptr_t>(demo::kPreferredBase));
   void* p = mmap(want, demo::kRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE,
@@ -61,6 +109,29 @@ unsigned char* MapRegion() {
   if (p == MAP_FAILED) p = mmap(nullptr, demo::kRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
 }
+
+void UnmapRegion(unsigned char* region) { munmap(region, demo::kRegionSize); }
+
+int ProcessId() { return static_cast<int>(getpid()); }
+
+const char* LastError() { return std::strerror(errno); }
+
+void SleepFor(double seconds) {
+  timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+  nanosleep(&ts, nullptr);  // a signal ends it early; the loop then looks at g_stop
+}
+
+void HandleStopRequests() {
+  struct sigaction sa{};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  // Under Yama ptrace_scope 1 only ancestors may read a process; this one is meant to be read.
+  prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+}
+#endif
 
 void WriteStatic(unsigned char* region) {
   for (int i = 0; i < static_cast<int>(demo::kTextBytes); ++i) region[demo::kTextOffset + i] = demo::StaticTextByte(i);
@@ -88,8 +159,8 @@ void WriteStatic(unsigned char* region) {
 class Animation {
  public:
   Animation() : ring_(std::size_t(demo::kPictureWidth) * demo::kPictureHeight), ripple_(std::size_t(demo::kU16Width) * demo::kU16Height) {
-    for (int i = 0; i < 256; ++i) wave8_[i] = static_cast<uint8_t>(127.5 + 127.5 * std::sin(i * 2 * M_PI / 256));
-    for (int i = 0; i < 1024; ++i) wave16_[i] = static_cast<uint16_t>(32767.5 + 32767.5 * std::sin(i * 2 * M_PI / 1024));
+    for (int i = 0; i < 256; ++i) wave8_[i] = static_cast<uint8_t>(127.5 + 127.5 * std::sin(i * 2 * kPi / 256));
+    for (int i = 0; i < 1024; ++i) wave16_[i] = static_cast<uint16_t>(32767.5 + 32767.5 * std::sin(i * 2 * kPi / 1024));
     for (int y = 0; y < demo::kPictureHeight; ++y)
       for (int x = 0; x < demo::kPictureWidth; ++x)
         ring_[std::size_t(y) * demo::kPictureWidth + x] = static_cast<uint8_t>(int(std::hypot(x - 128, y - 128) * 4) & 255);
@@ -121,7 +192,7 @@ class Animation {
       }
     const double phase = frame * 0.1, amplitude = 0.6 + 0.4 * std::sin(frame * 0.03);
     for (int i = 0; i < demo::kWaveCount; ++i) {
-      const float v = static_cast<float>(amplitude * std::sin(i * 2 * M_PI / 256 + phase) + 0.1 * std::sin(i * 2 * M_PI / 17 - 3 * phase));
+      const float v = static_cast<float>(amplitude * std::sin(i * 2 * kPi / 256 + phase) + 0.1 * std::sin(i * 2 * kPi / 17 - 3 * phase));
       std::memcpy(region + demo::kWaveOffset + std::size_t(i) * 4, &v, 4);
     }
   }
@@ -135,11 +206,11 @@ class Animation {
 
 void PrintTable(const unsigned char* region, bool still) {
   const unsigned long long base = reinterpret_cast<uintptr_t>(region);
-  const int pid = static_cast<int>(getpid());
+  const int pid = ProcessId();
   std::printf("pid %d\n", pid);
-  std::printf("executable quorvel-demo\n");
+  std::printf("executable %s\n", kExecutable);
   std::printf("region 0x%llx (%zu bytes)%s\n", base, demo::kRegionSize, still ? ", static pattern" : ", updated 30 times a second");
-  std::printf("\nSource: process name \"quorvel-demo\" (or id %d), address base %llx, multiplier 1.\n", pid, base);
+  std::printf("\nSource: process name \"%s\" (or id %d), address base %llx, multiplier 1.\n", kExecutable, pid, base);
   std::printf("  %-8s %-7s %-34s %s\n", "data", "offset", "interpretation", "sizes");
   std::printf("  %-8s %-7zu %-34s %s\n", "picture", demo::kPictureOffset, "2D, B8G8R8A8", "width 256, height 256");
   std::printf("  %-8s %-7zu %-34s %s\n", "u16", demo::kU16Offset, "2D, U16, minimum 0, maximum 65535", "width 512, height 512");
@@ -153,11 +224,6 @@ void PrintTable(const unsigned char* region, bool still) {
   std::fflush(stdout);
 }
 
-void SleepFor(double seconds) {
-  timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
-  nanosleep(&ts, nullptr);  // a signal ends it early; the loop then looks at g_stop
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,18 +234,11 @@ int main(int argc, char** argv) {
     return help ? 0 : 2;
   }
 
-  struct sigaction sa{};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-  // Under Yama ptrace_scope 1 only ancestors may read a process; this one is meant to be read.
-  prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+  HandleStopRequests();
 
   unsigned char* region = MapRegion();
   if (region == nullptr) {
-    std::fprintf(stderr, "quorvel-demo: cannot map %zu bytes: %s\n", demo::kRegionSize, std::strerror(errno));
+    std::fprintf(stderr, "quorvel-demo: cannot map %zu bytes: %s\n", demo::kRegionSize, LastError());
     return 1;
   }
   WriteStatic(region);
@@ -196,6 +255,6 @@ int main(int argc, char** argv) {
     if (options.seconds >= 0) wait = std::min(wait, std::max(0.0, options.seconds - elapsed()));
     SleepFor(wait);
   }
-  munmap(region, demo::kRegionSize);
+  UnmapRegion(region);
   return 0;
 }
