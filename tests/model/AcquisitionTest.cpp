@@ -2,9 +2,11 @@
 #include "model/Acquisition.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -202,6 +204,7 @@ TEST_F(Acquisition, NoProcessKeepsTheBytesWithZerosWhereTheBufferGrew) {
 
 TEST_F(Acquisition, ARangeRunningOffTheMappingFailsAndLeavesTheRestAlone) {
   if (demo_->Base() != demo::kPreferredBase) GTEST_SKIP() << "the demo's region is not at its fixed address";
+  if (ReadsReservedPages()) GTEST_SKIP() << "Wine reads the reserved pages behind the region as zeros";
   std::vector<uint8_t> buffer(64, 0xAA);
   const ProcessSetting s = ById(demo_->Id(), demo_->Base() + demo::kRegionSize - 16);
   const ReadOutcome r = ReadSourceBytes(buffer, s, 64);
@@ -240,6 +243,7 @@ TEST_F(Acquisition, LargeReadsCopyEveryByteAndStopAtTheEndOfTheMapping) {
     EXPECT_EQ(whole.bytesCopied, demo::kRegionSize - shift);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), expected.begin() + shift));
 
+    if (ReadsReservedPages()) continue;  // Wine reads the reserved pages behind the region as zeros
     const std::size_t beyond = demo::kRegionSize - shift + (200 << 10);
     std::vector<uint8_t> longer(beyond, 0xAA);
     const ReadOutcome cut = ReadSourceBytes(longer, s, int32_t(beyond));
@@ -307,6 +311,8 @@ TEST_F(Acquisition, RereadingTheSameSizeKeepsTheStorage) {
 TEST_F(Acquisition, ABufferThatCannotBeAllocatedIsLeftAsItWas) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer ends the program on a failed allocation instead of throwing";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "needs an address space capped with setrlimit";
 #else
   // In a child whose address space is capped just above its present size, so that a 2 GiB
   // buffer cannot be had.

@@ -1,14 +1,18 @@
 #pragma once
 // A running quorvel-demo --static for acquisition tests: started from a copy of the built
 // program under a name of the test's choosing (so that no other running demo can match a
-// lookup by name), ended with SIGTERM and reaped on destruction.
+// lookup by name), ended with SIGTERM (on Windows: terminated) and reaped on destruction.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#include <signal.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +24,96 @@
 #error "QUORVEL_BINARY_DIR must name the build folder"
 #endif
 
+#ifdef _WIN32
+// The executable file name of a program built here.
+inline std::string ProgramFileName(const std::string& name) { return name + ".exe"; }
+
+// Wine copies another process's memory through the host's /proc/PID/mem, which also reads
+// reserved and no-access pages (as zeros); Windows refuses them.
+inline bool ReadsReservedPages() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+class DemoProcess {
+ public:
+  static std::string BuiltDemo() { return std::string(QUORVEL_BINARY_DIR) + "/tools/demo/quorvel-demo.exe"; }
+
+  DemoProcess(const std::filesystem::path& dir, const std::string& name, bool still = true,
+              const char* seconds = nullptr)
+      : exe_(dir / name) {
+    std::error_code ec;
+    if (!std::filesystem::exists(exe_)) std::filesystem::copy_file(BuiltDemo(), exe_, ec);
+    if (ec) return;
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::wstring command = L"\"" + exe_.wstring() + L"\"";
+    if (still) command += L" --static";
+    if (seconds) command += L" --seconds " + std::filesystem::path(seconds).wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(exe_.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &info)) {
+      CloseHandle(info.hThread);
+      process_ = info.hProcess;
+      id_ = info.dwProcessId;
+    }
+    CloseHandle(writeEnd);
+    if (process_) ReadTable(readEnd);
+    CloseHandle(readEnd);
+  }
+  ~DemoProcess() { Stop(); }
+  DemoProcess(const DemoProcess&) = delete;
+  DemoProcess& operator=(const DemoProcess&) = delete;
+
+  bool Started() const { return process_ != nullptr && base_ != 0; }
+  uint32_t Id() const { return id_; }
+  uint64_t Base() const { return base_; }
+  const std::filesystem::path& Executable() const { return exe_; }
+
+  // Terminates the process (with signal 0: waits for it to end by itself) and waits until it
+  // is gone. Returns its exit code.
+  int Stop(int signal = SIGTERM) {
+    if (process_ == nullptr) return -1;
+    if (signal != 0) TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    CloseHandle(process_);
+    process_ = nullptr;
+    return static_cast<int>(code);
+  }
+
+ private:
+  void ReadTable(HANDLE pipe) {
+    std::string text;
+    char chunk[4096];
+    while (text.find("snap-args-text:") == std::string::npos || text.back() != '\n') {
+      DWORD n = 0;
+      if (!ReadFile(pipe, chunk, sizeof chunk, &n, nullptr) || n == 0) return;
+      text.append(chunk, n);
+    }
+    const auto at = text.find("region 0x");
+    if (at != std::string::npos) base_ = std::strtoull(text.c_str() + at + 9, nullptr, 16);
+  }
+
+  std::filesystem::path exe_;
+  HANDLE process_ = nullptr;
+  uint32_t id_ = 0;
+  uint64_t base_ = 0;
+};
+#else
 extern char** environ;
+
+// The executable file name of a program built here.
+inline std::string ProgramFileName(const std::string& name) { return name; }
+
+inline bool ReadsReservedPages() { return false; }
 
 class DemoProcess {
  public:
@@ -89,3 +182,4 @@ class DemoProcess {
   pid_t pid_ = -1;
   uint64_t base_ = 0;
 };
+#endif

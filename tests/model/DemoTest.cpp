@@ -1,10 +1,13 @@
 // quorvel-demo as the tests and users rely on it: live data that changes, a static pattern that
 // does not, and clean ends.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "DemoLayout.h"
@@ -30,10 +33,7 @@ class Demo : public testing::Test {
     return bytes;
   }
 
-  static void Sleep(long ms) {
-    timespec ts{ms / 1000, (ms % 1000) * 1000000};
-    nanosleep(&ts, nullptr);
-  }
+  static void Pause(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
   std::filesystem::path dir_;
 };
@@ -47,7 +47,7 @@ TEST_F(Demo, LiveDataChangesAndTheStaticPatternDoesNot) {
     SCOPED_TRACE(offset);
     const auto liveBefore = Read(live, offset, 256), stillBefore = Read(still, offset, 256);
     if (liveBefore.empty()) GTEST_SKIP() << "this system does not allow reading another process";
-    Sleep(150);  // several frames
+    Pause(150);  // several frames
     EXPECT_NE(Read(live, offset, 256), liveBefore);
     EXPECT_EQ(Read(still, offset, 256), stillBefore);
   }
@@ -56,6 +56,12 @@ TEST_F(Demo, LiveDataChangesAndTheStaticPatternDoesNot) {
 }
 
 TEST_F(Demo, EndsCleanlyOnSignalsAndAfterItsSeconds) {
+#ifdef _WIN32
+  // Windows has no signals to send; a timed run still ends by itself with status 0.
+  DemoProcess timed(dir_, "qv-timed", true, "0.2");
+  ASSERT_TRUE(timed.Started());
+  EXPECT_EQ(timed.Stop(0), 0);
+#else
   for (const int signal : {SIGTERM, SIGINT}) {
     DemoProcess demo(dir_, "qv-signal", false);
     ASSERT_TRUE(demo.Started());
@@ -68,6 +74,7 @@ TEST_F(Demo, EndsCleanlyOnSignalsAndAfterItsSeconds) {
   const int status = timed.Stop(0);  // waits for it to end by itself
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Reads from real temporary files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -89,8 +93,20 @@ TEST_F(FileAcquisition, AShortFileFillsOnlyWhatExists) {
 }
 
 TEST_F(FileAcquisition, FilesThatCannotBeReadKeepTheBytes) {
+#ifdef _WIN32
+  // A pipe with no one writing, and a device: neither is a file on disk.
+  const std::filesystem::path fifo = L"\\\\.\\pipe\\quorvel-file-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE server = CreateNamedPipeW(fifo.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  struct Closer {
+    HANDLE h;
+    ~Closer() { CloseHandle(h); }
+  } closer{server};
+  const std::filesystem::path device = L"NUL";
+#else
   const auto fifo = dir_ / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+#endif
   const auto sub = dir_ / "sub";
   std::filesystem::create_directories(sub);
   const struct {
@@ -102,6 +118,9 @@ TEST_F(FileAcquisition, FilesThatCannotBeReadKeepTheBytes) {
       {"", ReadStatus::FileMissing},
       {sub, ReadStatus::FileUnreadable},
       {fifo, ReadStatus::FileUnreadable},  // must not wait for a writer
+#ifdef _WIN32
+      {device, ReadStatus::FileUnreadable},
+#endif
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path.string());
@@ -117,11 +136,26 @@ TEST_F(FileAcquisition, FilesThatCannotBeReadKeepTheBytes) {
 TEST_F(FileAcquisition, PositionsBeyond4GiBAndNamesBeyondAscii) {
   const auto path = dir_ / u"gro\u00dfe-d\u00e4tei.bin";
   {
+#ifdef _WIN32
+    // A sparse file of 4 GiB and a bit.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD unused = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+    OVERLAPPED at{};
+    at.Offset = 0x10;
+    at.OffsetHigh = 1;
+    const uint8_t marker[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, marker, 4, &written, &at));
+    CloseHandle(file);
+#else
     const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     const uint8_t marker[4] = {0xDE, 0xAD, 0xBE, 0xEF};
     ASSERT_EQ(pwrite(fd, marker, 4, 0x100000010LL), 4);  // a sparse file of 4 GiB and a bit
     close(fd);
+#endif
   }
   std::vector<uint8_t> buffer;
   const ReadOutcome r = ReadSourceBytes(buffer, At(path, u"100000000", u"16"), 4);

@@ -33,10 +33,13 @@ TEST_F(ProcessList, ListsProcessesInAscendingIdOrderWithTheirFileNames) {
   EXPECT_EQ(found->executableName, name);
   const auto self = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.id == uint32_t(getpid()); });
   ASSERT_NE(self, entries.end());
-  EXPECT_EQ(self->executableName, "test_model_acquisition");
+  EXPECT_EQ(self->executableName, ProgramFileName("test_model_acquisition"));
 }
 
 TEST_F(ProcessList, ARemovedExecutableKeepsItsName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps a running program's file from being removed";
+#endif
   const std::string name = "qv-removed-" + std::to_string(getpid());
   DemoProcess demo(dir_, name);
   ASSERT_TRUE(demo.Started());
@@ -71,5 +74,22 @@ TEST_F(ProcessList, AHandleOutlivingItsProcessCopiesNothing) {
   EXPECT_EQ(os::ReadProcessMemory(h, demo.Base() + 1, &byte, 1), os::Error::NotFound);
   EXPECT_EQ(byte, 0x55);
 }
+
+#ifdef _WIN32
+TEST_F(ProcessList, AnOpenedProcessGrantsOnlyWhatAReadNeeds) {
+  DemoProcess demo(dir_, "qv-rights-" + std::to_string(getpid()));
+  ASSERT_TRUE(demo.Started());
+  const os::ProcessHandle h = os::OpenProcess(demo.Id());
+  ASSERT_TRUE(h.Valid());
+  const HANDLE native = reinterpret_cast<HANDLE>(h.Native());
+  uint8_t byte = 0x55;
+  SIZE_T done = 0;
+  EXPECT_FALSE(WriteProcessMemory(native, reinterpret_cast<void*>(demo.Base()), &byte, 1, &done));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(TerminateProcess(native, 3));
+  EXPECT_EQ(os::ReadProcessMemory(h, demo.Base(), &byte, 1), os::Error::None);
+  EXPECT_EQ(byte, 0);  // the demo's first byte, unchanged
+}
+#endif
 
 }  // namespace

@@ -26,16 +26,26 @@ void* Allocate(std::size_t size, std::size_t alignment) {
   if (size > gLargest.load()) gLargest = size;
   if (size == 0) size = 1;
   void* p = nullptr;
+#ifdef _WIN32
+  // Windows has no aligned allocation that free() releases: every block comes from
+  // _aligned_malloc and goes back through _aligned_free.
+  p = _aligned_malloc(size, alignment < alignof(std::max_align_t) ? alignof(std::max_align_t) : alignment);
+#else
   if (alignment <= alignof(std::max_align_t)) {
     p = std::malloc(size);
   } else if (posix_memalign(&p, alignment, size) != 0) {
     p = nullptr;
   }
+#endif
   return p;
 }
 
 // Out of line, so that the compiler does not pair a new-expression with free() itself.
+#ifdef _WIN32
+[[gnu::noinline]] void Release(void* p) noexcept { _aligned_free(p); }
+#else
 [[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
+#endif
 }  // namespace
 
 void* operator new(std::size_t size) {
