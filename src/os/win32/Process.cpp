@@ -113,19 +113,25 @@ ProcessHandle OpenProcess(uint32_t id, Error* error) {
   return ProcessHandle(reinterpret_cast<intptr_t>(process), id);
 }
 
-Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size) {
+Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size,
+                        std::size_t* copied) {
+  if (copied) *copied = 0;
   if (!process.Valid()) return Error::NotFound;
   HANDLE handle = AsHandle(process.Native());
   if (size == 0) return HasEnded(handle) ? Error::NotFound : Error::None;
   // The handle keeps the process object, so its id cannot pass to another process meanwhile. A
   // copy that stops part way (ERROR_PARTIAL_COPY at a reserved, free or no-access page) leaves
   // what it copied at the start of dest, as on Linux.
-  SIZE_T copied = 0;
+  SIZE_T done = 0;
   const bool ok = ::ReadProcessMemory(handle, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)),
-                                      dest, size, &copied);
-  if (ok && copied == size) return Error::None;
+                                      dest, size, &done);
+  if (ok && done == size) {
+    if (copied) *copied = size;
+    return Error::None;
+  }
   const DWORD reason = ok ? ERROR_PARTIAL_COPY : GetLastError();
   if (HasEnded(handle)) return Error::NotFound;
+  if (copied) *copied = std::min<std::size_t>(done, size);
   return reason == ERROR_ACCESS_DENIED ? Error::PermissionDenied : Error::Unreadable;
 }
 
