@@ -105,6 +105,7 @@ ReadOutcome ReadAndClose(os::ProcessHandle handle, uint64_t address, std::vector
     return outcome;
   }
   outcome.wentAhead = true;
+  outcome.processId = handle.Id();
   const os::Error error =
       os::ReadProcessMemory(handle, address, buffer.data(), CopyLength(buffer, size), &outcome.bytesCopied);
   handle.Close();
@@ -196,5 +197,6 @@ ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& s
   outcome.status = copy.status;
   outcome.address = address;
   outcome.bytesCopied = copy.bytesCopied;
+  outcome.processId = copy.processId;
   return outcome;
 }

@@ -39,6 +39,7 @@ struct ReadOutcome {
   ReadStatus status = ReadStatus::NothingToRead;
   uint64_t address = 0;         // the address or file position that was read
   std::size_t bytesCopied = 0;  // bytes placed at the start of the buffer by this read
+  uint32_t processId = 0;       // the process that was opened for the copy (0: none)
 };
 
 // Sizes buffer to size bytes (kept bytes stay, new ones are 0), computes the address

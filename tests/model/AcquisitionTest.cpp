@@ -104,6 +104,7 @@ TEST_F(Acquisition, ByNameIgnoresAsciiCase) {
     const ReadOutcome r = ReadSourceBytes(buffer, ByName(Wide(name), demo_->Base()), demo::kTextBytes);
     EXPECT_TRUE(r.wentAhead);
     EXPECT_EQ(r.status, ReadStatus::Ok);
+    EXPECT_EQ(r.processId, demo_->Id());  // the process found by the name
     EXPECT_EQ(buffer, StaticText(demo::kTextBytes));
   }
 }
@@ -114,6 +115,7 @@ TEST_F(Acquisition, ByNameNeedsTheWholeFileName) {
     const ReadOutcome r = ReadSourceBytes(buffer, ByName(Wide(name), demo_->Base()), 4);
     EXPECT_TRUE(r.wentAhead);
     EXPECT_EQ(r.status, ReadStatus::ProcessNotFound) << name;
+    EXPECT_EQ(r.processId, 0u);
     EXPECT_EQ(buffer, (std::vector<uint8_t>{9, 9, 0, 0}));
   }
 }
