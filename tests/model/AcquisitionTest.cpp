@@ -16,7 +16,10 @@
 
 #include "DemoLayout.h"
 #include "DemoProcess.h"
+#include "TempDir.h"
 #include "model/Vocabulary.h"
+
+using namespace support;
 
 namespace {
 
@@ -46,16 +49,13 @@ std::vector<uint8_t> StaticPictureLine(int y) {
 class Acquisition : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                     ("quorvel-acq-" + std::to_string(getpid())));
-    std::filesystem::create_directories(*dir_);
+    dir_ = new support::TempDir("acq");
     // Mixed case, so that lookups in other cases show the comparison folds case.
     name_ = new std::string("QvDemo-" + std::to_string(getpid()));
-    demo_ = new DemoProcess(*dir_, *name_);
+    demo_ = new DemoProcess(dir_->Path(), *name_);
   }
   static void TearDownTestSuite() {
     delete demo_;
-    std::filesystem::remove_all(*dir_);
     delete dir_;
     delete name_;
   }
@@ -85,12 +85,12 @@ class Acquisition : public testing::Test {
     return s;
   }
 
-  static std::filesystem::path* dir_;
+  static support::TempDir* dir_;
   static std::string* name_;
   static DemoProcess* demo_;
 };
 
-std::filesystem::path* Acquisition::dir_ = nullptr;
+support::TempDir* Acquisition::dir_ = nullptr;
 std::string* Acquisition::name_ = nullptr;
 DemoProcess* Acquisition::demo_ = nullptr;
 
@@ -121,9 +121,9 @@ TEST_F(Acquisition, ByNameNeedsTheWholeFileName) {
 }
 
 TEST_F(Acquisition, ByNameTakesTheLowestIdAmongSeveral) {
-  DemoProcess second(*dir_, *name_ + "-twin");
+  DemoProcess second(dir_->Path(), *name_ + "-twin");
   ASSERT_TRUE(second.Started());
-  DemoProcess third(*dir_, *name_ + "-twin");  // same file: same executable name
+  DemoProcess third(dir_->Path(), *name_ + "-twin");  // same file: same executable name
   ASSERT_TRUE(third.Started());
   const os::ProcessHandle h = FindProcessByName(Wide(*name_ + "-TWIN"));
   ASSERT_TRUE(h.Valid());
@@ -257,7 +257,7 @@ TEST_F(Acquisition, LargeReadsCopyEveryByteAndStopAtTheEndOfTheMapping) {
 }
 
 TEST_F(Acquisition, GrowingTheCountWhileTheProcessIsGoneShowsOldBytesThenZeros) {
-  DemoProcess gone(*dir_, *name_ + "-gone");
+  DemoProcess gone(dir_->Path(), *name_ + "-gone");
   ASSERT_TRUE(gone.Started());
   DataSetting1D four;
   four.elementType = static_cast<int32_t>(ElementType::Int);

@@ -12,17 +12,15 @@
 
 #include "DemoLayout.h"
 #include "DemoProcess.h"
+#include "TempDir.h"
 #include "os/Process.h"
+
+using namespace support;
 
 namespace {
 
 class Demo : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("quorvel-demo-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   static std::vector<uint8_t> Read(const DemoProcess& demo, std::size_t offset, std::size_t size) {
     std::vector<uint8_t> bytes(size);
@@ -35,12 +33,12 @@ class Demo : public testing::Test {
 
   static void Pause(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-  std::filesystem::path dir_;
+  support::TempDir dir_{"demo-test"};
 };
 
 TEST_F(Demo, LiveDataChangesAndTheStaticPatternDoesNot) {
-  DemoProcess live(dir_, "qv-live", false);
-  DemoProcess still(dir_, "qv-still", true);
+  DemoProcess live(dir_.Path(), "qv-live", false);
+  DemoProcess still(dir_.Path(), "qv-still", true);
   ASSERT_TRUE(live.Started());
   ASSERT_TRUE(still.Started());
   for (const std::size_t offset : {demo::kTextOffset, demo::kPictureOffset, demo::kU16Offset, demo::kWaveOffset}) {
@@ -58,18 +56,18 @@ TEST_F(Demo, LiveDataChangesAndTheStaticPatternDoesNot) {
 TEST_F(Demo, EndsCleanlyOnSignalsAndAfterItsSeconds) {
 #ifdef _WIN32
   // Windows has no signals to send; a timed run still ends by itself with status 0.
-  DemoProcess timed(dir_, "qv-timed", true, "0.2");
+  DemoProcess timed(dir_.Path(), "qv-timed", true, "0.2");
   ASSERT_TRUE(timed.Started());
   EXPECT_EQ(timed.Stop(0), 0);
 #else
   for (const int signal : {SIGTERM, SIGINT}) {
-    DemoProcess demo(dir_, "qv-signal", false);
+    DemoProcess demo(dir_.Path(), "qv-signal", false);
     ASSERT_TRUE(demo.Started());
     const int status = demo.Stop(signal);
     EXPECT_TRUE(WIFEXITED(status)) << signal;
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
-  DemoProcess timed(dir_, "qv-timed", true, "0.2");
+  DemoProcess timed(dir_.Path(), "qv-timed", true, "0.2");
   ASSERT_TRUE(timed.Started());
   const int status = timed.Stop(0);  // waits for it to end by itself
   EXPECT_TRUE(WIFEXITED(status));

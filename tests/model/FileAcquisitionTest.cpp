@@ -14,24 +14,15 @@
 #include <numeric>
 #include <vector>
 
+#include "TempDir.h"
 #include "model/Acquisition.h"
 
 namespace {
 
 class FileAcquisition : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quorvel-file-" + std::to_string(getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::filesystem::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const auto path = dir_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return path;
+    return dir_.Write(name, bytes);
   }
 
   static FileSetting At(const std::filesystem::path& path, std::u16string base, std::u16string offset = u"",
@@ -44,7 +35,7 @@ class FileAcquisition : public testing::Test {
     return f;
   }
 
-  std::filesystem::path dir_;
+  support::TempDir dir_{"file"};
 };
 
 std::vector<uint8_t> Counting(std::size_t n) {

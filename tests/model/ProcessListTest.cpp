@@ -7,24 +7,22 @@
 #include <algorithm>
 
 #include "DemoProcess.h"
+#include "TempDir.h"
 #include "model/Acquisition.h"
 #include "os/Process.h"
+
+using namespace support;
 
 namespace {
 
 class ProcessList : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("quorvel-plist-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  support::TempDir dir_{"plist"};
 };
 
 TEST_F(ProcessList, ListsProcessesInAscendingIdOrderWithTheirFileNames) {
   const std::string name = "Qv List " + std::to_string(getpid());  // a blank inside the name
-  DemoProcess demo(dir_, name);
+  DemoProcess demo(dir_.Path(), name);
   ASSERT_TRUE(demo.Started());
   const auto entries = os::ListProcesses();
   EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; }));
@@ -41,7 +39,7 @@ TEST_F(ProcessList, ARemovedExecutableKeepsItsName) {
   GTEST_SKIP() << "Windows keeps a running program's file from being removed";
 #endif
   const std::string name = "qv-removed-" + std::to_string(getpid());
-  DemoProcess demo(dir_, name);
+  DemoProcess demo(dir_.Path(), name);
   ASSERT_TRUE(demo.Started());
   std::filesystem::remove(demo.Executable());
   EXPECT_EQ(os::ExecutableName(demo.Id()), name);  // without the " (deleted)" mark
@@ -51,7 +49,7 @@ TEST_F(ProcessList, ARemovedExecutableKeepsItsName) {
 }
 
 TEST_F(ProcessList, AnEndedProcessIsNoLongerListedNorOpened) {
-  DemoProcess demo(dir_, "qv-ended-" + std::to_string(getpid()));
+  DemoProcess demo(dir_.Path(), "qv-ended-" + std::to_string(getpid()));
   ASSERT_TRUE(demo.Started());
   const uint32_t id = demo.Id();
   demo.Stop();
@@ -62,7 +60,7 @@ TEST_F(ProcessList, AnEndedProcessIsNoLongerListedNorOpened) {
 }
 
 TEST_F(ProcessList, AHandleOutlivingItsProcessCopiesNothing) {
-  DemoProcess demo(dir_, "qv-outlived-" + std::to_string(getpid()));
+  DemoProcess demo(dir_.Path(), "qv-outlived-" + std::to_string(getpid()));
   ASSERT_TRUE(demo.Started());
   os::ProcessHandle h = os::OpenProcess(demo.Id());
   ASSERT_TRUE(h.Valid());
@@ -77,7 +75,7 @@ TEST_F(ProcessList, AHandleOutlivingItsProcessCopiesNothing) {
 
 #ifdef _WIN32
 TEST_F(ProcessList, AnOpenedProcessGrantsOnlyWhatAReadNeeds) {
-  DemoProcess demo(dir_, "qv-rights-" + std::to_string(getpid()));
+  DemoProcess demo(dir_.Path(), "qv-rights-" + std::to_string(getpid()));
   ASSERT_TRUE(demo.Started());
   const os::ProcessHandle h = os::OpenProcess(demo.Id());
   ASSERT_TRUE(h.Valid());

@@ -23,14 +23,15 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "Sources.h"
+#include "SourceSettings.h"
+#include "TempDir.h"
 #include "model/Acquisition.h"
 #include "model/Settings.h"
 #include "render/DecodeImage.h"
 #include "render/OffscreenImage.h"
 
 namespace fs = std::filesystem;
-using namespace reliability;
+using namespace support;
 
 namespace {
 
@@ -207,19 +208,10 @@ TEST(PartlyMappedRange, FailedCopyKeepsTheRestAndTheViewDecodesWhatItHas) {
 
 class FileFaults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quorvel-faults-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
-  }
   static void Write(const fs::path& p, std::size_t n, char c) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << std::string(n, c);
   }
-  fs::path dir_;
+  TempDir dir_{"faults"};
 };
 
 TEST_F(FileFaults, ShrinksGrowsIsReplacedAndVanishesBetweenReads) {
@@ -304,14 +296,14 @@ TEST_F(FileFaults, PathsThatAreNotPlainFilesNeverBlock) {
     ReadStatus expected;
   };
   std::vector<Case> cases = {
-      {dir_.string(), false, ReadStatus::FileUnreadable},
+      {dir_.Path().string(), false, ReadStatus::FileUnreadable},
       {fifo.string(), false, ReadStatus::FileUnreadable},
       {"/dev/zero", false, ReadStatus::Ok},
       {(dir_ / "missing.bin").string(), false, ReadStatus::FileMissing},
   };
   if (root) {
     // Root reads every file; the rights are checked as the unprivileged user "nobody".
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::others_exec);
     cases.push_back({secret.string(), true, ReadStatus::FileUnreadable});
     cases.push_back({(closed / "inside.bin").string(), true, ReadStatus::FileUnreadable});
   } else {

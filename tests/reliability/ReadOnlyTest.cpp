@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "Sources.h"
+#include "SourceSettings.h"
 #include "model/Acquisition.h"
 #include "model/Settings.h"
 
 namespace fs = std::filesystem;
-using namespace reliability;
+using namespace support;
 
 namespace {
 

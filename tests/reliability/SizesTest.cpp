@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "Sources.h"
+#include "SourceSettings.h"
 #include "model/Acquisition.h"
 #include "model/Settings.h"
 #include "model/Vocabulary.h"
@@ -27,6 +27,7 @@
 
 namespace fs = std::filesystem;
 using namespace reliability;
+using namespace support;
 
 namespace {
 

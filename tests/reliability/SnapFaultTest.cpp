@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,8 +38,8 @@ SnapRun Snap(const std::string& prefix, const std::string& path) {
 }
 
 TEST(SnapFileFaults, EachPathGivesItsMessageAndNothingBlocks) {
-  const fs::path dir = fs::temp_directory_path() / ("quorvel-snap-faults-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const support::TempDir temp("snap-faults");
+  const fs::path& dir = temp.Path();
   fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
   const fs::path fifo = dir / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -70,7 +72,6 @@ TEST(SnapFileFaults, EachPathGivesItsMessageAndNothingBlocks) {
       EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "the message is not one line: " << run.output;
     }
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

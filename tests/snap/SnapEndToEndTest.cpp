@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@
 
 #include <QImage>
 
+#include "DemoProcess.h"
 #include "QuorvelVersion.h"
+#include "TempDir.h"
 
 #if QUORVEL_HAVE_DEMO_LAYOUT
 #include "DemoLayout.h"
@@ -29,7 +32,6 @@
 namespace {
 
 const std::string kSnap = QUORVEL_BINARY_DIR "/tools/snap/quorvel-snap";
-const std::string kDemo = QUORVEL_BINARY_DIR "/tools/demo/quorvel-demo";
 
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal
@@ -107,61 +109,21 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // another demo running on the machine.
 class Demo {
  public:
-  Demo() {
-    static int serial = 0;
-    char dir[] = "/tmp/snap-e2e-demo-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) return;
-    dir_ = dir;
-    ::chmod(dir, 0755);
-    name_ = "Snap-Demo-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+  Demo() : name_("Snap-Demo-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_)) {
+    if (!dir_.Valid()) return;
     std::error_code ec;
-    std::filesystem::copy_file(kDemo, dir_ + "/" + name_, ec);
-    if (ec) return;
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    std::vector<std::string> argv;
-    argv.push_back(dir_ + "/" + name_);
-    argv.push_back("--static");
-    child_ = ::fork();
-    if (child_ == 0) {
-      ::dup2(fds[1], 1);
-      ::close(fds[0]);
-      ::close(fds[1]);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execvp(args[0], args.data());
-      _exit(127);
-    }
-    ::close(fds[1]);
-    FILE* in = ::fdopen(fds[0], "r");
-    char line[4096];
-    // Everything the tests need comes before the demo starts waiting; stop at the last item line.
-    while (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
-      std::string text(line);
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      if (text.rfind("pid ", 0) == 0) pid_ = text.substr(4);
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms(0755), ec);
+    process_ = std::make_unique<support::DemoProcess>(dir_.Path(), name_);
+    if (!process_->Started()) return;
+    pid_ = std::to_string(process_->Id());
+    std::istringstream lines(process_->Table());
+    for (std::string text; std::getline(lines, text);) {
+      if (!text.empty() && text.back() == '\r') text.pop_back();
       const auto colon = text.find(": ");
       if (text.rfind("snap-args-", 0) == 0 && colon != std::string::npos)
         args_[text.substr(10, colon - 10)] = Words(text.substr(colon + 2));
-      if (args_.count("picture") && args_.count("u16") && args_.count("wave") && args_.count("text")) break;
-    }
-    reader_ = in;
-  }
-  ~Demo() {
-    if (child_ > 0) {
-      ::kill(child_, SIGTERM);
-      int status = 0;
-      ::waitpid(child_, &status, 0);
-    }
-    if (reader_ != nullptr) std::fclose(reader_);
-    if (!dir_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(dir_, ec);
     }
   }
-  Demo(const Demo&) = delete;
-  Demo& operator=(const Demo&) = delete;
 
   bool Ready() const { return !pid_.empty() && args_.count("picture") > 0; }
   const std::string& Pid() const { return pid_; }
@@ -173,9 +135,10 @@ class Demo {
   }
 
  private:
-  pid_t child_ = -1;
-  FILE* reader_ = nullptr;
-  std::string dir_, name_;
+  static inline int serial_ = 0;
+  support::TempDir dir_{"snap-e2e-demo"};  // outlives the process, which runs from it
+  std::string name_;
+  std::unique_ptr<support::DemoProcess> process_;
   std::string pid_;
   std::map<std::string, std::vector<std::string>> args_;
 };
@@ -239,23 +202,13 @@ std::string ExpectedBytes(const std::string& item) {
 }
 #endif
 
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/snap-e2e-XXXXXX";
-    path_ = ::mkdtemp(name) ? name : "/tmp";
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-  std::vector<std::string> Entries() const {
-    const RunResult r = RunProgram({"/bin/ls", "-A", path_});
-    return Words(r.out);
-  }
+using support::TempDir;
 
- private:
-  std::string path_;
-};
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const TempDir& dir) {
+  const RunResult r = RunProgram({"/bin/ls", "-A", dir.Path().string()});
+  return Words(r.out);
+}
 
 class SnapDemo : public ::testing::Test {
  protected:
@@ -618,7 +571,7 @@ TEST(SnapFile, FailuresGiveTheirStatusAndMessage) {
     else EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   // Nothing was left behind in the folder, temporaries included.
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "ten.bin"}));
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"folder", "ten.bin"}));
   EXPECT_EQ(ReadFile(ten), "0123456789");
 }
 
@@ -631,7 +584,7 @@ TEST(SnapFile, FailedRunLeavesExistingOutputsAlone) {
                             dir / "missing-dir/x.png"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(ReadFile(dir / "old.raw"), "old contents");
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"old.raw", "ten.bin"}));
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"old.raw", "ten.bin"}));
   // A read failure writes nothing either.
   const RunResult missing = Snap({"--file", dir / "gone.bin", "--text", "--bytes", "4", "--raw", dir / "old.raw"});
   EXPECT_EQ(missing.status, 1);

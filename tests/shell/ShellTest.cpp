@@ -922,4 +922,4 @@ class ShellTest : public QObject {
 };
 
 QTEST_MAIN(ShellTest)
-#include "tst_shell.moc"
+#include "ShellTest.moc"

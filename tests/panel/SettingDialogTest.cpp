@@ -99,7 +99,7 @@ T* Child(QWidget* parent, const char* name) {
 
 }  // namespace
 
-class TestSettingDialog : public QObject {
+class SettingDialogTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<CSettingDialog> panel_;
@@ -492,5 +492,5 @@ class TestSettingDialog : public QObject {
   }
 };
 
-QTEST_MAIN(TestSettingDialog)
-#include "TestSettingDialog.moc"
+QTEST_MAIN(SettingDialogTest)
+#include "SettingDialogTest.moc"

@@ -1,5 +1,5 @@
 #pragma once
-// Settings records for the reliability tests, built as the panel would build them.
+// Source records for tests, built as the panel would build them.
 
 #include <cstdint>
 #include <cstdio>
@@ -8,9 +8,11 @@
 
 #include "model/Settings.h"
 
-namespace reliability {
+namespace support {
 
-inline std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+inline std::u16string Widen(const std::string& s) {
+  return std::u16string(s.begin(), s.end());
+}
 
 inline std::u16string Hex(uint64_t v) {
   char text[32];
@@ -41,4 +43,4 @@ inline std::shared_ptr<FileSetting> File(const std::string& path, uint64_t posit
   return s;
 }
 
-}  // namespace reliability
+}  // namespace support

@@ -48,7 +48,7 @@ QStringList Items(const QComboBox* box) {
 
 }  // namespace
 
-class TestProcessPage : public QObject {
+class ProcessPageTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<CSettingDialog_Process> page_;
@@ -264,5 +264,5 @@ class TestProcessPage : public QObject {
   }
 };
 
-QTEST_MAIN(TestProcessPage)
-#include "TestProcessPage.moc"
+QTEST_MAIN(ProcessPageTest)
+#include "ProcessPageTest.moc"

@@ -1,6 +1,6 @@
 # Installs the build into a scratch prefix and checks that the programs, the desktop file and
 # the icons land where desktops look for them.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -P check_install.cmake
+#   cmake -DBUILD_DIR=... -DPREFIX=... -P InstallTest.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
   RESULT_VARIABLE result OUTPUT_QUIET)

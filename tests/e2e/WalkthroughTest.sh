@@ -3,7 +3,7 @@
 # xdotool, reading a real quorvel-demo. Checks from screenshots that the view shows the demo's
 # picture, that "auto" follows a live demo, and that the image on the clipboard is the picture.
 #
-# usage: run_e2e.sh QUORVEL QUORVEL_DEMO E2E_PIXELS WALKTHROUGH WORK_DIR
+# usage: WalkthroughTest.sh QUORVEL QUORVEL_DEMO E2E_PIXELS WALKTHROUGH WORK_DIR
 set -euo pipefail
 
 quorvel=$1 demo=$2 pixels=$3 walkthrough=$4 work=$5

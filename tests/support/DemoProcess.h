@@ -19,14 +19,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #ifndef QUORVEL_BINARY_DIR
 #error "QUORVEL_BINARY_DIR must name the build folder"
 #endif
 
+#ifndef _WIN32
+extern char** environ;
+#endif
+
+namespace support {
+
 #ifdef _WIN32
 // The executable file name of a program built here.
-inline std::string ProgramFileName(const std::string& name) { return name + ".exe"; }
+inline std::string ProgramFileName(const std::string& name) {
+  return name + ".exe";
+}
 
 // Wine copies another process's memory through the host's /proc/PID/mem, which also reads
 // reserved and no-access pages (as zeros); Windows refuses them.
@@ -57,8 +66,8 @@ class DemoProcess {
     startup.hStdOutput = writeEnd;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(exe_.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                       &info)) {
+    if (CreateProcessW(exe_.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &info)) {
       CloseHandle(info.hThread);
       process_ = info.hProcess;
       id_ = info.dwProcessId;
@@ -75,6 +84,8 @@ class DemoProcess {
   uint32_t Id() const { return id_; }
   uint64_t Base() const { return base_; }
   const std::filesystem::path& Executable() const { return exe_; }
+  // What the demo printed at start, up to its last "snap-args-" line.
+  const std::string& Table() const { return table_; }
 
   // Terminates the process (with signal 0: waits for it to end by itself) and waits until it
   // is gone. Returns its exit code.
@@ -100,20 +111,24 @@ class DemoProcess {
     }
     const auto at = text.find("region 0x");
     if (at != std::string::npos) base_ = std::strtoull(text.c_str() + at + 9, nullptr, 16);
+    table_ = std::move(text);
   }
 
   std::filesystem::path exe_;
   HANDLE process_ = nullptr;
   uint32_t id_ = 0;
   uint64_t base_ = 0;
+  std::string table_;
 };
 #else
-extern char** environ;
-
 // The executable file name of a program built here.
-inline std::string ProgramFileName(const std::string& name) { return name; }
+inline std::string ProgramFileName(const std::string& name) {
+  return name;
+}
 
-inline bool ReadsReservedPages() { return false; }
+inline bool ReadsReservedPages() {
+  return false;
+}
 
 class DemoProcess {
  public:
@@ -153,6 +168,8 @@ class DemoProcess {
   uint32_t Id() const { return static_cast<uint32_t>(pid_); }
   uint64_t Base() const { return base_; }
   const std::filesystem::path& Executable() const { return exe_; }
+  // What the demo printed at start, up to its last "snap-args-" line.
+  const std::string& Table() const { return table_; }
 
   // Sends signal (none: 0) and reaps the process, so that its id no longer names a process.
   // Returns the wait status.
@@ -176,10 +193,14 @@ class DemoProcess {
     }
     const auto at = text.find("region 0x");
     if (at != std::string::npos) base_ = std::strtoull(text.c_str() + at + 9, nullptr, 16);
+    table_ = std::move(text);
   }
 
   std::filesystem::path exe_;
   pid_t pid_ = -1;
   uint64_t base_ = 0;
+  std::string table_;
 };
 #endif
+
+}  // namespace support

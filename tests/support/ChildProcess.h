@@ -1,5 +1,5 @@
 #pragma once
-// Starts the fault-test target (FaultChild) as a real child process with pipes on its standard
+// Starts the test target program (FaultChild.cpp) as a real child process with pipes on its standard
 // input and output, and ends it on request or on destruction. Uses posix_spawn, so it is safe
 // to start children from any thread.
 
@@ -18,9 +18,15 @@
 
 extern char** environ;
 
-namespace reliability {
+namespace support {
 
-inline std::string FaultChildPath() { return std::string(QUORVEL_BINARY_DIR) + "/tests/reliability/quorvel_fault_child"; }
+#ifndef QUORVEL_FAULT_CHILD
+#error "QUORVEL_FAULT_CHILD must name the built target program (link quorvel_test_support)"
+#endif
+
+inline std::string FaultChildPath() {
+  return QUORVEL_FAULT_CHILD;
+}
 
 // A copy of the target program under a name of its own, so that reads by name in one test
 // never meet the targets of another test running at the same time. Removed on destruction.
@@ -117,7 +123,8 @@ class ChildProcess {
   std::string Line() {
     std::string line;
     if (out_ == nullptr) return line;
-    for (int c = std::fgetc(out_); c != EOF && c != '\n'; c = std::fgetc(out_)) line.push_back(static_cast<char>(c));
+    for (int c = std::fgetc(out_); c != EOF && c != '\n'; c = std::fgetc(out_))
+      line.push_back(static_cast<char>(c));
     return line;
   }
 
@@ -128,4 +135,4 @@ class ChildProcess {
   uint64_t pageSize_ = 0;
 };
 
-}  // namespace reliability
+}  // namespace support

@@ -47,7 +47,7 @@ bool DropOn(QWidget* widget, QMimeData* mime) {
 
 }  // namespace
 
-class TestPanelPages : public QObject {
+class PanelPagesTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -261,5 +261,5 @@ class TestPanelPages : public QObject {
   }
 };
 
-QTEST_MAIN(TestPanelPages)
-#include "TestPanelPages.moc"
+QTEST_MAIN(PanelPagesTest)
+#include "PanelPagesTest.moc"

@@ -1,8 +1,10 @@
-// A target process for the fault and read-only tests. It maps a region at a fixed address
+// A target process for the tests that read another process. It maps a region at a fixed address
 // (anywhere when that is taken), fills it with a pattern derived from its marker byte, prints
 // "ready <region address in hex> <page size>" and then answers commands on standard input:
 //   hash   -> "<FNV-1a 64 of the whole region, hex>"
 //   hole   -> unmaps the region's second page, answers "ok"
+//   fill P B -> fills page P (decimal) with byte B (hex) itself, answers "ok" ("failed" for a
+//             page outside the region or the hole), so readers can see the data change
 // It ends at end of input or on any signal that ends a process.
 //
 // Region layout (kPages pages): page 0 holds the marker byte everywhere, page 1 the marker
@@ -68,6 +70,13 @@ int main(int argc, char** argv) {
     } else if (command == "hole") {
       holed = holed || munmap(region + page, page) == 0;
       std::printf(holed ? "ok\n" : "failed\n");
+    } else if (command.rfind("fill ", 0) == 0) {
+      std::size_t index = 0;
+      unsigned value = 0;
+      const bool parsed = std::sscanf(command.c_str() + 5, "%zu %x", &index, &value) == 2;
+      const bool usable = parsed && index < kPages && !(holed && index == 1);
+      if (usable) std::memset(region + index * page, static_cast<int>(value & 0xFF), page);
+      std::printf(usable ? "ok\n" : "failed\n");
     } else {
       std::printf("unknown\n");
     }
