@@ -7,6 +7,12 @@
 //   offset   4096  picture: 256 x 256 "B8G8R8A8", 1024 B/line (2D)
 //   offset 266240  u16:     512 x 512 "U16", 1024 B/line      (2D, range 0 .. 65535)
 //   offset 790528  wave:    1024 "float" samples              (1D)
+//
+// Named data, found by symbol rather than by address: a picture in a heap block whose address
+// differs every run, described by exported globals of the executable:
+//   demo_picture       pointer to the first pixel (ptr(sym("demo_picture")))
+//   demo_picture_size  32-bit width, height and bytes per line at offsets 0, 4 and 8
+//   demo::g_frame      32-bit frame counter (a C++ name; 0 with --static)
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +41,11 @@ inline constexpr std::size_t kWaveBytes = std::size_t{kWaveCount} * 4;
 
 static_assert(kWaveOffset + kWaveBytes <= kRegionSize);
 
+inline constexpr int kNamedWidth = 320;
+inline constexpr int kNamedHeight = 200;
+inline constexpr std::size_t kNamedLineBytes = std::size_t{kNamedWidth} * 4;
+inline constexpr std::size_t kNamedBytes = kNamedLineBytes * kNamedHeight;
+
 // The --static pattern. Every value is exact (no library functions), so tests can compare bytes.
 
 // Byte i of the text block: i.
@@ -46,6 +57,11 @@ struct Bgra {
 // Picture pixel (x, y): blue x, green y, red (x xor y), opaque.
 constexpr Bgra StaticPicturePixel(int x, int y) {
   return {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255};
+}
+
+// Named picture pixel (x, y): blue y, green x / 2, red 255 - y, opaque.
+constexpr Bgra StaticNamedPixel(int x, int y) {
+  return {static_cast<uint8_t>(y), static_cast<uint8_t>(x / 2), static_cast<uint8_t>(255 - y), 255};
 }
 
 // U16 value at (x, y): a diagonal ramp, (x + y) * 64 (0 at the top left, 65408 at the bottom right).

@@ -23,6 +23,25 @@
 
 #include "DemoLayout.h"
 
+// The named data (see DemoLayout.h): exported, so that they are found in a stripped copy too.
+#ifdef _WIN32
+#define DEMO_EXPORT __declspec(dllexport)
+#else
+#define DEMO_EXPORT __attribute__((visibility("default")))
+#endif
+struct NamedPictureSize {
+  uint32_t width;
+  uint32_t height;
+  uint32_t lineBytes;
+};
+extern "C" {
+DEMO_EXPORT unsigned char* demo_picture = nullptr;
+DEMO_EXPORT NamedPictureSize demo_picture_size = {0, 0, 0};
+}
+namespace demo {
+DEMO_EXPORT uint32_t g_frame = 0;
+}
+
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -133,6 +152,15 @@ void HandleStopRequests() {
 }
 #endif
 
+void WriteStaticNamed(unsigned char* pixels) {
+  for (int y = 0; y < demo::kNamedHeight; ++y)
+    for (int x = 0; x < demo::kNamedWidth; ++x) {
+      const demo::Bgra p = demo::StaticNamedPixel(x, y);
+      unsigned char* at = pixels + std::size_t(y) * demo::kNamedLineBytes + std::size_t(x) * 4;
+      at[0] = p.b, at[1] = p.g, at[2] = p.r, at[3] = p.a;
+    }
+}
+
 void WriteStatic(unsigned char* region) {
   for (int i = 0; i < static_cast<int>(demo::kTextBytes); ++i) region[demo::kTextOffset + i] = demo::StaticTextByte(i);
   unsigned char* pic = region + demo::kPictureOffset;
@@ -190,6 +218,17 @@ class Animation {
         unsigned char* at = u16 + (std::size_t(y) * demo::kU16Width + x) * 2;
         at[0] = static_cast<unsigned char>(v), at[1] = static_cast<unsigned char>(v >> 8);
       }
+    if (unsigned char* named = demo_picture) {
+      for (int y = 0; y < demo::kNamedHeight; ++y)
+        for (int x = 0; x < demo::kNamedWidth; ++x) {
+          unsigned char* at = named + std::size_t(y) * demo::kNamedLineBytes + std::size_t(x) * 4;
+          at[0] = static_cast<unsigned char>(y + frame);
+          at[1] = static_cast<unsigned char>(x / 2);
+          at[2] = wave8_[(x + 3 * frame) & 255];
+          at[3] = 255;
+        }
+    }
+    demo::g_frame = frame;
     const double phase = frame * 0.1, amplitude = 0.6 + 0.4 * std::sin(frame * 0.03);
     for (int i = 0; i < demo::kWaveCount; ++i) {
       const float v = static_cast<float>(amplitude * std::sin(i * 2 * kPi / 256 + phase) + 0.1 * std::sin(i * 2 * kPi / 17 - 3 * phase));
@@ -216,10 +255,16 @@ void PrintTable(const unsigned char* region, bool still) {
   std::printf("  %-8s %-7zu %-34s %s\n", "u16", demo::kU16Offset, "2D, U16, minimum 0, maximum 65535", "width 512, height 512");
   std::printf("  %-8s %-7zu %-34s %s\n", "wave", demo::kWaveOffset, "1D, float (range -1 to 1)", "count 1024");
   std::printf("  %-8s %-7zu %-34s %s\n", "text", demo::kTextOffset, "TEXT (64 counters)", "byte count 256");
+  std::printf("\nNamed: a %d x %d B8G8R8A8 picture in a heap block at %p, address base 0:\n", demo::kNamedWidth,
+              demo::kNamedHeight, static_cast<void*>(demo_picture));
+  std::printf("  offset ptr(sym(\"demo_picture\")), width u32(sym(\"demo_picture_size\")), height "
+              "u32(sym(\"demo_picture_size\") + 4)\n");
   std::printf("\n");
   std::printf("snap-args-picture: --base %llx --offset %zu --2d B8G8R8A8 --width 256 --height 256\n", base, demo::kPictureOffset);
   std::printf("snap-args-u16: --base %llx --offset %zu --2d U16 --width 512 --height 512 --minimum 0 --maximum 65535\n", base, demo::kU16Offset);
   std::printf("snap-args-wave: --base %llx --offset %zu --1d float --count 1024\n", base, demo::kWaveOffset);
+  std::printf("snap-args-named: --offset ptr(sym(\"demo_picture\")) --2d B8G8R8A8 --width u32(sym(\"demo_picture_size\")) "
+              "--height u32(sym(\"demo_picture_size\")+4)\n");
   std::printf("snap-args-text: --base %llx --offset %zu --text --bytes 256\n", base, demo::kTextOffset);
   std::fflush(stdout);
 }
@@ -242,6 +287,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   WriteStatic(region);
+  // The named picture lives on the heap (a block this large is mapped by itself, at an address
+  // that differs every run).
+  std::vector<unsigned char> named(demo::kNamedBytes);
+  WriteStaticNamed(named.data());
+  demo_picture_size = {uint32_t(demo::kNamedWidth), uint32_t(demo::kNamedHeight), uint32_t(demo::kNamedLineBytes)};
+  demo_picture = named.data();
   PrintTable(region, options.still);
 
   using Clock = std::chrono::steady_clock;
@@ -255,6 +306,7 @@ int main(int argc, char** argv) {
     if (options.seconds >= 0) wait = std::min(wait, std::max(0.0, options.seconds - elapsed()));
     SleepFor(wait);
   }
+  demo_picture = nullptr;
   UnmapRegion(region);
   return 0;
 }
