@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "model/Expression.h"
+#include "model/ExpressionSource.h"
 #include "model/Utf.h"
 #include "os/File.h"
 
@@ -117,6 +118,13 @@ ReadOutcome ReadProcessBytes(const ProcessSetting& process, uint64_t address, st
                              int32_t size) {
   ReadOutcome outcome;
   outcome.address = address;
+  // Inside an expression scope that has opened this record's process, the read uses that one.
+  if (const os::ProcessHandle* scoped = ScopedProcess(process)) {
+    outcome.wentAhead = true;
+    outcome.status = FromOsError(
+        os::ReadProcessMemory(*scoped, address, buffer.data(), CopyLength(buffer, size), &outcome.bytesCopied));
+    return outcome;
+  }
   switch (process.targetKind) {
     case 0: {
       if (process.processName.Empty()) {

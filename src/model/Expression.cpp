@@ -6,7 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "model/ExpressionSource.h"
 #include "model/Settings.h"
+#include "model/Utf.h"
 
 namespace {
 
@@ -26,11 +28,24 @@ double Log10(double x) {
   return std::log10(x);
 }
 
+// The functions that read from the view's own source (see ExpressionSource.h).
+double Sym(const char* name) {
+  return expression_source::Symbol(name);
+}
+double Mod(const char* name) {
+  return expression_source::Module(name);
+}
+template <expression_source::Peek kPeek>
+double PeekAt(double address) {
+  return expression_source::Read(kPeek, address);
+}
+
 // The one parser shared by every evaluation. The installed muParser lacks some names that
 // expressions use ("and", "or", "xor", "if") and makes "log" the natural logarithm; those are
 // defined here so that the expression language stays the same. Everything else is muParser's
-// own. The parser reads numbers through its own classic-locale stream, so the process locale
-// does not change how "1.5" is read.
+// own. sym, mod and the peeks are this program's; they are never folded into constants, since
+// the memory they read changes between evaluations. The parser reads numbers through its own classic-locale
+// stream, so the process locale does not change how "1.5" is read.
 mu::Parser& SharedParser() {
   static mu::Parser parser = [] {
     mu::Parser p;
@@ -39,6 +54,20 @@ mu::Parser& SharedParser() {
     p.DefineOprt("xor", LogicalXor, mu::prLOGIC);
     p.DefineFun("if", IfThenElse);
     p.DefineFun("log", Log10);
+    using expression_source::Peek;
+    p.DefineFun("sym", Sym, false);
+    p.DefineFun("mod", Mod, false);
+    p.DefineFun("u8", PeekAt<Peek::U8>, false);
+    p.DefineFun("u16", PeekAt<Peek::U16>, false);
+    p.DefineFun("u32", PeekAt<Peek::U32>, false);
+    p.DefineFun("u64", PeekAt<Peek::U64>, false);
+    p.DefineFun("s8", PeekAt<Peek::S8>, false);
+    p.DefineFun("s16", PeekAt<Peek::S16>, false);
+    p.DefineFun("s32", PeekAt<Peek::S32>, false);
+    p.DefineFun("s64", PeekAt<Peek::S64>, false);
+    p.DefineFun("f32", PeekAt<Peek::F32>, false);
+    p.DefineFun("f64", PeekAt<Peek::F64>, false);
+    p.DefineFun("ptr", PeekAt<Peek::Ptr>, false);
     p.SetDecSep('.');
     return p;
   }();
@@ -50,21 +79,30 @@ mu::Parser& SharedParser() {
 constexpr char kNotParsable = '@';
 
 // UTF-16 to the narrow text the parser reads: ASCII stays, every other character (a surrogate
-// pair counts as one) becomes kNotParsable. Stops at a zero unit, as a zero-terminated field
-// would.
+// pair counts as one) becomes kNotParsable, except inside a quoted string (the name of a symbol
+// or module), where it becomes its UTF-8 bytes, as names are spelled in files. A string ends at
+// a quote that no backslash precedes, as the parser reads it. Stops at a zero unit, as a
+// zero-terminated field would.
 std::string ToParserText(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
+  bool quoted = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t u = text[i];
     if (u == 0) break;
     if (u < 0x80) {
+      if (u == u'"' && (!quoted || out.back() != '\\')) quoted = !quoted;
       out.push_back(static_cast<char>(u));
       continue;
     }
+    std::size_t units = 1;
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-      ++i;
-    out.push_back(kNotParsable);
+      units = 2;
+    if (quoted)
+      out += Utf16ToUtf8(text.substr(i, units));
+    else
+      out.push_back(kNotParsable);
+    i += units - 1;
   }
   return out;
 }

@@ -25,6 +25,7 @@
 #include "gl/ClipboardDib.h"
 #include "gl/LineTables.h"
 #include "model/Acquisition.h"
+#include "model/ExpressionSource.h"
 #include "render/DecodeImage.h"
 #include "render/PlotGraph.h"
 #include "view/DragMode.h"
@@ -129,6 +130,7 @@ void CDataView::ReadAndShow(SourceSettingPtr source, DataSettingPtr data) {
   if (!source || !data) return;  // a view always holds a pair
   source_ = std::move(source);
   data_ = std::move(data);
+  const ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
   lastRead_ = ReadSourceBytes(bytes_, *source_, data_->ReadSize(), data_->ReadStartShift());
   if (lastRead_.wentAhead) {
     Convert();
@@ -141,6 +143,7 @@ void CDataView::Reprocess(SourceSettingPtr source, DataSettingPtr data) {
   if (!source || !data) return;
   source_ = std::move(source);
   data_ = std::move(data);
+  const ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
   Convert();
   RepaintNow();
 }
@@ -165,6 +168,7 @@ void CDataView::RepaintNow() {
 void CDataView::paintEvent(QPaintEvent* event) {
   const QRect r = event->rect();
   if (r.isEmpty()) return;
+  const ExpressionSourceScope scope(source_.get());
   QPainter painter(viewport());
   const QImage image = WrapImage(*image_);
   const QRect imageRect = image.rect();

@@ -12,6 +12,7 @@
 #include "gl/Fill.h"
 #include "model/Acquisition.h"
 #include "model/Expression.h"
+#include "model/ExpressionSource.h"
 #include "model/Vocabulary.h"
 #include "os/ProcessList.h"
 #include "render/DecodeImage.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr int32_t kImageMargin = 10;
 
 int Fail(SnapIo& io, const std::string& message) {
+  // A name function or peek that failed is the first reason: it made a field NaN.
+  if (const ExpressionFailure* failure = CurrentExpressionFailure())
+    if (failure->kind != ExpressionFailureKind::None) io.err << "quorvel-snap: " << failure->message << '\n';
   io.err << "quorvel-snap: " << message << '\n';
   io.err.flush();
   return kExitNothingToShow;
@@ -135,6 +139,7 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
     return kExitUsage;
   }
   const std::shared_ptr<SourceSetting> source = MakeSourceSetting(o);
+  const ExpressionSourceScope scope(source.get());  // sym, mod and peeks read this source
   const std::shared_ptr<IDataSetting> data = MakeDataSetting(o);
   if (!data) return Fail(io, "no interpretation given");
 

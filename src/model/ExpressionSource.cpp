@@ -1,0 +1,308 @@
+#include "model/ExpressionSource.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include "model/Acquisition.h"
+#include "model/ProcessModules.h"
+#include "model/Settings.h"
+#include "model/Utf.h"
+#include "os/File.h"
+
+struct ExpressionSourceScope::State {
+  const SourceSetting* source = nullptr;
+  const ProcessSetting* process = nullptr;  // the source when it is a process, else null
+  const FileSetting* file = nullptr;        // the source when it is a file, else null
+  bool opened = false;                      // the process was looked for
+  os::ProcessHandle handle;
+  os::Error openError = os::Error::None;
+  std::shared_ptr<ProcessModules> modules;  // looked up once per state
+  bool modulesRead = false;
+  int pointerBytes = 0;  // 0: not known yet
+  ExpressionFailure failure;
+};
+
+namespace {
+
+ExpressionSourceScope::State* g_current = nullptr;
+ExpressionSourceScope* g_innermost = nullptr;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string Quote(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.push_back('"');
+  quoted.append(text);
+  quoted.push_back('"');
+  return quoted;
+}
+
+std::string Hex(uint64_t value) {
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
+  return "0x" + std::string(text, end);
+}
+
+// "process "app" (pid 123)", "process 123" or "file "a.bin"".
+std::string Describe(const ExpressionSourceScope::State& s) {
+  if (s.file) return "file " + Quote(Utf16ToUtf8(s.file->path.View()));
+  if (!s.process) return "the source";
+  if (s.process->targetKind == 0) {
+    std::string text = "process " + Quote(Utf16ToUtf8(s.process->processName.View()));
+    if (s.handle.Valid()) text += " (pid " + std::to_string(s.handle.Id()) + ")";
+    return text;
+  }
+  return "process " + std::to_string(s.process->processId);
+}
+
+double Fail(ExpressionFailureKind kind, const std::string& message) {
+  if (g_current && g_current->failure.kind == ExpressionFailureKind::None) {
+    try {
+      g_current->failure = {kind, message};
+    } catch (const std::bad_alloc&) {
+      g_current->failure.kind = kind;
+    }
+  }
+  return kNaN;
+}
+
+// The current scope's process, opened on first use; null (failure noted) when it cannot be.
+const os::ProcessHandle* Process(ExpressionSourceScope::State& s) {
+  if (!s.opened) {
+    s.opened = true;
+    if (s.process->targetKind == 0) {
+      if (!s.process->processName.Empty()) s.handle = FindProcessByName(s.process->processName.View());
+      s.openError = os::Error::NotFound;
+    } else if (s.process->targetKind == 1) {
+      s.handle = os::OpenProcess(s.process->processId, &s.openError);
+    } else {
+      s.openError = os::Error::NotFound;
+    }
+  }
+  if (s.handle.Valid()) return &s.handle;
+  std::string why;
+  if (s.process->targetKind == 0)
+    why = s.process->processName.Empty()
+              ? "no process name was given"
+              : "no running process named " + Quote(Utf16ToUtf8(s.process->processName.View())) +
+                    " can be read";
+  else if (s.process->targetKind == 1)
+    why = s.openError == os::Error::PermissionDenied
+              ? "process " + std::to_string(s.process->processId) + " may not be read: permission denied"
+              : "no process with id " + std::to_string(s.process->processId);
+  else
+    why = "the process is named neither by name nor by id";
+  Fail(ExpressionFailureKind::SourceUnavailable, why);
+  return nullptr;
+}
+
+// The current scope's process modules; null (failure noted) when there are none.
+ProcessModules* Modules(std::string_view call) {
+  if (!g_current || !g_current->source) {
+    Fail(ExpressionFailureKind::NoSource, std::string(call) + ": no source to read from");
+    return nullptr;
+  }
+  ExpressionSourceScope::State& s = *g_current;
+  if (!s.process) {
+    Fail(ExpressionFailureKind::NotAProcess,
+         std::string(call) + " needs a process: " + Describe(s) + " has no symbols");
+    return nullptr;
+  }
+  const os::ProcessHandle* handle = Process(s);
+  if (!handle) return nullptr;
+  if (!s.modulesRead) {
+    s.modulesRead = true;
+    s.modules = ProcessModules::Of(handle->Id());
+  }
+  if (!s.modules)
+    Fail(ExpressionFailureKind::SourceUnavailable, "the mappings of " + Describe(s) + " cannot be read");
+  return s.modules.get();
+}
+
+const char* PeekName(expression_source::Peek peek) {
+  static constexpr const char* kNames[] = {"u8",  "u16", "u32", "u64", "s8", "s16",
+                                           "s32", "s64", "f32", "f64", "ptr"};
+  return kNames[static_cast<int>(peek)];
+}
+
+std::size_t PeekBytes(expression_source::Peek peek, int pointerBytes) {
+  using expression_source::Peek;
+  switch (peek) {
+    case Peek::U8:
+    case Peek::S8:
+      return 1;
+    case Peek::U16:
+    case Peek::S16:
+      return 2;
+    case Peek::U32:
+    case Peek::S32:
+    case Peek::F32:
+      return 4;
+    case Peek::U64:
+    case Peek::S64:
+    case Peek::F64:
+      return 8;
+    case Peek::Ptr:
+      return static_cast<std::size_t>(pointerBytes);
+  }
+  return 0;
+}
+
+// The value of n little-endian bytes read as the peek's type.
+double Value(expression_source::Peek peek, const unsigned char* b, std::size_t n) {
+  using expression_source::Peek;
+  uint64_t u = 0;
+  for (std::size_t i = n; i-- > 0;) u = (u << 8) | b[i];
+  switch (peek) {
+    case Peek::S8:
+      return static_cast<double>(static_cast<int8_t>(u));
+    case Peek::S16:
+      return static_cast<double>(static_cast<int16_t>(u));
+    case Peek::S32:
+      return static_cast<double>(static_cast<int32_t>(u));
+    case Peek::S64:
+      return static_cast<double>(static_cast<int64_t>(u));
+    case Peek::F32: {
+      const auto bits = static_cast<uint32_t>(u);
+      float f = 0;
+      std::memcpy(&f, &bits, sizeof f);
+      return f;
+    }
+    case Peek::F64: {
+      double d = 0;
+      std::memcpy(&d, &u, sizeof d);
+      return d;
+    }
+    default:
+      return static_cast<double>(u);
+  }
+}
+
+// Pointer width of the process: the class byte of its executable's ELF header.
+int PointerBytes(ExpressionSourceScope::State& s, uint32_t id) {
+  if (s.pointerBytes == 0) {
+    unsigned char ident[5] = {};
+    const os::FileReadResult r =
+        os::ReadFileAt("/proc/" + std::to_string(id) + "/exe", 0, ident, sizeof ident);
+    s.pointerBytes = (r.error == os::Error::None &&
+                      std::memcmp(ident,
+                                  "\x7f"
+                                  "ELF",
+                                  4) == 0 &&
+                      ident[4] == 1)
+                         ? 4
+                         : 8;
+  }
+  return s.pointerBytes;
+}
+
+}  // namespace
+
+ExpressionSourceScope::ExpressionSourceScope(const SourceSetting* source) : outer_(g_innermost) {
+  if (outer_ && outer_->state_->source == source) {
+    state_ = outer_->state_;
+  } else {
+    state_ = std::make_shared<State>();
+    state_->source = source;
+    state_->process = dynamic_cast<const ProcessSetting*>(source);
+    state_->file = dynamic_cast<const FileSetting*>(source);
+  }
+  g_innermost = this;
+  g_current = state_.get();
+}
+
+ExpressionSourceScope::~ExpressionSourceScope() {
+  g_innermost = outer_;
+  g_current = outer_ ? outer_->state_.get() : nullptr;
+}
+
+const ExpressionFailure& ExpressionSourceScope::FirstFailure() const {
+  return state_->failure;
+}
+
+const ExpressionFailure* CurrentExpressionFailure() {
+  return g_current ? &g_current->failure : nullptr;
+}
+
+const os::ProcessHandle* ScopedProcess(const ProcessSetting& process) {
+  if (!g_current || g_current->process != &process || !g_current->handle.Valid()) return nullptr;
+  return &g_current->handle;
+}
+
+namespace expression_source {
+
+double Symbol(std::string_view text) {
+  const std::string call = "sym(" + Quote(text) + ")";
+  try {
+    ProcessModules* modules = Modules(call);
+    if (!modules) return kNaN;
+    const ProcessModules::SymbolAddress a = modules->FindSymbol(text);
+    if (a.found == ProcessModules::Found::Symbol) return static_cast<double>(a.address);
+    if (a.found == ProcessModules::Found::NoModule)
+      return Fail(ExpressionFailureKind::ModuleNotMapped, "module " + Quote(text.substr(0, text.find('!'))) +
+                                                              " is not mapped in " + Describe(*g_current));
+    return Fail(ExpressionFailureKind::SymbolNotFound,
+                "symbol " + Quote(text) + " not found in " + Describe(*g_current));
+  } catch (const std::bad_alloc&) {
+    return Fail(ExpressionFailureKind::SymbolNotFound, "not enough memory to look up a symbol");
+  }
+}
+
+double Module(std::string_view name) {
+  try {
+    ProcessModules* modules = Modules("mod(" + Quote(name) + ")");
+    if (!modules) return kNaN;
+    if (const auto base = modules->ModuleBase(name)) return static_cast<double>(*base);
+    return Fail(ExpressionFailureKind::ModuleNotMapped,
+                "module " + Quote(name) + " is not mapped in " + Describe(*g_current));
+  } catch (const std::bad_alloc&) {
+    return Fail(ExpressionFailureKind::ModuleNotMapped, "not enough memory to look up a module");
+  }
+}
+
+double Read(Peek peek, double address) {
+  try {
+    const std::string call = std::string(PeekName(peek)) + "(";
+    if (!g_current || !g_current->source)
+      return Fail(ExpressionFailureKind::NoSource, call + "...): no source to read from");
+    ExpressionSourceScope::State& s = *g_current;
+    // Addresses are whole numbers from 0 up to 2^64; the fraction goes as in the read address.
+    if (!(address >= 0 && address < 18446744073709551616.0))
+      return Fail(ExpressionFailureKind::PeekUnreadable,
+                  call + (std::isnan(address) ? std::string("NaN") : std::to_string(address)) +
+                      ") could not be read: not an address");
+    const auto at = static_cast<uint64_t>(address);
+    const std::string what = call + Hex(at) + ") could not be read: ";
+    unsigned char bytes[8] = {};
+    if (s.file) {
+      const std::size_t n = PeekBytes(peek, 8);
+      const os::FileReadResult r = os::ReadFileAt(Utf16ToUtf8(s.file->path.View()), at, bytes, n);
+      if (r.error == os::Error::None) return Value(peek, bytes, n);
+      if (r.error == os::Error::EndOfData)
+        return Fail(ExpressionFailureKind::PeekUnreadable, what + "past the end of " + Describe(s));
+      return Fail(
+          ExpressionFailureKind::PeekUnreadable,
+          what + Describe(s) + (r.error == os::Error::FileMissing ? " does not exist" : " cannot be read"));
+    }
+    if (!s.process) return Fail(ExpressionFailureKind::NoSource, what + "no source to read from");
+    const os::ProcessHandle* handle = Process(s);
+    if (!handle) return kNaN;
+    const std::size_t n = PeekBytes(peek, PointerBytes(s, handle->Id()));
+    const os::Error error = os::ReadProcessMemory(*handle, at, bytes, n);
+    if (error == os::Error::None) return Value(peek, bytes, n);
+    if (error == os::Error::PermissionDenied)
+      return Fail(ExpressionFailureKind::PeekUnreadable, what + "permission denied");
+    if (error == os::Error::NotFound)
+      return Fail(ExpressionFailureKind::PeekUnreadable, what + Describe(s) + " has ended");
+    return Fail(ExpressionFailureKind::PeekUnreadable, what + "address not mapped");
+  } catch (const std::bad_alloc&) {
+    return Fail(ExpressionFailureKind::PeekUnreadable, "not enough memory for a peek");
+  }
+}
+
+}  // namespace expression_source

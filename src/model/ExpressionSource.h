@@ -1,0 +1,73 @@
+#pragma once
+// The source that the name functions and peeks of an expression read from.
+//
+// sym("name"), mod("module"), u8(a) ... f64(a) and ptr(a) evaluate against the source of the
+// innermost ExpressionSourceScope: whoever evaluates a view's expressions (the view around its
+// read and its paint, quorvel-snap around its run) opens a scope with the view's source record,
+// and the scope ends with the block. Evaluate keeps its signature, and an expression without
+// those names never looks at the scope. Outside every scope those names give NaN.
+// One thread only, as all evaluation.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "os/Process.h"
+
+class SourceSetting;
+class ProcessSetting;
+
+enum class ExpressionFailureKind {
+  None,
+  NoSource,           // evaluated outside every scope
+  SourceUnavailable,  // the process cannot be found or opened
+  NotAProcess,        // sym or mod on a file
+  ModuleNotMapped,
+  SymbolNotFound,
+  PeekUnreadable,  // the bytes of a peek cannot be read
+};
+
+struct ExpressionFailure {
+  ExpressionFailureKind kind = ExpressionFailureKind::None;
+  std::string message;  // plain words: symbol "g_frame" not found in process "app" (pid 123)
+};
+
+class ExpressionSourceScope {
+ public:
+  // A scope inside one for the same record shares its state: the process found, the first
+  // failure.
+  explicit ExpressionSourceScope(const SourceSetting* source);
+  ~ExpressionSourceScope();
+  ExpressionSourceScope(const ExpressionSourceScope&) = delete;
+  ExpressionSourceScope& operator=(const ExpressionSourceScope&) = delete;
+
+  // The first failure of a name function or peek while this scope (or a scope sharing its
+  // state) was open; kind None when there was none.
+  const ExpressionFailure& FirstFailure() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+  ExpressionSourceScope* outer_ = nullptr;
+};
+
+// The first failure of the current scope (see FirstFailure), or null outside every scope.
+const ExpressionFailure* CurrentExpressionFailure();
+
+// The process that the current scope has opened for this very record, if it has opened one: a
+// read of the record inside the scope then reads the process that its expressions read.
+const os::ProcessHandle* ScopedProcess(const ProcessSetting& process);
+
+// The functions of the expression language that read from the source. Each gives NaN on any
+// failure and keeps the first failure in the current scope.
+namespace expression_source {
+
+enum class Peek { U8, U16, U32, U64, S8, S16, S32, S64, F32, F64, Ptr };
+
+double Symbol(std::string_view text);
+double Module(std::string_view name);
+double Read(Peek peek, double address);
+
+}  // namespace expression_source

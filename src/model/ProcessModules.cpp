@@ -1,0 +1,140 @@
+#include "model/ProcessModules.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace {
+
+// Processes kept: enough for a few views on different programs at once.
+constexpr std::size_t kProcessesKept = 8;
+// Files kept beyond those that kept processes use.
+constexpr std::size_t kFilesKept = 256;
+
+std::vector<std::shared_ptr<ProcessModules>>& Processes() {
+  static std::vector<std::shared_ptr<ProcessModules>> processes;  // most recently used first
+  return processes;
+}
+
+// Symbol tables by device and inode; an entry serves while the file's identity is unchanged.
+std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const os::ElfSymbols>>& Files() {
+  static std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const os::ElfSymbols>> files;
+  return files;
+}
+
+std::shared_ptr<const os::ElfSymbols> LoadFile(const std::string& path, uint64_t inode) {
+  const auto identity = os::ElfSymbols::IdentityOf(path);
+  if (!identity || identity->inode != inode) return nullptr;  // replaced since it was mapped
+  auto& files = Files();
+  const std::pair<uint64_t, uint64_t> key{identity->device, identity->inode};
+  if (const auto it = files.find(key); it != files.end() && it->second->FileIdentity() == *identity)
+    return it->second;
+  auto symbols = os::ElfSymbols::Load(path);
+  if (!symbols || symbols->FileIdentity().inode != inode) return nullptr;
+  if (files.size() >= kFilesKept) {
+    // Drop the tables no kept process holds.
+    for (auto it = files.begin(); it != files.end();)
+      it = it->second.use_count() == 1 ? files.erase(it) : std::next(it);
+  }
+  files[key] = symbols;
+  return symbols;
+}
+
+}  // namespace
+
+std::shared_ptr<ProcessModules> ProcessModules::Of(uint32_t id) {
+  auto mapped = os::ReadMappedFiles(id);
+  if (!mapped) return nullptr;
+  auto& processes = Processes();
+  for (auto it = processes.begin(); it != processes.end(); ++it) {
+    if ((*it)->id_ == id && (*it)->mapped_ == *mapped) {
+      std::rotate(processes.begin(), it, it + 1);
+      return processes.front();
+    }
+  }
+
+  auto entry = std::make_shared<ProcessModules>();
+  entry->id_ = id;
+  const auto exeInode = os::ExecutableInode(id);
+  for (const os::MappedFile& m : *mapped) {
+    const auto same = std::find_if(entry->modules_.begin(), entry->modules_.end(), [&](const Module& k) {
+      return k.inode == m.inode && k.device == m.device && k.path == m.path;
+    });
+    if (same != entry->modules_.end()) {
+      same->end = std::max(same->end, m.end);
+      continue;
+    }
+    Module module;
+    module.path = m.path;
+    module.name = m.path.substr(m.path.rfind('/') + 1);
+    module.device = m.device;
+    module.inode = m.inode;
+    module.start = m.start;
+    module.offset = m.offset;
+    module.end = m.end;
+    entry->modules_.push_back(std::move(module));
+  }
+  if (exeInode) {
+    const auto exe = std::find_if(entry->modules_.begin(), entry->modules_.end(),
+                                  [&](const Module& k) { return k.inode == *exeInode; });
+    if (exe != entry->modules_.end()) std::rotate(entry->modules_.begin(), exe, exe + 1);
+  }
+  entry->mapped_ = std::move(*mapped);
+
+  processes.insert(processes.begin(), entry);
+  if (processes.size() > kProcessesKept) processes.resize(kProcessesKept);
+  return entry;
+}
+
+void ProcessModules::ForgetAll() {
+  Processes().clear();
+  Files().clear();
+}
+
+std::size_t ProcessModules::ModuleIndex(std::string_view name) {
+  if (name.empty()) return 0;
+  for (std::size_t i = 0; i < modules_.size(); ++i)
+    if (modules_[i].name == name) return i;
+  for (std::size_t i = 0; i < modules_.size(); ++i) {
+    const os::ElfSymbols* symbols = Symbols(modules_[i]);
+    if (symbols && symbols->SoName() == name) return i;
+  }
+  return modules_.size();
+}
+
+std::optional<uint64_t> ProcessModules::ModuleBase(std::string_view name) {
+  const std::size_t i = ModuleIndex(name);
+  if (i >= modules_.size()) return std::nullopt;
+  return modules_[i].start - modules_[i].offset;  // modulo 2^64, as addresses are
+}
+
+const os::ElfSymbols* ProcessModules::Symbols(Module& module) {
+  if (!module.loaded) {
+    module.loaded = true;
+    module.symbols = LoadFile(os::PathInProcessRoot(id_, module.path), module.inode);
+  }
+  return module.symbols.get();
+}
+
+std::optional<uint64_t> ProcessModules::Lookup(Module& module, std::string_view name) {
+  const os::ElfSymbols* symbols = Symbols(module);
+  if (!symbols) return std::nullopt;
+  const auto value = symbols->Find(name);
+  if (!value) return std::nullopt;
+  // The load bias: where the first mapping lies against where the file's layout puts it.
+  const uint64_t laidOut = symbols->AddressOfFileOffset(module.offset).value_or(module.offset);
+  return module.start - laidOut + *value;
+}
+
+ProcessModules::SymbolAddress ProcessModules::FindSymbol(std::string_view text) {
+  const auto bang = text.find('!');
+  if (bang != std::string_view::npos) {
+    const std::size_t i = ModuleIndex(text.substr(0, bang));
+    if (i >= modules_.size()) return {Found::NoModule, 0};
+    const auto address = Lookup(modules_[i], text.substr(bang + 1));
+    return address ? SymbolAddress{Found::Symbol, *address} : SymbolAddress{Found::NoSymbol, 0};
+  }
+  for (Module& module : modules_)
+    if (const auto address = Lookup(module, text)) return {Found::Symbol, *address};
+  return {Found::NoSymbol, 0};
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The ELF objects a process has mapped and their symbols, kept across reads: the modules of a
+// process are found again from a cache while its process id and its mapped files stay the same,
+// and the symbols of a file are read once for as long as the file is unchanged.
+// Not thread-safe: used on the one thread that evaluates expressions.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/ElfSymbols.h"
+#include "os/ProcessMaps.h"
+
+class ProcessModules {
+ public:
+  // The modules of the process with this id as it is mapped now; nothing when its mappings
+  // cannot be read.
+  static std::shared_ptr<ProcessModules> Of(uint32_t id);
+
+  // Empties the caches (for tests and benchmarks that measure a cold look-up).
+  static void ForgetAll();
+
+  // The address at which file offset 0 of the module is mapped: the main executable for an
+  // empty name, else the first mapped object whose file name is name. Nothing when none is.
+  std::optional<uint64_t> ModuleBase(std::string_view name);
+
+  enum class Found { Symbol, NoSymbol, NoModule };
+  struct SymbolAddress {
+    Found found = Found::NoSymbol;
+    uint64_t address = 0;
+  };
+  // "name" searches the main executable, then every mapped object in address order;
+  // "module!name" only the object of that file name ("" before the "!": the executable).
+  SymbolAddress FindSymbol(std::string_view text);
+
+  uint32_t Id() const { return id_; }
+
+ private:
+  struct Module {
+    std::string name;  // file name: the text after the last '/'
+    std::string path;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t start = 0;   // the module's first mapping: where it starts ...
+    uint64_t offset = 0;  // ... and which file offset it maps
+    uint64_t end = 0;
+    bool loaded = false;
+    std::shared_ptr<const os::ElfSymbols> symbols;  // null: no ELF file, or not readable
+  };
+
+  // Index of the module of that file name or, failing that, of that DT_SONAME (the name a
+  // program links against, "libfoo.so.1" for a file libfoo.so.1.2.3); empty: the executable.
+  // modules_.size() when there is none.
+  std::size_t ModuleIndex(std::string_view name);
+  const os::ElfSymbols* Symbols(Module& module);
+  std::optional<uint64_t> Lookup(Module& module, std::string_view name);
+
+  uint32_t id_ = 0;
+  std::vector<os::MappedFile> mapped_;  // what the entry was made from
+  std::vector<Module> modules_;         // the executable first, then in address order
+};

@@ -1,0 +1,47 @@
+// A target for the symbol tests: globals of several types in a position-independent executable,
+// globals of a shared object it links, and a heap picture reached through a pointer chain
+// (fixture_picture -> {width, height, pixels}). Prints "ready PID", then waits until its
+// standard input closes.
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "SymbolFixtureLib.h"
+
+struct Picture {
+  uint32_t width;
+  uint32_t height;
+  uint8_t* pixels;
+};
+
+extern "C" {
+FIXTURE_EXPORT uint32_t fixture_counter = 0x11223344;
+FIXTURE_EXPORT Picture* fixture_picture = nullptr;
+FIXTURE_EXPORT extern const char fixture_text[] = "named";
+}
+
+namespace fixture {
+FIXTURE_EXPORT double g_scale = 2.5;
+FIXTURE_EXPORT int16_t g_negative = -1234;
+FIXTURE_EXPORT float g_ratio = 0.75f;
+FIXTURE_EXPORT int64_t g_big = -5000000000;
+}  // namespace fixture
+
+// In .symtab only: a stripped copy no longer has it.
+static volatile uint32_t local_only = 0xCAFE;
+
+int main() {
+  prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+  auto* picture = new Picture{kFixtureWidth, kFixtureHeight, nullptr};
+  picture->pixels = new uint8_t[kFixtureWidth * kFixtureHeight * 4];
+  for (uint32_t i = 0; i < kFixtureWidth * kFixtureHeight * 4; ++i) picture->pixels[i] = FixturePixelByte(i);
+  fixture_picture = picture;
+  std::printf("ready %d %u\n", static_cast<int>(getpid()), fixture_lib_touch() + local_only);
+  std::fflush(stdout);
+  char c = 0;
+  while (read(0, &c, 1) > 0) {
+  }
+  return 0;
+}

@@ -1,0 +1,408 @@
+// sym, mod and the peeks against real processes (the fixture target, its stripped copy) and a
+// real BMP file.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SymbolFixtureLib.h"
+#include "model/Acquisition.h"
+#include "model/Expression.h"
+#include "model/ExpressionSource.h"
+#include "model/ProcessModules.h"
+#include "model/Settings.h"
+#include "model/Utf.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kFixture = QUORVEL_SYMFIX;
+const std::string kFixtureLib = QUORVEL_SYMFIX_LIB;
+constexpr const char* kLibName = "libquorvel_symfix.so.1";
+
+// The fixture running from a copy with a name of its own (reads by name find this one), ended
+// by closing its standard input.
+class Target {
+ public:
+  explicit Target(const std::string& program, const std::string& tag) {
+    dir_ = std::filesystem::temp_directory_path() / ("qsym-" + std::to_string(getpid()) + "-" + tag);
+    std::filesystem::create_directories(dir_);
+    name_ = "qsym-" + tag;
+    const std::string path = (dir_ / name_).string();
+    std::filesystem::copy_file(program, path, std::filesystem::copy_options::overwrite_existing);
+    Start();
+  }
+  ~Target() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
+
+  void Start() {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const std::string path = (dir_ / name_).string();
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    char line[128] = {};
+    FILE* from = fdopen(out[0], "r");
+    ready_ = pid_ > 0 && from && std::fgets(line, sizeof line, from) && std::string(line).rfind("ready ", 0) == 0;
+    if (from) std::fclose(from);
+  }
+  void Stop() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    if (pid_ > 0) {
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+
+  bool Ready() const { return ready_; }
+  uint32_t Id() const { return static_cast<uint32_t>(pid_); }
+  const std::string& Name() const { return name_; }
+  std::string Path() const { return (dir_ / name_).string(); }
+
+  ProcessSetting ById() const {
+    ProcessSetting s;
+    s.targetKind = 1;
+    s.processId = Id();
+    return s;
+  }
+  ProcessSetting ByName() const {
+    ProcessSetting s;
+    s.targetKind = 0;
+    s.processName = Utf8ToUtf16(name_);
+    return s;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::string name_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+  bool ready_ = false;
+};
+
+struct Result {
+  double value;
+  ExpressionFailure failure;
+};
+
+Result Eval(const SourceSetting* source, const std::u16string& text) {
+  const ExpressionSourceScope scope(source);
+  const double value = Evaluate(text);
+  return {value, scope.FirstFailure()};
+}
+
+std::string Narrow(const std::u16string& text) { return Utf16ToUtf8(text); }
+
+// The value nm gives a symbol of a file (nm -D for the dynamic table).
+std::optional<uint64_t> NmValue(const std::string& file, const std::string& symbol, bool dynamic) {
+  const std::string command = std::string("nm ") + (dynamic ? "-D " : "") + "'" + file + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::optional<uint64_t> value;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) {
+    char name[256] = {};
+    char type = 0;
+    unsigned long long v = 0;
+    if (std::sscanf(line, "%llx %c %255s", &v, &type, name) == 3 && symbol == name && !value) value = v;
+  }
+  pclose(pipe);
+  return value;
+}
+
+class Symbols : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    target_ = new Target(kFixture, "main");
+    stripped_ = new Target(kFixture + "-stripped", "stripped");
+  }
+  static void TearDownTestSuite() {
+    delete target_;
+    delete stripped_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(target_->Ready()) << "the fixture " << kFixture << " did not start";
+    ASSERT_TRUE(stripped_->Ready()) << "the stripped fixture did not start";
+  }
+  static Target* target_;
+  static Target* stripped_;
+};
+Target* Symbols::target_ = nullptr;
+Target* Symbols::stripped_ = nullptr;
+
+TEST_F(Symbols, GlobalsOfTheExecutableAndItsSharedObjectByEveryName) {
+  const std::u16string exe = Utf8ToUtf16(target_->Name());
+  const struct {
+    std::u16string text;
+    double value;
+  } rows[] = {
+      {u"u32(sym(\"fixture_counter\"))", 0x11223344},
+      {u"u32(sym(\"!fixture_counter\"))", 0x11223344},  // the executable alone
+      {u"u32(sym(\"" + exe + u"!fixture_counter\"))", 0x11223344},
+      {u"u32(sym(\"libquorvel_symfix.so.1!fixture_counter\"))", 0xDEAD},  // the object's own copy
+      {u"f64(sym(\"fixture::g_scale\"))", 2.5},                             // demangled
+      {u"f64(sym(\"_ZN7fixture7g_scaleE\"))", 2.5},                         // mangled
+      {u"s16(sym(\"fixture::g_negative\"))", -1234},
+      {u"u16(sym(\"fixture::g_negative\"))", 65536 - 1234},
+      {u"s8(sym(\"fixture::g_negative\"))", static_cast<int8_t>(-1234 & 0xFF)},
+      {u"u8(sym(\"fixture::g_negative\") + 1)", (65536 - 1234) >> 8},
+      {u"f32(sym(\"fixture::g_ratio\"))", 0.75},
+      {u"s64(sym(\"fixture::g_big\"))", -5000000000.0},
+      {u"u64(sym(\"fixture::g_big\")) == 2^64 - 5000000000", 1},
+      {u"s32(sym(\"fixture::g_big\") + 4)", -2},
+      {u"u8(sym(\"fixture_text\") + 1)", 'a'},
+      {u"u32(sym(\"local_only\"))", 0xCAFE},
+      {u"u64(sym(\"fixture_lib_value\"))", 0x0001020304050607},
+      {u"s32(sym(\"fixlib::g_table\") + 4) + s32(sym(\"fixlib::g_table\") + 12)", -60},
+      {u"sym(\"fixture_lib_value\") == sym(\"libquorvel_symfix.so.1!fixture_lib_value\")", 1},
+      {u"sym(\"fixture_lib_touch\") > mod(\"libquorvel_symfix.so.1\")", 1},  // a function
+      {u"u32(mod(\"\"))", 0x464C457F},                                         // "\x7fELF"
+      {u"u32(mod(\"libquorvel_symfix.so.1\"))", 0x464C457F},
+      {u"u32(ptr(sym(\"fixture_picture\")))", kFixtureWidth},
+      {u"u32(ptr(sym(\"fixture_picture\")) + 4)", kFixtureHeight},
+      {u"u8(ptr(ptr(sym(\"fixture_picture\")) + 8) + 100)", FixturePixelByte(100)},
+  };
+  for (const ProcessSetting& source : {target_->ById(), target_->ByName()}) {
+    for (const auto& r : rows) {
+      const Result got = Eval(&source, r.text);
+      EXPECT_EQ(got.value, r.value) << Narrow(r.text) << " (by " << (source.targetKind ? "id" : "name") << ")";
+      EXPECT_EQ(got.failure.kind, ExpressionFailureKind::None) << got.failure.message;
+    }
+  }
+}
+
+TEST_F(Symbols, AddressesAreModuleBasePlusTheValuesNmGives) {
+  const ProcessSetting source = target_->ById();
+  const struct {
+    std::string file;
+    bool dynamic;
+    std::string module;
+    std::string symbol;
+  } rows[] = {
+      {kFixture, false, "", "fixture_counter"},
+      {kFixture, false, "", "_ZL10local_only"},
+      {kFixture, false, "", "_ZN7fixture7g_scaleE"},
+      {kFixture, false, "", "main"},
+      {kFixtureLib, true, kLibName, "fixture_lib_value"},
+      {kFixtureLib, true, kLibName, "_ZN6fixlib7g_tableE"},
+  };
+  for (const auto& r : rows) {
+    const auto value = NmValue(r.file, r.symbol, r.dynamic);
+    ASSERT_TRUE(value) << "nm knows no " << r.symbol << " in " << r.file;
+    const std::u16string module = Utf8ToUtf16(r.module);
+    const double base = Eval(&source, u"mod(\"" + module + u"\")").value;
+    const double address = Eval(&source, u"sym(\"" + module + u"!" + Utf8ToUtf16(r.symbol) + u"\")").value;
+    ASSERT_FALSE(std::isnan(base)) << r.module;
+    EXPECT_NE(base, 0);
+    EXPECT_EQ(static_cast<uint64_t>(address), static_cast<uint64_t>(base) + *value) << r.symbol;
+  }
+  // The executable is position-independent: its base is where /proc maps its first page.
+  EXPECT_NE(Eval(&source, u"mod(\"\")").value, 0);
+}
+
+TEST_F(Symbols, StrippedCopyHasItsDynamicSymbolsOnly) {
+  ASSERT_FALSE(NmValue(stripped_->Path(), "fixture_counter", false)) << "the copy is not stripped";
+  const ProcessSetting source = stripped_->ById();
+  EXPECT_EQ(Eval(&source, u"u32(sym(\"fixture_counter\"))").value, 0x11223344);
+  EXPECT_EQ(Eval(&source, u"f64(sym(\"fixture::g_scale\"))").value, 2.5);
+  EXPECT_EQ(Eval(&source, u"u32(ptr(sym(\"fixture_picture\")) + 4)").value, kFixtureHeight);
+  const Result local = Eval(&source, u"u32(sym(\"local_only\"))");
+  EXPECT_TRUE(std::isnan(local.value));
+  EXPECT_EQ(local.failure.kind, ExpressionFailureKind::SymbolNotFound);
+  EXPECT_EQ(local.failure.message, "symbol \"local_only\" not found in process " + std::to_string(stripped_->Id()));
+}
+
+// The read address and the sizes of a 2D record all come from the process: a pointer to a
+// struct on the heap that holds the picture's width, height and pixel pointer.
+TEST_F(Symbols, PointerChainToAHeapPictureSizedByTheProcess) {
+  DataSetting2D data;
+  data.colorFormat = 2;  // B8G8R8A8
+  data.width = u"u32(ptr(sym(\"fixture_picture\")))";
+  data.height = u"u32(ptr(sym(\"fixture_picture\")) + 4)";
+  for (ProcessSetting source : {target_->ById(), target_->ByName()}) {
+    source.addressBase = u"0";
+    source.addressOffset = u"ptr(ptr(sym(\"fixture_picture\")) + 8)";
+    const ExpressionSourceScope scope(&source);
+    const int32_t size = data.ReadSize();
+    ASSERT_EQ(size, static_cast<int32_t>(kFixtureWidth * kFixtureHeight * 4));
+    std::vector<uint8_t> bytes;
+    const ReadOutcome outcome = ReadSourceBytes(bytes, source, size, data.ReadStartShift());
+    ASSERT_EQ(outcome.status, ReadStatus::Ok) << ReadStatusText(outcome.status);
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(size));
+    for (std::size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], FixturePixelByte(static_cast<uint32_t>(i))) << i;
+    EXPECT_EQ(scope.FirstFailure().kind, ExpressionFailureKind::None);
+  }
+}
+
+TEST_F(Symbols, EveryFailureIsNaNWithItsReason) {
+  const ProcessSetting byName = target_->ByName();
+  const std::string process = "process \"" + target_->Name() + "\" (pid " + std::to_string(target_->Id()) + ")";
+  ProcessSetting gone;
+  gone.processName = u"qsym-no-such-program";
+  const struct {
+    const SourceSetting* source;
+    std::u16string text;
+    ExpressionFailureKind kind;
+    std::string message;
+  } rows[] = {
+      {&byName, u"sym(\"g_frame\")", ExpressionFailureKind::SymbolNotFound,
+       "symbol \"g_frame\" not found in " + process},
+      {&byName, u"sym(\"libquorvel_symfix.so.1!local_only\")", ExpressionFailureKind::SymbolNotFound,
+       "symbol \"libquorvel_symfix.so.1!local_only\" not found in " + process},
+      {&byName, u"sym(\"libx.so!g_frame\")", ExpressionFailureKind::ModuleNotMapped,
+       "module \"libx.so\" is not mapped in " + process},
+      {&byName, u"mod(\"libx.so\")", ExpressionFailureKind::ModuleNotMapped,
+       "module \"libx.so\" is not mapped in " + process},
+      {&byName, u"u32(16)", ExpressionFailureKind::PeekUnreadable, "u32(0x10) could not be read: address not mapped"},
+      {&byName, u"ptr(0) + 1", ExpressionFailureKind::PeekUnreadable, "ptr(0x0) could not be read: address not mapped"},
+      {&byName, u"u8(-1)", ExpressionFailureKind::PeekUnreadable, "u8(-1.000000) could not be read: not an address"},
+      {&byName, u"u8(0/0)", ExpressionFailureKind::PeekUnreadable, "u8(NaN) could not be read: not an address"},
+      {&byName, u"u8(2^64)", ExpressionFailureKind::PeekUnreadable,
+       "u8(18446744073709551616.000000) could not be read: not an address"},
+      {&gone, u"u32(sym(\"x\"))", ExpressionFailureKind::SourceUnavailable,
+       "no running process named \"qsym-no-such-program\" can be read"},
+      {nullptr, u"sym(\"x\")", ExpressionFailureKind::NoSource, "sym(\"x\"): no source to read from"},
+  };
+  for (const auto& r : rows) {
+    const Result got = Eval(r.source, r.text);
+    EXPECT_TRUE(std::isnan(got.value)) << Narrow(r.text) << " gave " << got.value;
+    EXPECT_EQ(got.failure.kind, r.kind) << Narrow(r.text);
+    EXPECT_EQ(got.failure.message, r.message) << Narrow(r.text);
+  }
+  // Outside every scope too, and a size that is NaN reads nothing.
+  EXPECT_TRUE(std::isnan(Evaluate(u"u32(0)")));
+  DataSettingTEXT text;
+  text.byteCount = u"u32(16)";
+  const ExpressionSourceScope scope(&byName);
+  EXPECT_EQ(text.ReadSize(), 0);
+  // Without the new names nothing changes, inside a scope as outside.
+  EXPECT_EQ(Evaluate(u"if(1, 2, 3) + max(3, 7, 5)"), 9);
+  EXPECT_EQ(Evaluate(u"foo"), 0);
+}
+
+TEST_F(Symbols, NamesInStringsKeepTheirNonAsciiLetters) {
+  const ProcessSetting source = target_->ById();
+  const Result got = Eval(&source, u"sym(\"caf\u00e9\")");
+  EXPECT_TRUE(std::isnan(got.value));
+  EXPECT_EQ(got.failure.message, "symbol \"caf\xc3\xa9\" not found in process " + std::to_string(target_->Id()));
+  EXPECT_EQ(Eval(&source, u"1\u00e9 + 0*sym(\"fixture_counter\")").value, 0);  // outside a string: no token
+}
+
+// The modules of a process are kept while its mappings stay; a program started again under the
+// same name is found again with its new addresses.
+TEST(SymbolCache, RestartedProcessIsResolvedAgain) {
+  Target target(kFixture, "restart");
+  ASSERT_TRUE(target.Ready());
+  const auto first = ProcessModules::Of(target.Id());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(ProcessModules::Of(target.Id()), first);
+
+  const ProcessSetting source = target.ByName();
+  const double before = Eval(&source, u"ptr(sym(\"fixture_picture\"))").value;
+  const uint32_t firstId = target.Id();
+  target.Stop();
+  EXPECT_TRUE(std::isnan(Eval(&source, u"ptr(sym(\"fixture_picture\"))").value));
+  target.Start();
+  ASSERT_TRUE(target.Ready());
+  EXPECT_NE(target.Id(), firstId);
+  const Result after = Eval(&source, u"u32(ptr(sym(\"fixture_picture\")) + 4)");
+  EXPECT_EQ(after.value, kFixtureHeight) << after.failure.message;
+  std::ifstream aslr("/proc/sys/kernel/randomize_va_space");
+  int randomized = 0;
+  if (aslr >> randomized && randomized > 0) {
+    EXPECT_NE(Eval(&source, u"ptr(sym(\"fixture_picture\"))").value, before);
+  }
+}
+
+// A real BMP file read through its own header: 24-bit, rows padded to 4 bytes, bottom-up.
+TEST(FilePeeks, ReadABmpThroughItsOwnHeader) {
+  const int w = 5, h = 3, row = (w * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> file(54 + row * h, 0);
+  const auto put = [&](std::size_t at, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  file[0] = 'B', file[1] = 'M';
+  put(2, file.size(), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, w, 4);
+  put(22, h, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int i = 54; i < static_cast<int>(file.size()); ++i) file[i] = static_cast<uint8_t>(i * 3);
+  const std::string path = (std::filesystem::temp_directory_path() / ("qsym-" + std::to_string(getpid()) + ".bmp")).string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+  FileSetting source;
+  source.path = Utf8ToUtf16(path);
+  const struct {
+    std::u16string text;
+    double value;
+  } rows[] = {
+      {u"u16(0)", 0x4D42}, {u"u32(2)", static_cast<double>(file.size())}, {u"u32(10)", 54}, {u"s32(18)", w},
+      {u"s32(22)", h},     {u"u16(28)", 24},  {u"u8(54 + 1)", 165},
+  };
+  for (const auto& r : rows) EXPECT_EQ(Eval(&source, r.text).value, r.value) << Narrow(r.text);
+
+  // The pixels: the header names the offset and sizes; the stride is the padded row, negative
+  // since the file holds the last line first.
+  DataSetting2D data;
+  data.colorFormat = 1;  // B8G8R8
+  data.width = u"s32(18)";
+  data.height = u"s32(22)";
+  data.lineStrideEnabled = true;
+  data.lineStride = u"-4*rint((s32(18)*u16(28)/8 + 3)/4 - 0.5)";
+  data.addressedLine = 1;  // the address names the last line
+  source.addressOffset = u"u32(10)";
+  {
+    const ExpressionSourceScope scope(&source);
+    const int32_t size = data.ReadSize();
+    ASSERT_EQ(size, row * h);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(ReadSourceBytes(bytes, source, size, data.ReadStartShift()).status, ReadStatus::Ok);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(file.begin() + 54, file.end()));
+  }
+
+  const Result past = Eval(&source, u"u32(" + Utf8ToUtf16(std::to_string(file.size() - 2)) + u")");
+  EXPECT_TRUE(std::isnan(past.value));
+  EXPECT_EQ(past.failure.message, "u32(0x" + [&] {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%zx", file.size() - 2);
+    return std::string(hex);
+  }() + ") could not be read: past the end of file \"" + path + "\"");
+  const Result notProcess = Eval(&source, u"sym(\"main\")");
+  EXPECT_TRUE(std::isnan(notProcess.value));
+  EXPECT_EQ(notProcess.failure.message, "sym(\"main\") needs a process: file \"" + path + "\" has no symbols");
+  std::filesystem::remove(path);
+  EXPECT_TRUE(std::isnan(Eval(&source, u"u8(0)").value));
+}
+
+}  // namespace
