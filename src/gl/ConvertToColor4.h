@@ -20,27 +20,48 @@
 
 namespace gl {
 
-void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<signed char>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
-void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<unsigned char>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
-void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<short>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
-void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<unsigned short>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
-void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<int>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
-void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<unsigned int>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
-void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<float>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
-void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<double>& src, int32_t pixelStride, int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<signed char>& src, int32_t pixelStride,
+                     int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<unsigned char>& src, int32_t pixelStride,
+                     int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<short>& src, int32_t pixelStride, int32_t width,
+                     int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<unsigned short>& src, int32_t pixelStride,
+                     int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<int>& src, int32_t pixelStride, int32_t width,
+                     int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<unsigned int>& src, int32_t pixelStride,
+                     int32_t width, int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<float>& src, int32_t pixelStride, int32_t width,
+                     int32_t height, const ValueRange& range);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<double>& src, int32_t pixelStride, int32_t width,
+                     int32_t height, const ValueRange& range);
 
-void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<ColorB5G6R5>& src, int32_t pixelStride, int32_t width, int32_t height);
-void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<Pixel3>& src, int32_t pixelStride, int32_t width, int32_t height);
-void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<Pixel4>& src, int32_t pixelStride, int32_t width, int32_t height);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<ColorB5G6R5>& src, int32_t pixelStride,
+                     int32_t width, int32_t height);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<Pixel3>& src, int32_t pixelStride, int32_t width,
+                     int32_t height);
+void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<Pixel4>& src, int32_t pixelStride, int32_t width,
+                     int32_t height);
 
 // One bit per element: walks src.Height() rows of src.Width() elements (no stride, no request);
 // a set bit gives grey 254, a clear one 0, alpha 255. Rows and columns beyond dst's own size are
 // skipped, so a destination smaller than the source is never overrun.
 void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<bool>& src);
 
-// Whether the conversions may use instruction sets beyond SSE2 (SSSE3, AVX2) where the processor
-// has them; true by default. false keeps every conversion on its SSE2 or plain path, so tests can
-// check those paths on any processor. The results are identical either way.
-void AllowWideConversions(bool allow);
+// Instruction sets the conversions can use, lowest first. Plain is the portable C++ loops; the
+// others are chosen at run time where both the build and the processor have them. Every path
+// gives the same bytes.
+enum class ConversionPath : int { Plain, Sse2, Ssse3, Avx2, Avx512 };
+
+// Keeps the conversions at or below highest (default: Avx512, that is the best available), so
+// tests can check every path on one processor.
+void LimitConversionPath(ConversionPath highest);
+// Whether this build and processor run path (Plain always).
+bool ConversionPathAvailable(ConversionPath path);
+
+// Conversions whose output reaches this many bytes (default 16 MiB, beyond the caches) write it
+// with non-temporal stores; a smaller output stays in the caches for the paint that follows.
+void SetStreamingThreshold(int64_t outputBytes);
 
 }  // namespace gl

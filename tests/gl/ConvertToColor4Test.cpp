@@ -59,7 +59,8 @@ struct Source {
     bytes.resize(static_cast<size_t>(h - 1) * pitch + rowBytes + 1);
     for (auto& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
     uint8_t* first = bytes.data() + 1;
-    buffer = gl::Buffer2D<T>(w, h, bottomUp ? -pitch : pitch, static_cast<void*>(first + (bottomUp ? (h - 1) * pitch : 0)));
+    buffer = gl::Buffer2D<T>(w, h, bottomUp ? -pitch : pitch,
+                             static_cast<void*>(first + (bottomUp ? (h - 1) * pitch : 0)));
     this->stride = stride;
   }
   const uint8_t* ElementBytes(int32_t x, int32_t y) const { return buffer.Row(y) + x * stride; }
@@ -68,7 +69,9 @@ struct Source {
   gl::Buffer2D<T> buffer;
 };
 
-uint32_t Grey(int g) { return 0xFF000000u | static_cast<uint32_t>(g) * 0x010101u; }
+uint32_t Grey(int g) {
+  return 0xFF000000u | static_cast<uint32_t>(g) * 0x010101u;
+}
 
 // The grey formula written out independently of the kit.
 uint32_t ReferenceGrey(double v, const gl::ValueRange& range) {
@@ -122,14 +125,44 @@ void PlantValues(Source<T>& s, int32_t w, int32_t h) {
   }
 }
 
-// Every width 1..64, both row orders, contiguous and odd strides: each pixel matches the
-// reference and nothing outside the rectangle changes.
+// Widths 1..64 and a few long rows (every kernel runs its aligned body, its head and its tail).
+std::vector<int32_t> Widths() {
+  std::vector<int32_t> widths;
+  for (int32_t w = 1; w <= 64; ++w) widths.push_back(w);
+  for (int32_t w : {95, 128, 131, 200}) widths.push_back(w);
+  return widths;
+}
+
+// Runs check once for every conversion path this build and processor have, each with the
+// output written through the caches and with streaming stores (threshold 0), then restores the
+// defaults.
+template <typename Check>
+void OnEveryPath(Check check) {
+  const gl::ConversionPath paths[] = {gl::ConversionPath::Plain, gl::ConversionPath::Sse2,
+                                      gl::ConversionPath::Ssse3, gl::ConversionPath::Avx2,
+                                      gl::ConversionPath::Avx512};
+  const char* names[] = {"plain", "SSE2", "SSSE3", "AVX2", "AVX-512"};
+  for (int i = 0; i < 5; ++i) {
+    if (!gl::ConversionPathAvailable(paths[i])) continue;
+    for (bool streaming : {false, true}) {
+      SCOPED_TRACE(std::string(names[i]) + (streaming ? " streaming" : ""));
+      gl::LimitConversionPath(paths[i]);
+      gl::SetStreamingThreshold(streaming ? 0 : INT64_MAX);
+      check();
+    }
+  }
+  gl::LimitConversionPath(gl::ConversionPath::Avx512);
+  gl::SetStreamingThreshold(int64_t{16} << 20);
+}
+
+// Every width, both row orders, contiguous and odd strides: each pixel matches the reference
+// and nothing outside the rectangle changes.
 template <typename T>
 void CheckGeometry(const gl::ValueRange& range) {
   const int32_t size = static_cast<int32_t>(sizeof(T));
   for (int32_t stride : {size, size + 1, 2 * size + 1}) {
     for (bool srcUp : {false, true}) {
-      for (int32_t w = 1; w <= 64; ++w) {
+      for (int32_t w : Widths()) {
         for (int32_t h : {1, 3}) {
           Source<T> src(w, h, stride, srcUp, static_cast<uint32_t>(w * 131 + h + stride));
           PlantValues(src, w, h);
@@ -139,7 +172,8 @@ void CheckGeometry(const gl::ValueRange& range) {
                                     std::to_string(h) + (srcUp ? " bottom-up" : "");
           for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
-              ASSERT_EQ(dst.At(x, y), Reference<T>(src.ElementBytes(x, y), range)) << where << " at " << x << "," << y;
+              ASSERT_EQ(dst.At(x, y), Reference<T>(src.ElementBytes(x, y), range))
+                  << where << " at " << x << "," << y;
           ASSERT_EQ(dst.GuardDamage(), 0) << where;
         }
       }
@@ -148,34 +182,47 @@ void CheckGeometry(const gl::ValueRange& range) {
 }
 
 TEST(ConvertToColor4Geometry, ScalarSources) {
-  CheckGeometry<signed char>(gl::ValueRange(-100, 100));
-  CheckGeometry<unsigned char>(gl::ValueRange(10, 200));
-  CheckGeometry<short>(gl::ValueRange(-20000, 30000));
-  CheckGeometry<unsigned short>(gl::ValueRange(0, 65535));
-  CheckGeometry<int>(gl::ValueRange(-2e9, 2e9));
-  CheckGeometry<unsigned int>(gl::ValueRange(0, 4294967295.0));
-  CheckGeometry<float>(gl::ValueRange(-200, 200));
-  CheckGeometry<double>(gl::ValueRange(150, -150));
+  OnEveryPath([] {
+    CheckGeometry<signed char>(gl::ValueRange(-100, 100));
+    CheckGeometry<unsigned char>(gl::ValueRange(10, 200));
+    CheckGeometry<short>(gl::ValueRange(-20000, 30000));
+    CheckGeometry<unsigned short>(gl::ValueRange(0, 65535));
+    CheckGeometry<int>(gl::ValueRange(-2e9, 2e9));
+    CheckGeometry<unsigned int>(gl::ValueRange(0, 4294967295.0));
+    CheckGeometry<float>(gl::ValueRange(-200, 200));
+    CheckGeometry<double>(gl::ValueRange(150, -150));
+  });
 }
 
 TEST(ConvertToColor4Geometry, ColourSources) {
-  CheckGeometry<ColorB5G6R5>({});
-  CheckGeometry<gl::Pixel3>({});
-  CheckGeometry<gl::Pixel4>({});
+  OnEveryPath([] {
+    CheckGeometry<ColorB5G6R5>({});
+    CheckGeometry<gl::Pixel3>({});
+    CheckGeometry<gl::Pixel4>({});
+  });
 }
 
-// The same checks with the conversions kept to SSE2 (or plain code): the paths a processor
-// without SSSE3 or AVX2 takes.
-TEST(ConvertToColor4Geometry, NarrowPaths) {
-  gl::AllowWideConversions(false);
-  CheckGeometry<short>(gl::ValueRange(-20000, 30000));
-  CheckGeometry<unsigned short>(gl::ValueRange(0, 65535));
-  CheckGeometry<int>(gl::ValueRange(-2e9, 2e9));
-  CheckGeometry<unsigned int>(gl::ValueRange(0, 4294967295.0));
-  CheckGeometry<float>(gl::ValueRange(-200, 200));
-  CheckGeometry<double>(gl::ValueRange(150, -150));
-  CheckGeometry<gl::Pixel3>({});
-  gl::AllowWideConversions(true);
+// One-bit rows of every width, both row orders, against the bit order most significant first.
+TEST(ConvertToColor4Geometry, OneBitSources) {
+  OnEveryPath([] {
+    for (bool up : {false, true}) {
+      for (int32_t w : Widths()) {
+        const int32_t h = 3, pitch = (w + 7) / 8 + 1;
+        std::vector<uint8_t> bytes(static_cast<size_t>(pitch) * h);
+        uint32_t seed = static_cast<uint32_t>(w);
+        for (auto& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
+        const gl::Buffer2D<bool> src(w, h, up ? -pitch : pitch,
+                                     static_cast<const void*>(bytes.data() + (up ? (h - 1) * pitch : 0)));
+        Dest dst(w, h, up);
+        gl::ConvertToColor4(dst.buffer, src);
+        for (int32_t y = 0; y < h; ++y)
+          for (int32_t x = 0; x < w; ++x)
+            ASSERT_EQ(dst.At(x, y), src.Bit(x, y) ? 0xFFFEFEFEu : 0xFF000000u)
+                << "w " << w << " at " << x << "," << y;
+        ASSERT_EQ(dst.GuardDamage(), 0) << "w " << w;
+      }
+    }
+  });
 }
 
 template <typename T>
@@ -183,14 +230,16 @@ std::vector<uint32_t> ConvertRow(const std::vector<T>& values, const gl::ValueRa
   std::vector<uint32_t> out(values.size(), kGuard);
   const auto n = static_cast<int32_t>(values.size());
   gl::Buffer2D<gl::Pixel4> dst(n, 1, n * 4, static_cast<void*>(out.data()));
-  const gl::Buffer2D<T> src(n, 1, n * static_cast<int32_t>(sizeof(T)), static_cast<const void*>(values.data()));
+  const gl::Buffer2D<T> src(n, 1, n * static_cast<int32_t>(sizeof(T)),
+                            static_cast<const void*>(values.data()));
   gl::ConvertToColor4(dst, src, sizeof(T), n, 1, range);
   return out;
 }
 
 TEST(ConvertToColor4Scalar, WorkedValues) {
-  EXPECT_EQ(ConvertRow<float>({0, 100, 63.7f, 255, 300, -5, static_cast<float>(kNaN)}, gl::ValueRange(0, 255)),
-            (std::vector<uint32_t>{Grey(0), Grey(100), Grey(64), Grey(255), Grey(255), Grey(0), Grey(0)}));
+  EXPECT_EQ(
+      ConvertRow<float>({0, 100, 63.7f, 255, 300, -5, static_cast<float>(kNaN)}, gl::ValueRange(0, 255)),
+      (std::vector<uint32_t>{Grey(0), Grey(100), Grey(64), Grey(255), Grey(255), Grey(0), Grey(0)}));
   EXPECT_EQ(ConvertRow<double>({kNaN, -kInf, kInf}, gl::ValueRange(0, 1)),
             (std::vector<uint32_t>{Grey(0), Grey(0), Grey(255)}));
   // Equal ends: infinite inverse span, a step at the minimum.
@@ -232,22 +281,23 @@ void CheckEveryRawValue(const std::vector<gl::ValueRange>& ranges) {
       for (int32_t i = 0; i < kCount; ++i) {
         T v;
         std::memcpy(&v, &raw[i], sizeof v);
-        ASSERT_EQ(out[i], ReferenceGrey(v, range))
-            << +v << " in [" << range.minimum << ", " << range.maximum << "]" << (rowByRow ? " row by row" : "");
+        ASSERT_EQ(out[i], ReferenceGrey(v, range)) << +v << " in [" << range.minimum << ", " << range.maximum
+                                                   << "]" << (rowByRow ? " row by row" : "");
       }
     }
   }
 }
 
 TEST(ConvertToColor4Scalar, EveryEightAndSixteenBitValue) {
-  const std::vector<gl::ValueRange> ranges = {gl::ValueRange(0, 255), gl::ValueRange(-1000, 1000),
-                                              gl::ValueRange(0, 2000), gl::ValueRange(0, 65535),
-                                              gl::ValueRange(7, 7), gl::ValueRange(300, -300), gl::ValueRange(kNaN, 1),
-                                              gl::ValueRange(0, 255)};
-  CheckEveryRawValue<signed char>(ranges);
-  CheckEveryRawValue<unsigned char>(ranges);
-  CheckEveryRawValue<short>(ranges);
-  CheckEveryRawValue<unsigned short>(ranges);
+  const std::vector<gl::ValueRange> ranges = {
+      gl::ValueRange(0, 255), gl::ValueRange(-1000, 1000), gl::ValueRange(0, 2000), gl::ValueRange(0, 65535),
+      gl::ValueRange(7, 7),   gl::ValueRange(300, -300),   gl::ValueRange(kNaN, 1), gl::ValueRange(0, 255)};
+  OnEveryPath([&ranges] {
+    CheckEveryRawValue<signed char>(ranges);
+    CheckEveryRawValue<unsigned char>(ranges);
+    CheckEveryRawValue<short>(ranges);
+    CheckEveryRawValue<unsigned short>(ranges);
+  });
 }
 
 TEST(ConvertToColor4Colour, FiveSixFiveUsesPlainShifts) {
@@ -300,8 +350,8 @@ TEST(ConvertToColor4OneBit, SetBitsAre254AndTheDestinationIsNeverOverrun) {
   const uint32_t S = 0xFFFEFEFEu, C = 0xFF000000u;
   Dest dst(10, 3);
   gl::ConvertToColor4(dst.buffer, src);
-  const uint32_t expected[3][10] = {{S, C, S, C, C, C, C, C, S, S}, {S, S, S, S, S, S, S, S, S, S},
-                                    {C, C, C, C, C, C, C, C, C, C}};
+  const uint32_t expected[3][10] = {
+      {S, C, S, C, C, C, C, C, S, S}, {S, S, S, S, S, S, S, S, S, S}, {C, C, C, C, C, C, C, C, C, C}};
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(dst.At(x, y), expected[y][x]) << x << "," << y;
   EXPECT_EQ(dst.GuardDamage(), 0);
