@@ -3,8 +3,10 @@
 // Benchmarks are named "GROUP/ours" and "GROUP/REFERENCE". After the run, one line per
 // reference is printed on standard output:
 //     GROUP_vs_REFERENCE OURS_MS REFERENCE_MS RATIO
-// where RATIO = reference time / our time (above 1 means ours is faster). Google
-// Benchmark's own table goes to standard error.
+// where RATIO = reference time / our time (above 1 means ours is faster). A "GROUP/ours" run
+// with an "allocations" counter (heap allocations per iteration) adds the line
+//     GROUP_allocations COUNT
+// Google Benchmark's own table goes to standard error.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,7 +19,10 @@ namespace {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
-  CollectingReporter() { SetOutputStream(&std::cerr); SetErrorStream(&std::cerr); }
+  CollectingReporter() {
+    SetOutputStream(&std::cerr);
+    SetErrorStream(&std::cerr);
+  }
 
   void ReportRuns(const std::vector<Run>& runs) override {
     benchmark::ConsoleReporter::ReportRuns(runs);
@@ -33,6 +38,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       const auto it = name.find("/iterations:");
       if (it != std::string::npos) name.erase(it);
       times_[name] = ms;
+      const auto counter = run.counters.find("allocations");
+      if (counter != run.counters.end()) allocations_[name] = counter->second.value;
     }
   }
 
@@ -42,18 +49,25 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       if (slash == std::string::npos || name.substr(slash + 1) != "ours") continue;
       const std::string group = name.substr(0, slash);
       for (const auto& [other, ref] : times_) {
-        if (other.size() <= group.size() + 1 || other.compare(0, group.size() + 1, group + "/") != 0) continue;
+        if (other.size() <= group.size() + 1 || other.compare(0, group.size() + 1, group + "/") != 0)
+          continue;
         const std::string refName = other.substr(group.size() + 1);
         if (refName == "ours" || refName.find('/') != std::string::npos) continue;
         std::printf("%s_vs_%s %.3f %.3f %.2f\n", group.c_str(), refName.c_str(), ours, ref,
                     ours > 0 ? ref / ours : 0.0);
       }
     }
+    for (const auto& [name, count] : allocations_) {
+      const auto slash = name.rfind('/');
+      if (slash != std::string::npos && name.substr(slash + 1) == "ours")
+        std::printf("%s_allocations %.0f\n", name.substr(0, slash).c_str(), count);
+    }
     std::fflush(stdout);
   }
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, double> allocations_;
 };
 
 }  // namespace

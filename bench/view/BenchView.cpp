@@ -1,8 +1,9 @@
 // Speed of the data view: the paint of a 1920 x 1080 2D view at several zooms (a full repaint
 // beside QPainter drawing the same picture into an image, and a strip repaint beside the full
 // one, which shows that a paint copies only its repaint rectangle), and the whole auto-read
-// cycle of a 4096 x 4096 "B8G8R8A8" image (read from a real file, decode, paint) beside memcpy
-// of the same 64 MiB.
+// cycle of a 4096 x 4096 "B8G8R8A8" image (read from a real file, or from a live child process,
+// then decode and paint) beside memcpy of the same 64 MiB. The process cycle also counts the
+// heap allocations of each cycle (every malloc-family call of the process, Qt's included).
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,15 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include <cstring>
 #include <memory>
@@ -26,6 +35,44 @@
 #include "model/Settings.h"
 #include "model/Vocabulary.h"
 #include "view/CDataView.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+// Every allocation of the process goes through these (operator new calls malloc): counted, then
+// handed to the C library's own functions.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void* malloc(size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, n);
+}
+void* memalign(size_t alignment, size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+  return memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+  void* p = memalign(alignment, n);
+  if (p == nullptr) return ENOMEM;
+  *out = p;
+  return 0;
+}
+}
 
 namespace {
 
@@ -40,7 +87,9 @@ QApplication& App() {
   return *app;
 }
 
-std::u16string U16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+std::u16string U16(const QString& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+}
 
 std::vector<uint8_t> Pattern(int w, int h) {
   std::vector<uint8_t> bytes(std::size_t(w) * std::size_t(h) * 4);
@@ -60,7 +109,8 @@ struct PictureFile {
   PictureFile(int w, int h) : path(dir.filePath(QStringLiteral("picture.bin"))) {
     const std::vector<uint8_t> bytes = Pattern(w, h);
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    if (f.open(QIODevice::WriteOnly))
+      f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     auto s = std::make_shared<FileSetting>();
     s->path.Assign(U16(path));
     s->addressBase.Assign(u"0");
@@ -128,14 +178,30 @@ void StripRepaint(benchmark::State& state, double zoom) {
   for (auto _ : state) view->viewport()->repaint(QRect(0, 1040, 1920, 40));
 }
 
-void Paint2D_z1(benchmark::State& s) { FullRepaint(s, 1.0); }
-void Paint2D_z1_qt(benchmark::State& s) { QtDrawImage(s, 1.0); }
-void Paint2D_z3(benchmark::State& s) { FullRepaint(s, 3.0); }
-void Paint2D_z3_qt(benchmark::State& s) { QtDrawImage(s, 3.0); }
-void Paint2D_z16(benchmark::State& s) { FullRepaint(s, 16.0); }
-void Paint2D_z16_qt(benchmark::State& s) { QtDrawImage(s, 16.0); }
-void Strip_z1(benchmark::State& s) { StripRepaint(s, 1.0); }
-void Strip_z3(benchmark::State& s) { StripRepaint(s, 3.0); }
+void Paint2D_z1(benchmark::State& s) {
+  FullRepaint(s, 1.0);
+}
+void Paint2D_z1_qt(benchmark::State& s) {
+  QtDrawImage(s, 1.0);
+}
+void Paint2D_z3(benchmark::State& s) {
+  FullRepaint(s, 3.0);
+}
+void Paint2D_z3_qt(benchmark::State& s) {
+  QtDrawImage(s, 3.0);
+}
+void Paint2D_z16(benchmark::State& s) {
+  FullRepaint(s, 16.0);
+}
+void Paint2D_z16_qt(benchmark::State& s) {
+  QtDrawImage(s, 16.0);
+}
+void Strip_z1(benchmark::State& s) {
+  StripRepaint(s, 1.0);
+}
+void Strip_z3(benchmark::State& s) {
+  StripRepaint(s, 3.0);
+}
 
 BENCHMARK(Paint2D_z1)->Name("paint2D_zoom1/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(Paint2D_z1_qt)->Name("paint2D_zoom1/qt_drawImage")->Unit(benchmark::kMillisecond);
@@ -194,7 +260,88 @@ void Pread64(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
 }
 
+// A live target like quorvel-demo: a child process holding a 4096 x 4096 "B8G8R8A8" picture in
+// 64 MiB of its own memory (written after the fork, so not shared with us), rewriting its first
+// row about 30 times a second until this object ends.
+class LivePicture {
+ public:
+  LivePicture() {
+    void* p = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) std::abort();
+    address_ = reinterpret_cast<uintptr_t>(p);
+    int ready[2];
+    if (pipe(ready) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      const std::vector<uint8_t> picture = Pattern(kSide, kSide);
+      auto* bytes = static_cast<uint8_t*>(p);
+      std::memcpy(bytes, picture.data(), kBytes);
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(1);
+      for (uint8_t frame = 0;; ++frame) {
+        std::memset(bytes, frame, std::size_t(kSide) * 4);
+        usleep(33000);
+        if (getppid() == 1) _exit(0);
+      }
+    }
+    close(ready[1]);
+    char c = 0;
+    if (read(ready[0], &c, 1) != 1) std::abort();
+    close(ready[0]);
+    munmap(p, kBytes);
+    auto s = std::make_shared<ProcessSetting>();
+    s->targetKind = 1;
+    s->processId = static_cast<uint32_t>(pid_);
+    char base[32];
+    std::snprintf(base, sizeof base, "%llx", static_cast<unsigned long long>(address_));
+    s->addressBase.Assign(std::u16string(base, base + std::strlen(base)));
+    source = s;
+    auto d = std::make_shared<DataSetting2D>();
+    d->width.Assign(u"4096");
+    d->height.Assign(u"4096");
+    d->colorFormat = static_cast<int32_t>(ColorFormat::B8G8R8A8);
+    data = d;
+  }
+  ~LivePicture() {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  LivePicture(const LivePicture&) = delete;
+  LivePicture& operator=(const LivePicture&) = delete;
+
+  SourceSettingPtr source;
+  DataSettingPtr data;
+
+ private:
+  pid_t pid_ = -1;
+  uintptr_t address_ = 0;
+};
+
+void AutoReadProcess(benchmark::State& state) {
+  static LivePicture live;
+  App();
+  auto view = std::make_unique<CDataView>();
+  view->setFrameShape(QFrame::NoFrame);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->resize(1920, 1080);
+  view->show();
+  (void)QTest::qWaitForWindowExposed(view.get());
+  for (int i = 0; i < 3; ++i) view->ReadAndShow(live.source, live.data);  // sizes the byte list and the image
+  QCoreApplication::processEvents();
+  if (view->Image().imageWidth != uint32_t(kSide)) state.SkipWithError("the picture was not read");
+  const long before = gAllocations.load();
+  for (auto _ : state) view->ReadAndShow(live.source, live.data);
+  state.counters["allocations"] =
+      benchmark::Counter(double(gAllocations.load() - before) / double(state.iterations()));
+  state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
+}
+
 BENCHMARK(AutoRead)->Name("autoRead4096_B8G8R8A8/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(AutoReadProcess)->Name("autoRead4096_process_B8G8R8A8/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Memcpy64)->Name("autoRead4096_process_B8G8R8A8/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy64)->Name("autoRead4096_B8G8R8A8/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(Pread64)->Name("autoRead4096_B8G8R8A8/pread")->Unit(benchmark::kMillisecond);
 
