@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/Expression.h"
+#include "model/ResolvedSettings.h"
 #include "model/Utf.h"
 #include "model/Vocabulary.h"
 
@@ -30,16 +31,14 @@ std::string Field(const std::string& name, std::u16string_view text, double valu
   return name + " " + Quote(text) + " evaluated to " + FormatNumber(value);
 }
 
-// Why an evaluated size field is unusable, or empty when it is usable (positive).
-std::string UnusableSize(const std::string& name, std::u16string_view text, bool allowNegative) {
-  const double v = Evaluate(text);
-  const int32_t t = Trunc32(v);
-  if (t == INT32_MIN) return Field(name, text, v) + ", which is not a number within the signed 32-bit range";
-  if (t == 0)
-    return Field(name, text, v) +
+// Why an evaluated size field leaves nothing to read.
+std::string UnusableSize(const std::string& name, const ExpressionText& text, const EvaluatedField& f) {
+  if (!f.inRange)
+    return Field(name, text.View(), f.value) + ", which is not a number within the signed 32-bit range";
+  if (f.trunc == 0)
+    return Field(name, text.View(), f.value) +
            ", so there is nothing to read (an empty or invalid expression counts as 0)";
-  if (t < 0 && !allowNegative) return Field(name, text, v) + ", a negative size";
-  return {};
+  return Field(name, text.View(), f.value) + ", a negative size";
 }
 
 std::string TooLarge(uint64_t bytes) {
@@ -49,10 +48,6 @@ std::string TooLarge(uint64_t bytes) {
 
 std::string Lines(uint64_t n) {
   return std::to_string(n) + (n == 1 ? " line" : " lines");
-}
-
-uint64_t Abs32(int32_t v) {
-  return v < 0 ? uint64_t(-(int64_t)v) : uint64_t(v);
 }
 
 }  // namespace
@@ -98,49 +93,56 @@ std::string ReadSizeMessage(const IDataSetting& data, int32_t size, const Messag
   switch (data.Kind()) {
     case DataKind::OneD: {
       const auto& s = static_cast<const DataSetting1D&>(data);
+      const Resolved1D r = Resolve(s);
       const std::string count = Name(names, "--count", "count");
-      why = UnusableSize(count, s.count.View(), false);
-      if (why.empty()) {
-        const double v = Evaluate(s.count.View());
-        const int64_t bytes = int64_t(Trunc32(v)) * ElementTypeSize(s.elementType);
-        why = Field(count, s.count.View(), v) + " elements of " +
-              std::to_string(ElementTypeSize(s.elementType)) + " bytes: " + TooLarge(uint64_t(bytes));
+      if (r.readFault == SettingField::Count) {
+        why = UnusableSize(count, s.count, r.count);
+      } else if (r.readFault == SettingField::ElementType) {
+        why = "the element type is unknown";
+      } else if (r.readFault == SettingField::Size) {
+        const int64_t bytes = int64_t(r.count.trunc) * r.elementSize;
+        why = Field(count, s.count.View(), r.count.value) + " elements of " + std::to_string(r.elementSize) +
+              " bytes: " + TooLarge(uint64_t(bytes));
       }
       break;
     }
     case DataKind::TwoD: {
       // The read covers |height| lines of |line length| bytes.
       const auto& s = static_cast<const DataSetting2D&>(data);
-      why = UnusableSize(Name(names, "--width", "width"), s.width.View(), true);
-      if (why.empty()) why = UnusableSize(Name(names, "--height", "height"), s.height.View(), true);
-      if (why.empty() && s.lineStrideEnabled)
-        why = UnusableSize(Name(names, "--line-stride", "line stride"), s.lineStride.View(), true);
-      if (why.empty() && !s.lineStrideEnabled && s.pixelStrideEnabled &&
-          s.colorFormat != int32_t(ColorFormat::Bit1))
-        why = UnusableSize(Name(names, "--pixel-stride", "pixel stride"), s.pixelStride.View(), false);
-      if (why.empty()) {
-        const uint64_t w = Abs32(Trunc32(Evaluate(s.width.View())));
-        const uint64_t h = Abs32(Trunc32(Evaluate(s.height.View())));
-        uint64_t line = 0;
-        if (s.lineStrideEnabled) {
-          line = Abs32(Trunc32(Evaluate(s.lineStride.View())));
-        } else if (s.colorFormat == int32_t(ColorFormat::Bit1)) {
-          line = (w + 7) / 8;
-        } else {
-          line = w * uint64_t(s.pixelStrideEnabled ? Trunc32(Evaluate(s.pixelStride.View()))
-                                                   : BytesPerPixel(s.colorFormat));
+      const Resolved2D r = Resolve(s);
+      switch (r.readFault) {
+        case SettingField::Width:
+          why = UnusableSize(Name(names, "--width", "width"), s.width, r.width);
+          break;
+        case SettingField::Height:
+          why = UnusableSize(Name(names, "--height", "height"), s.height, r.height);
+          break;
+        case SettingField::LineStride:
+          why = UnusableSize(Name(names, "--line-stride", "line stride"), s.lineStride, r.lineStride);
+          break;
+        case SettingField::PixelStride:
+          why = UnusableSize(Name(names, "--pixel-stride", "pixel stride"), s.pixelStride, r.pixelStride);
+          break;
+        case SettingField::ColorFormat:
+          why = "the colour format is unknown";
+          break;
+        case SettingField::Size: {
+          const uint64_t h =
+              uint64_t(r.height.trunc < 0 ? -int64_t(r.height.trunc) : int64_t(r.height.trunc));
+          why = Lines(h) + " of " + std::to_string(r.lineBytes) +
+                " bytes: " + TooLarge(h * uint64_t(r.lineBytes));
+          break;
         }
-        why = Lines(h) + " of " + std::to_string(line) + " bytes: " + TooLarge(h * line);
+        default:
+          break;
       }
       break;
     }
     case DataKind::Text: {
       const auto& s = static_cast<const DataSettingTEXT&>(data);
-      const std::string bytes = Name(names, "--bytes", "byte count");
-      why = UnusableSize(bytes, s.byteCount.View(), false);
-      if (why.empty())
-        why =
-            Field(bytes, s.byteCount.View(), Evaluate(s.byteCount.View())) + ": " + TooLarge(uint64_t(size));
+      const ResolvedText r = Resolve(s);
+      if (r.readFault != SettingField::None)
+        why = UnusableSize(Name(names, "--bytes", "byte count"), s.byteCount, r.byteCount);
       break;
     }
   }
@@ -201,50 +203,42 @@ std::string ReadFailureMessage(const SourceSetting& source, const IDataSetting& 
 }
 
 std::string DecodeFailureMessage(const DataSetting2D& s, std::size_t byteCount, const MessageNames& names) {
+  const Resolved2D r = Resolve(s);
   const std::string format = Utf16ToUtf8(ColorFormatName(s.colorFormat));
-  const double wv = Evaluate(s.width.View());
-  const int32_t w = Trunc32(wv);
-  if (w <= 0)
-    return "cannot draw a 2D image: " + Field(Name(names, "--width", "width"), s.width.View(), wv) +
-           "; the width must be positive";
-  const double hv = Evaluate(s.height.View());
-  const int32_t h = Trunc32(hv);
-  if (h <= 0)
-    return "cannot draw a 2D image: " + Field(Name(names, "--height", "height"), s.height.View(), hv) +
-           "; the height must be positive";
-  const int32_t b = BytesPerPixel(s.colorFormat);
-  int32_t p = b;
-  if (s.pixelStrideEnabled) {
-    const double pv = Evaluate(s.pixelStride.View());
-    p = Trunc32(pv);
-    if (p <= 0 || p < b)
-      return "cannot draw a 2D image: " +
-             Field(Name(names, "--pixel-stride", "pixel stride"), s.pixelStride.View(), pv) + ", but one " +
-             format + " pixel takes " + std::to_string(b) + " bytes";
+  const std::string prefix = "cannot draw a 2D image: ";
+  switch (r.drawFault) {
+    case SettingField::ColorFormat:
+      return prefix + "unknown colour format";
+    case SettingField::Width:
+      return prefix + Field(Name(names, "--width", "width"), s.width.View(), r.width.value) +
+             "; the width must be positive";
+    case SettingField::Height:
+      return prefix + Field(Name(names, "--height", "height"), s.height.View(), r.height.value) +
+             "; the height must be positive";
+    case SettingField::PixelStride:
+      return prefix +
+             Field(Name(names, "--pixel-stride", "pixel stride"), s.pixelStride.View(), r.pixelStride.value) +
+             ", but one " + format + " pixel takes " + std::to_string(r.bytesPerPixel) + " bytes";
+    case SettingField::LineStride: {
+      const uint64_t absL = uint64_t(r.lineStep < 0 ? -r.lineStep : r.lineStep);
+      if (r.lineStep == 0 || !r.lineStride.inRange || absL >= uint64_t(r.lineLength))
+        return prefix +
+               Field(Name(names, "--line-stride", "line stride"), s.lineStride.View(), r.lineStride.value) +
+               ", which is no usable stride";
+      const uint64_t expected = uint64_t(r.lineLength) * uint64_t(r.h);
+      return "the 2D block does not fit: " + Lines(uint64_t(r.h)) + " of " + std::to_string(r.w) + " " +
+             format + " pixels need " + std::to_string(expected) + " bytes (" + std::to_string(r.lineLength) +
+             " a line), but a line stride of " + std::to_string(r.lineStep) + " gives " +
+             std::to_string(absL * uint64_t(r.h));
+    }
+    default:
+      break;
   }
-  const uint64_t lineLength =
-      s.colorFormat == int32_t(ColorFormat::Bit1) ? (uint64_t(w) + 7) / 8 : uint64_t(p) * uint64_t(w);
-  int64_t l = int64_t(lineLength);
-  if (s.lineStrideEnabled) {
-    const double lv = Evaluate(s.lineStride.View());
-    l = Trunc32(lv);
-    if (l == 0 || l == INT32_MIN)
-      return "cannot draw a 2D image: " +
-             Field(Name(names, "--line-stride", "line stride"), s.lineStride.View(), lv) +
-             ", which is no usable stride";
-  }
-  const uint64_t absL = uint64_t(l < 0 ? -l : l);
-  const uint64_t expected = lineLength * uint64_t(h);
-  if (absL < lineLength)
-    return "the 2D block does not fit: " + Lines(uint64_t(h)) + " of " + std::to_string(w) + " " + format +
-           " pixels need " + std::to_string(expected) + " bytes (" + std::to_string(lineLength) +
-           " a line), but a line stride of " + std::to_string(l) + " gives " +
-           std::to_string(absL * uint64_t(h));
-  if (absL * uint64_t(h) != byteCount)
-    return "the 2D block does not fit: " + Lines(uint64_t(h)) + " of " + std::to_string(absL) +
-           " bytes need " + std::to_string(absL * uint64_t(h)) + " bytes, but " + std::to_string(byteCount) +
+  if (r.blockBytes != byteCount) {
+    const uint64_t absL = uint64_t(r.lineStep < 0 ? -r.lineStep : r.lineStep);
+    return "the 2D block does not fit: " + Lines(uint64_t(r.h)) + " of " + std::to_string(absL) +
+           " bytes need " + std::to_string(r.blockBytes) + " bytes, but " + std::to_string(byteCount) +
            " were read";
-  if (s.colorFormat < 0 || s.colorFormat >= kColorFormatCount)
-    return "cannot draw a 2D image: unknown colour format";
-  return "not enough memory for an image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
+  }
+  return "not enough memory for an image of " + std::to_string(r.w) + " x " + std::to_string(r.h) + " pixels";
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "gl/Fill.h"
-#include "model/Settings.h"
+#include "model/ResolvedSettings.h"
 #include "render/OffscreenImage.h"
 
 namespace {
@@ -42,8 +42,14 @@ std::array<char, 3> HexCellText(uint8_t byte) {
 
 bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
                  const DataSettingTEXT& setting) {
+  if (bytes.empty()) return false;  // nothing to evaluate either
+  return DrawHexText(image, glyphs, bytes, Resolve(setting));
+}
+
+bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
+                 const ResolvedText& setting) {
   if (bytes.empty()) return false;
-  const uint64_t n = std::min<uint64_t>(static_cast<uint32_t>(setting.ReadSize()), bytes.size());
+  const uint64_t n = std::min<uint64_t>(setting.cells, bytes.size());
   if (n == 0) return false;
   const int64_t rows = static_cast<int64_t>((n + kPerRow - 1) / kPerRow);
   const int64_t imageW = image.Width();

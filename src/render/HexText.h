@@ -9,6 +9,7 @@
 
 class DataSettingTEXT;
 class OffscreenImage;
+struct ResolvedText;
 
 // The 256 cell texts "00" ... "FF", each a small opaque BGRA image (black digits on a white box
 // the size of the text). The GUI layer renders them from a real font; tests may build any.
@@ -40,3 +41,6 @@ std::array<char, 3> HexCellText(uint8_t byte);
 // Returns false (nothing drawn) for an empty byte list, n = 0 or an empty image.
 bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
                  const DataSettingTEXT& setting);
+// The same grid under a record resolved by the caller (byte count evaluated for this paint).
+bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
+                 const ResolvedText& setting);

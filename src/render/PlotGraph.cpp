@@ -11,9 +11,7 @@
 #include "gl/Color.h"
 #include "gl/Fill.h"
 #include "gl/LineDrawer_Nelson.h"
-#include "model/Expression.h"
-#include "model/Settings.h"
-#include "model/Vocabulary.h"
+#include "model/ResolvedSettings.h"
 #include "render/LineFootprint.h"
 #include "render/OffscreenImage.h"
 
@@ -46,22 +44,24 @@ constexpr gl::Pixel4 kLineColour(gl::fixed8(0.9), gl::fixed8(0.9), gl::fixed8(0.
 
 bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const DataSetting1D& setting,
                const PixelRect& client, const PixelRect& repaint) {
+  if (values.empty()) return false;  // nothing to evaluate either
+  return PlotGraph(image, values, Resolve(setting), client, repaint);
+}
+
+bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const Resolved1D& setting,
+               const PixelRect& client, const PixelRect& repaint) {
   if (values.empty()) return false;
   if (image.Width() <= 0 || image.Height() <= 0 || image.Bits() == nullptr) return false;
 
   // Sample count; never more than the value list holds (the count may have changed since the read).
-  const auto elementSize = static_cast<uint32_t>(ElementTypeSize(setting.elementType));
-  const uint32_t n = elementSize == 0 ? 0u : static_cast<uint32_t>(setting.ReadSize()) / elementSize;
+  const uint32_t n = setting.samples;
   const std::size_t samples = std::min<std::size_t>(n, values.size());
 
-  double lo = 0.0, hi = 0.0;
+  double lo = setting.viewMin, hi = setting.viewMax;
   if (setting.viewAuto) {
     const ValueBounds bounds = AutoRange(values, samples);
     lo = bounds.lo;
     hi = bounds.hi;
-  } else {
-    lo = Evaluate(setting.viewMin.View());
-    hi = Evaluate(setting.viewMax.View());
   }
 
   // Plot rectangle in 64 bits: a client rectangle near the int32 limits must not overflow.

@@ -7,6 +7,7 @@
 
 class DataSetting1D;
 class OffscreenImage;
+struct Resolved1D;
 
 // Client-area rectangle; right and bottom are exclusive, as a window's client rectangle is.
 struct PixelRect {
@@ -43,4 +44,7 @@ ValueBounds AutoRange(const std::vector<double>& values, std::size_t samples);
 // repaint rectangle to the window), false when nothing was drawn (empty value list, client too
 // low). Never touches a pixel outside the image.
 bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const DataSetting1D& setting,
+               const PixelRect& client, const PixelRect& repaint);
+// The same plot under a record resolved by the caller (count and range evaluated for this paint).
+bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const Resolved1D& setting,
                const PixelRect& client, const PixelRect& repaint);
