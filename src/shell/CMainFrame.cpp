@@ -26,6 +26,7 @@
 #include "shell/Commands.h"
 #include "shell/Icons.h"
 #include "shell/MnemonicRouter.h"
+#include "shell/StatusField.h"
 #include "view/CDataView.h"
 #include "view/DragMode.h"
 
@@ -255,7 +256,15 @@ void CMainFrame::CreateStatusBar() {
   // brings it back afterwards.
   readyLabel = new QLabel(QStringLiteral("Ready"), statusBar());
   readyLabel->setObjectName(QStringLiteral("readyLabel"));
-  statusBar()->addWidget(readyLabel, 1);
+  statusBar()->addWidget(readyLabel, 0);
+  // The outcome of the active view's last read takes the room up to the readout; like "Ready",
+  // it gives way to a menu item's help while that is shown.
+  readOutcome = new StatusField("readOutcome", statusBar());
+  statusBar()->addWidget(readOutcome, 1);
+  // What lies under the cursor, at the right, whatever else the bar shows.
+  readout = new StatusField("readout", statusBar());
+  readout->SetWidthInCharacters(56);
+  statusBar()->addPermanentWidget(readout, 0);
 }
 
 void CMainFrame::CreateClientArea() {
@@ -492,6 +501,9 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
   auto* child = new CChildFrame;
   // The view pointer is only compared once the window is gone.
   connect(child, &QObject::destroyed, this, [this, view = child->View()] { DocumentGone(view); });
+  CDataView* view = child->View();
+  connect(view, &CDataView::readFinished, this,
+          [this, view](const ReadOutcome& outcome) { OnReadFinished(view, outcome); });
   mdiArea->addSubWindow(child);
   if (maximised) {
     child->showMaximized();
@@ -524,6 +536,8 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
     activeView = nullptr;
     ShowMenu(kFrameMenu);
     UpdateCommandStates();
+    readOutcome->SetText({});
+    readout->SetText({});
   }
 }
 
@@ -534,14 +548,37 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
   UpdateCommandStates();
   // Only another document brings its settings. The same one coming back (the program got the
   // focus back from another one) keeps what the panel shows, typed but unsent texts included.
-  if (another) settingPanel->LoadSettings(activeView->Source(), activeView->Data());
+  if (another) {
+    settingPanel->LoadSettings(activeView->Source(), activeView->Data());
+    ShowReadReport();
+    readout->SetText({});
+  }
+}
+
+void CMainFrame::OnReadFinished(CDataView* view, const ReadOutcome& outcome) {
+  readReports[view].Add(*view->Source(), *view->Data(), outcome, view->Data()->ReadSize(),
+                        QTime::currentTime());
+  if (view == activeView) ShowReadReport();
+}
+
+void CMainFrame::ShowReadReport() {
+  const auto found = activeView != nullptr ? readReports.find(activeView) : readReports.end();
+  if (found == readReports.end())
+    readOutcome->SetText({});
+  else
+    readOutcome->SetText(found->second.Text(), found->second.Failed());
 }
 
 void CMainFrame::DocumentGone(const CDataView* view) {
+  readReports.erase(view);
   if (activeView == view) activeView = nullptr;
   if (OpenDocuments().isEmpty()) {
     activeView = nullptr;
     ShowMenu(kFrameMenu);
   }
   UpdateCommandStates();
+  if (activeView == nullptr) {
+    readOutcome->SetText({});
+    readout->SetText({});
+  }
 }

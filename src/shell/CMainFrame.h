@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <map>
 
+#include "view/ReadReport.h"
+
 class CChildFrame;
 class CDataView;
 class CSettingDialog;
@@ -19,6 +21,7 @@ class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QToolBar;
+class StatusField;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -52,6 +55,10 @@ class CMainFrame : public QMainWindow {
   QSplitter* Splitter() const { return splitter; }
   QMdiArea* MdiArea() const { return mdiArea; }
   QToolBar* ToolBar() const { return toolBar; }
+  // The status bar's field with the outcome of the active view's last read, and the permanent
+  // field at its right with the readout under the cursor.
+  StatusField* ReadOutcomeField() const { return readOutcome; }
+  StatusField* ReadoutField() const { return readout; }
   // kFrameMenu or kDocumentMenu, whichever the menu bar shows.
   int CurrentMenu() const { return currentMenu; }
 
@@ -92,6 +99,9 @@ class CMainFrame : public QMainWindow {
   void DocumentActivated(CChildFrame* child);
   // A document window is gone, with the view it held; activeView never points at that view.
   void DocumentGone(const CDataView* view);
+  // A view finished a read: its report takes the outcome; the active view's is shown.
+  void OnReadFinished(CDataView* view, const ReadOutcome& outcome);
+  void ShowReadReport();
   QList<CChildFrame*> OpenDocuments() const;
   CChildFrame* CurrentDocument() const;
 
@@ -112,6 +122,9 @@ class CMainFrame : public QMainWindow {
   QMdiArea* mdiArea = nullptr;
   QToolBar* toolBar = nullptr;
   QLabel* readyLabel = nullptr;
+  StatusField* readOutcome = nullptr;
+  StatusField* readout = nullptr;
+  std::map<const CDataView*, ReadReport> readReports;  // one per open document that has read
   QObject* mnemonicRouter = nullptr;
   CDataView* activeView = nullptr;  // not owning; cleared before the view goes
 

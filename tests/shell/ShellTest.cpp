@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -26,6 +27,7 @@
 #include "shell/CChildFrame.h"
 #include "shell/CMainFrame.h"
 #include "shell/Commands.h"
+#include "shell/StatusField.h"
 #include "view/CDataView.h"
 #include "view/DragMode.h"
 
@@ -911,6 +913,53 @@ class ShellTest : public QObject {
     QTRY_COMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Insert Clipboard contents"));
     QVERIFY(!frame->CommandAction(Command::Copy)->isEnabled());
     edit->close();
+  }
+
+  // The outcome of every read of the active document stands in the status bar: the source and
+  // what was read after a good read; after a failure the reason, and that the picture is older.
+  void readOutcomeInTheStatusBar() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("o.bin"));
+    QVERIFY(WriteBytes(path, QByteArray(4096, '\x21')));
+    StatusField* field = frame->ReadOutcomeField();
+    QVERIFY(field->isVisible());
+    QVERIFY(field->FullText().isEmpty());
+    CChildFrame* first = frame->OpenDocumentWindow();
+    ReadFileAsText(*frame, path, QStringLiteral("4096"));
+    const QString clock = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
+    const QString dot = QStringLiteral(" \u00B7 ");
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(path + dot + "4,096 bytes at 0x0" + dot) +
+                                clock + "$")
+                 .match(field->FullText())
+                 .hasMatch(),
+             qPrintable(field->FullText()));
+    QVERIFY(!field->IsWarning());
+
+    QVERIFY(QFile::remove(path));
+    ClickRead(*frame);
+    const QString failed = "^" + QRegularExpression::escape("file \"" + path + "\" does not exist" + dot) +
+                           clock + QRegularExpression::escape(dot + "the picture is from the read of ") +
+                           clock + "$";
+    QVERIFY2(QRegularExpression(failed).match(field->FullText()).hasMatch(), qPrintable(field->FullText()));
+    QVERIFY(field->IsWarning());
+    QCOMPARE(Held(first->View()), QByteArray(4096, '\x21'));  // the picture stays
+
+    // Each document has its own: a new one has read nothing, and its first read says why not.
+    frame->OpenDocumentWindow();
+    QVERIFY(field->FullText().isEmpty());
+    ClickRead(*frame);  // its 1D default has no count
+    QCOMPARE(
+        field->FullText().left(field->FullText().indexOf(dot)),
+        QStringLiteral("nothing to read: count \"\" evaluated to 0, so there is nothing to read (an empty or "
+                       "invalid expression counts as 0)"));
+    Key(Qt::Key_F6, Qt::ControlModifier);
+    QCOMPARE(frame->ActiveView(), first->View());
+    QVERIFY(QRegularExpression(failed).match(field->FullText()).hasMatch());
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(Documents().isEmpty());
+    QVERIFY(field->FullText().isEmpty());
   }
 
   void exitClosesTheFrame() {

@@ -1,0 +1,50 @@
+#include "shell/StatusField.h"
+
+#include <QFontMetrics>
+#include <QPalette>
+#include <QResizeEvent>
+
+#include <cstdio>
+
+StatusField::StatusField(const char* name, QWidget* parent) : QLabel(parent) {
+  setObjectName(QString::fromLatin1(name));
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setTextFormat(Qt::PlainText);
+  setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+void StatusField::SetText(const QString& text, bool warning) {
+  if (text == full_ && warning == warning_) return;
+  full_ = text;
+  if (warning != warning_) {
+    warning_ = warning;
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, warning ? QColor(176, 0, 32)
+                                           : parentWidget()
+                                               ? parentWidget()->palette().color(QPalette::WindowText)
+                                               : QPalette().color(QPalette::WindowText));
+    setPalette(colours);
+  }
+  setToolTip(full_);
+  Fit();
+  // With QUORVEL_STATUS_TRACE set, every change is also written to standard error (the
+  // end-to-end test reads the status bar there).
+  static const bool trace = qEnvironmentVariableIsSet("QUORVEL_STATUS_TRACE");
+  if (trace) {
+    std::fprintf(stderr, "status %s: %s\n", qPrintable(objectName()), full_.toUtf8().constData());
+    std::fflush(stderr);
+  }
+}
+
+void StatusField::SetWidthInCharacters(int characters) {
+  setMinimumWidth(fontMetrics().averageCharWidth() * characters);
+}
+
+void StatusField::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  Fit();
+}
+
+void StatusField::Fit() {
+  setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width())));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A field of the status bar that shows one line of text: cut with an ellipsis where it does not
+// fit (the whole text is its tooltip), never widening the window for a long text. A field can be
+// marked as a warning, which draws its text in the palette's warning colour.
+
+#include <QLabel>
+
+class StatusField : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit StatusField(const char* name, QWidget* parent = nullptr);
+
+  void SetText(const QString& text, bool warning = false);
+  const QString& FullText() const { return full_; }
+  bool IsWarning() const { return warning_; }
+
+  // Wide enough for a text of this many average characters, not more than that.
+  void SetWidthInCharacters(int characters);
+
+ protected:
+  // Cuts the text to the new width.
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Fit();
+
+  QString full_;
+  bool warning_ = false;
+};
