@@ -1,25 +1,78 @@
-// The quorvel-snap command-line parser on any argument vector (arguments split at zero
+// The command-line parser of quorvel-snap on any argument vector (arguments split at zero
 // bytes, with known option names mixed in) and the UTF-8 / UTF-16 conversions it uses.
 // Checks: it returns; a refusal has a one-line message; an accepted command line is complete
 // for its action (a source, an interpretation, sizes within bounds, texts that fit their
-// fields); the conversions round-trip valid text and never emit unpaired surrogates.
+// fields) and its session line reads back as the same document; the conversions round-trip
+// valid text and never emit unpaired surrogates.
 
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "SnapArguments.h"
+#include "cli/DocumentOptions.h"
+#include "cli/SessionFile.h"
 #include "model/TextField.h"
 
 namespace {
 
 const char* const kWords[] = {
-    "--process", "--pid", "--file", "--base", "--offset", "--multiplier", "--1d", "--count", "--view-min",
-    "--view-max", "--2d", "--width", "--height", "--pixel-stride", "--line-stride", "--minimum", "--maximum",
-    "--addressed-line", "--text", "--bytes", "--output", "-o", "--size", "--dib", "--raw", "--hex",
-    "--list-processes", "--help", "--version", "--", "-", "first", "last", "double", "unsigned long long", "U16",
-    "B8G8R8A8", "1", "800x600", "0x0", "8192x8192", "8193x1", "-1", "4294967296", "quorvel-demo", "/dev/null",
-    "--size=", "--pid=", "--count=", "x", "",
+    "--process",
+    "--pid",
+    "--file",
+    "--base",
+    "--offset",
+    "--multiplier",
+    "--1d",
+    "--count",
+    "--view-min",
+    "--view-max",
+    "--2d",
+    "--width",
+    "--height",
+    "--pixel-stride",
+    "--line-stride",
+    "--minimum",
+    "--maximum",
+    "--addressed-line",
+    "--text",
+    "--bytes",
+    "--output",
+    "-o",
+    "--size",
+    "--dib",
+    "--raw",
+    "--hex",
+    "--list-processes",
+    "--help",
+    "--version",
+    "--session",
+    "--document",
+    "--auto",
+    "--zoom",
+    "--new",
+    "--",
+    "-",
+    "first",
+    "last",
+    "double",
+    "unsigned long long",
+    "U16",
+    "B8G8R8A8",
+    "1",
+    "800x600",
+    "0x0",
+    "8192x8192",
+    "8193x1",
+    "-1",
+    "4294967296",
+    "quorvel-demo",
+    "/dev/null",
+    "--size=",
+    "--pid=",
+    "--count=",
+    "x",
+    "",
 };
 
 bool ValidUtf16(const std::u16string& s) {
@@ -63,19 +116,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const snap::SnapOptions& o = r.options;
-  if (o.action != snap::Action::Snap) return 0;
+  if (o.action != snap::Action::Run || !o.sessionPath.empty()) return 0;
   FUZZ_CHECK(o.source != snap::SourceKind::None);
   FUZZ_CHECK(o.interpretation != snap::Interpretation::None);
   FUZZ_CHECK(o.pictureWidth >= 1 && o.pictureWidth <= snap::kMaxPictureSide);
   FUZZ_CHECK(o.pictureHeight >= 1 && o.pictureHeight <= snap::kMaxPictureSide);
   if (o.source == snap::SourceKind::ProcessName) FUZZ_CHECK(!o.processName.empty());
-  if (o.source == snap::SourceKind::File) FUZZ_CHECK(!o.filePath.empty() && o.filePath.size() <= PathText::kCapacity);
-  for (const std::u16string* t : {&o.base, &o.offset, &o.count, &o.viewMin, &o.viewMax, &o.width, &o.height, &o.pixelStride,
-                                  &o.lineStride, &o.minimum, &o.maximum, &o.byteCount, &o.processName}) {
+  if (o.source == snap::SourceKind::File)
+    FUZZ_CHECK(!o.filePath.empty() && o.filePath.size() <= PathText::kCapacity);
+  for (const std::u16string* t :
+       {&o.base, &o.offset, &o.count, &o.viewMin, &o.viewMax, &o.width, &o.height, &o.pixelStride,
+        &o.lineStride, &o.minimum, &o.maximum, &o.byteCount, &o.processName}) {
     FUZZ_CHECK(t->size() <= ExpressionText::kCapacity);
   }
   if (o.interpretation == snap::Interpretation::OneD) FUZZ_CHECK(o.elementType >= 0 && o.elementType < 10);
   if (o.interpretation == snap::Interpretation::TwoD) FUZZ_CHECK(o.colorFormat >= 0 && o.colorFormat < 12);
   FUZZ_CHECK(o.addressedLine == 0 || o.addressedLine == 1);
+
+  // The document's line in a session file reads back as the same document.
+  const std::vector<cli::SessionEntry> entries = cli::ParseSessionText(cli::SessionLine(o));
+  FUZZ_CHECK(entries.size() == 1 && entries[0].ok);
+  FUZZ_CHECK(cli::DocumentArguments(entries[0].document) == cli::DocumentArguments(o));
   return 0;
 }

@@ -619,3 +619,32 @@ TEST(SnapCommandLine, TextPictureWithoutDisplayUsesTheOffscreenPlatform) {
   EXPECT_EQ(image.size(), QSize(100, 80));
   EXPECT_EQ(qGreen(image.pixel(0, 0)), 255);  // the first cell's white box
 }
+
+TEST(SnapSession, DocumentNOfASessionFile) {
+  TempDir dir;
+  WriteFile(dir / "ten.bin", "0123456789");
+  const std::string ten = dir / "ten.bin";
+  // A session as quorvel writes it, with a malformed line between two good ones.
+  WriteFile(dir / "s.txt", "# Quorvel session\n--file '" + ten + "' --offset 2 --text --bytes 3 --auto\n--file x --bogus\n"
+                           "--file '" + ten + "' --2d U8 --width 2 --height 2 --zoom 4\n");
+  RunResult r = Snap({"--session", dir / "s.txt", "--document", "1", "--hex"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "32 33 34\n");
+  r = Snap({"--session", dir / "s.txt", "--document", "3", "--raw", dir / "three.raw"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "three.raw"), "0123");
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"--session", dir / "s.txt", "--document", "2"}, "line 3: unknown option \"--bogus\""},
+      {{"--session", dir / "s.txt", "--document", "4"}, "holds 3 documents; there is no document 4"},
+      {{"--session", dir / "s.txt", "--document", "3", "--size", "10x10"}, "line 4: --size applies to --1d and --text"},
+      {{"--session", dir / "none.txt", "--document", "1"}, "no such file"},
+      {{"--session", dir.Path(), "--document", "1"}, "is a folder, not a file"},
+  };
+  for (const auto& [args, message] : refused) {
+    r = Snap(args);
+    EXPECT_EQ(r.status, 2) << message;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}

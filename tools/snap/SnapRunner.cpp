@@ -68,61 +68,6 @@ std::string OutputOverwritingSource(const SnapOptions& o) {
 
 }  // namespace
 
-std::shared_ptr<SourceSetting> MakeSourceSetting(const SnapOptions& o) {
-  std::shared_ptr<SourceSetting> source;
-  if (o.source == SourceKind::File) {
-    auto file = std::make_shared<FileSetting>();
-    file->path.Assign(o.filePath);
-    source = file;
-  } else {
-    auto process = std::make_shared<ProcessSetting>();
-    process->targetKind = o.source == SourceKind::ProcessId ? 1 : 0;
-    process->processName.Assign(o.processName);
-    process->processId = o.processId;
-    source = process;
-  }
-  source->addressBase.Assign(o.base);
-  source->addressOffset.Assign(o.offset);
-  source->offsetMultiplier = o.multiplier;
-  return source;
-}
-
-std::shared_ptr<IDataSetting> MakeDataSetting(const SnapOptions& o) {
-  switch (o.interpretation) {
-    case Interpretation::OneD: {
-      auto s = std::make_shared<DataSetting1D>();
-      s->elementType = o.elementType;
-      s->count.Assign(o.count);
-      s->viewAuto = o.viewAuto;
-      s->viewMin.Assign(o.viewMin);
-      s->viewMax.Assign(o.viewMax);
-      return s;
-    }
-    case Interpretation::TwoD: {
-      auto s = std::make_shared<DataSetting2D>();
-      s->width.Assign(o.width);
-      s->height.Assign(o.height);
-      s->pixelStrideEnabled = o.pixelStrideEnabled;
-      s->pixelStride.Assign(o.pixelStride);
-      s->lineStrideEnabled = o.lineStrideEnabled;
-      s->lineStride.Assign(o.lineStride);
-      s->addressedLine = o.addressedLine;
-      s->colorFormat = o.colorFormat;
-      s->minimum.Assign(o.minimum);
-      s->maximum.Assign(o.maximum);
-      return s;
-    }
-    case Interpretation::Text: {
-      auto s = std::make_shared<DataSettingTEXT>();
-      s->byteCount.Assign(o.byteCount);
-      return s;
-    }
-    case Interpretation::None:
-      break;
-  }
-  return nullptr;
-}
-
 bool NeedsGlyphs(const SnapOptions& o) { return o.interpretation == Interpretation::Text && !o.pngPath.empty(); }
 
 int RunListProcesses(SnapIo& io) {

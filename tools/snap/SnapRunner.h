@@ -27,8 +27,8 @@ struct SnapIo {
 };
 
 // The records the panel would build from the same texts.
-std::shared_ptr<SourceSetting> MakeSourceSetting(const SnapOptions& options);
-std::shared_ptr<IDataSetting> MakeDataSetting(const SnapOptions& options);
+using cli::MakeDataSetting;
+using cli::MakeSourceSetting;
 
 // True when the run needs the glyph set (a TEXT picture).
 bool NeedsGlyphs(const SnapOptions& options);

@@ -13,6 +13,7 @@
 #include "SnapArguments.h"
 #include "SnapGlyphs.h"
 #include "SnapRunner.h"
+#include "cli/SessionFile.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ bool EnvironmentSet(const char* name) {
 // Qt's own notes (missing runtime directory, font fallbacks, ...) would break the rule of one
 // line on standard error that names the cause; only its critical messages get through.
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << "quorvel-snap: Qt: " << message.toStdString() << '\n';
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::cerr << "quorvel-snap: Qt: " << message.toStdString() << '\n';
 }
 
 }  // namespace
@@ -39,7 +41,7 @@ int main(int argc, char** argv) {
     return snap::kExitUsage;
   }
 
-  const snap::SnapOptions& options = parsed.options;
+  snap::SnapOptions options = parsed.options;
   switch (options.action) {
     case snap::Action::Help:
       std::cout << snap::HelpText();
@@ -48,8 +50,17 @@ int main(int argc, char** argv) {
       std::cout << "quorvel-snap " QUORVEL_VERSION "\n";
       return std::cout.flush() ? snap::kExitOk : snap::kExitNothingToShow;
     case snap::Action::ListProcesses:
-    case snap::Action::Snap:
+    case snap::Action::Run:
       break;
+  }
+
+  // --session FILE --document N: the document comes from the file, checked as if it were given.
+  if (!options.sessionPath.empty()) {
+    std::string error;
+    if (!cli::TakeSessionDocument(options, error)) {
+      std::cerr << "quorvel-snap: " << error << '\n';
+      return snap::kExitUsage;
+    }
   }
 
   // The GUI application is made only when fonts are needed; without a display it runs on the

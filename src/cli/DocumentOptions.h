@@ -1,0 +1,64 @@
+#pragma once
+// The settings of one document as the command line names them: a source, an address, an
+// interpretation, and for the desktop whether "auto" is ticked and the zoom. Texts are kept as
+// given and evaluated later, as the panel hands them on; each fits its record's field.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Settings.h"
+
+namespace cli {
+
+enum class SourceKind { None, ProcessName, ProcessId, File };
+enum class Interpretation { None, OneD, TwoD, Text };
+
+struct DocumentOptions {
+  SourceKind source = SourceKind::None;
+  std::u16string processName;
+  uint32_t processId = 0;
+  std::u16string filePath;
+
+  std::u16string base;    // hexadecimal text
+  std::u16string offset;  // expression
+  int32_t multiplier = 1;
+
+  Interpretation interpretation = Interpretation::None;
+  // 1D
+  int32_t elementType = 0;
+  std::u16string count;
+  bool viewAuto = true;
+  std::u16string viewMin, viewMax;
+  // 2D
+  int32_t colorFormat = 0;
+  std::u16string width, height;
+  bool pixelStrideEnabled = false;
+  std::u16string pixelStride;
+  bool lineStrideEnabled = false;
+  std::u16string lineStride;
+  std::u16string minimum, maximum;
+  int32_t addressedLine = 0;  // 0 first, 1 last
+  // TEXT
+  std::u16string byteCount;
+
+  // The desktop's document: "auto" ticked, and the view's zoom (1 to 128).
+  bool autoRead = false;
+  double zoom = 1.0;
+};
+
+// The records the panel would build from the same texts. The data record is null without an
+// interpretation.
+std::shared_ptr<SourceSetting> MakeSourceSetting(const DocumentOptions& options);
+std::shared_ptr<IDataSetting> MakeDataSetting(const DocumentOptions& options);
+
+// The options of a settings pair ("auto" off, zoom 1).
+DocumentOptions OptionsFromSettings(const SourceSetting& source, const IDataSetting& data);
+
+// The command-line options that recreate the document, as UTF-8 arguments: source, address
+// fields that differ from their defaults, the interpretation with every field it uses, then
+// --auto and --zoom when they are set.
+std::vector<std::string> DocumentArguments(const DocumentOptions& options);
+
+}  // namespace cli

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "model/Utf.h"
+
+using cli::Action;
+using cli::Interpretation;
+using cli::ParseDesktopArguments;
+using cli::ParseSnapArguments;
+
+namespace {
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> args;
+  std::string current;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '\'') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) args.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
+    }
+  }
+  if (any) args.push_back(current);
+  return args;
+}
+
+cli::SnapParse Parse(const std::string& line) {
+  return ParseSnapArguments(Split(line));
+}
+cli::DesktopParse ParseDesktop(const std::string& line) {
+  return ParseDesktopArguments(Split(line));
+}
+
+}  // namespace
+
+TEST(SnapCommandLine, TwoDFullCommandLine) {
+  const auto r = Parse(
+      "--pid 4242 --base 10000000 --offset 4096 --multiplier -2 --2d B8G8R8A8 --width 256 --height=2*128 "
+      "--line-stride -1024 --minimum 1 --maximum 9 --addressed-line last -o out.png --dib out.dib --raw "
+      "out.raw --hex");
+  ASSERT_TRUE(r.ok) << r.error;
+  const auto& o = r.options;
+  EXPECT_EQ(o.action, Action::Run);
+  EXPECT_EQ(o.source, cli::SourceKind::ProcessId);
+  EXPECT_EQ(o.processId, 4242u);
+  EXPECT_EQ(o.base, u"10000000");
+  EXPECT_EQ(o.offset, u"4096");
+  EXPECT_EQ(o.multiplier, -2);
+  EXPECT_EQ(o.interpretation, Interpretation::TwoD);
+  EXPECT_EQ(o.colorFormat, 2);
+  EXPECT_EQ(o.width, u"256");
+  EXPECT_EQ(o.height, u"2*128");
+  EXPECT_FALSE(o.pixelStrideEnabled);
+  EXPECT_TRUE(o.lineStrideEnabled);
+  EXPECT_EQ(o.lineStride, u"-1024");
+  EXPECT_EQ(o.minimum, u"1");
+  EXPECT_EQ(o.maximum, u"9");
+  EXPECT_EQ(o.addressedLine, 1);
+  EXPECT_EQ(o.pngPath, "out.png");
+  EXPECT_EQ(o.dibPath, "out.dib");
+  EXPECT_EQ(o.rawPath, "out.raw");
+  EXPECT_TRUE(o.hex);
+}
+
+TEST(SnapCommandLine, OneDAndTextAndDefaults) {
+  auto r = Parse(
+      "--process 'Quorvel Demo' --1d 'unsigned long long' --count 1e3/4 --view-max 5 --size 640x480 "
+      "-oout.png");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.source, cli::SourceKind::ProcessName);
+  EXPECT_EQ(r.options.processName, u"Quorvel Demo");
+  EXPECT_EQ(r.options.elementType, 7);
+  EXPECT_EQ(r.options.count, u"1e3/4");
+  EXPECT_FALSE(r.options.viewAuto);  // one bound is enough; the other stays empty (0)
+  EXPECT_EQ(r.options.viewMin, u"");
+  EXPECT_EQ(r.options.pictureWidth, 640);
+  EXPECT_EQ(r.options.pictureHeight, 480);
+  EXPECT_EQ(r.options.pngPath, "out.png");
+  EXPECT_EQ(r.options.base, u"");
+  EXPECT_EQ(r.options.multiplier, 1);
+
+  r = Parse("--file /tmp/x --1d float --count 3");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.options.viewAuto);
+  EXPECT_EQ(r.options.pictureWidth, 800);
+  EXPECT_EQ(r.options.pictureHeight, 600);
+  EXPECT_FALSE(r.options.HasOutput());
+
+  r = Parse("--file /tmp/x --text --bytes 16*4 --offset=-8");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.interpretation, Interpretation::Text);
+  EXPECT_EQ(r.options.byteCount, u"16*4");
+  EXPECT_EQ(r.options.offset, u"-8");  // a value may start with '-'
+
+  r = Parse("--file /tmp/x --2d 1 --width 10 --height 3 --pixel-stride 7");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.colorFormat, 5);
+  EXPECT_TRUE(r.options.pixelStrideEnabled);
+  EXPECT_EQ(r.options.addressedLine, 0);
+
+  r = Parse("--process café --text --bytes 1");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.processName, u"caf\u00e9");
+}
+
+TEST(SnapCommandLine, ActionsWinOrStandAlone) {
+  EXPECT_EQ(Parse("--help").options.action, Action::Help);
+  EXPECT_EQ(Parse("--pid 1 --help --text").options.action, Action::Help);
+  EXPECT_EQ(Parse("--version").options.action, Action::Version);
+  const auto list = Parse("--list-processes");
+  ASSERT_TRUE(list.ok);
+  EXPECT_EQ(list.options.action, Action::ListProcesses);
+}
+
+TEST(SnapCommandLine, RejectsBadCommandLines) {
+  const std::string longText(128, '1');
+  const std::string longPath(1024, 'a');
+  struct Case {
+    std::string line;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"", "no source"},
+      {"--text --bytes 4", "no source"},
+      {"--pid 1", "no interpretation"},
+      {"--pid 1 --file x --text --bytes 4", "only one of --process, --pid and --file"},
+      {"--pid 1 --1d int --count 1 --text --bytes 4", "only one of --1d, --2d and --text"},
+      {"--pid 1 --pid 2 --text --bytes 4", "--pid given more than once"},
+      {"--pid abc --text --bytes 4", "--pid needs a decimal"},
+      {"--pid -5 --text --bytes 4", "--pid needs a decimal"},
+      {"--pid 4294967296 --text --bytes 4", "--pid needs a decimal"},
+      {"--pid '' --text --bytes 4", "--pid needs a decimal"},
+      {"--process '' --text --bytes 4", "non-empty"},
+      {"--file '' --text --bytes 4", "--file needs a path"},
+      {"--pid 1 --multiplier 1.5 --text --bytes 4", "--multiplier"},
+      {"--pid 1 --multiplier 2147483648 --text --bytes 4", "--multiplier"},
+      {"--pid 1 --multiplier +-5 --text --bytes 4", "--multiplier"},
+      {"--pid 1 --1d integer --count 4", "unknown element type"},
+      {"--pid 1 --1d int", "--1d needs --count"},
+      {"--pid 1 --2d RGBA --width 1 --height 1", "unknown colour format"},
+      {"--pid 1 --2d U8 --width 1", "needs --width EXPR and --height EXPR"},
+      {"--pid 1 --2d U8 --width 1 --height 1 --addressed-line middle", "--addressed-line"},
+      {"--pid 1 --text", "--text needs --bytes"},
+      {"--pid 1 --text --bytes 4 --count 3", "--count is used only with --1d"},
+      {"--pid 1 --1d int --count 4 --width 3", "--width is used only with --2d"},
+      {"--pid 1 --2d U8 --width 1 --height 1 --bytes 3", "--bytes is used only with --text"},
+      {"--pid 1 --text --bytes 4 --dib x.dib", "--dib writes 2D images only"},
+      {"--pid 1 --2d U8 --width 1 --height 1 --size 10x10", "--size applies"},
+      {"--pid 1 --text --bytes 4 --size 10", "--size needs"},
+      {"--pid 1 --text --bytes 4 --size 0x10", "--size needs"},
+      {"--pid 1 --text --bytes 4 --size 10x-1", "--size needs"},
+      {"--pid 1 --text --bytes 4 --size 8193x10", "--size needs"},
+      {"--pid 1 --text --bytes 4 --size 10x10x10", "--size needs"},
+      {"--pid 1 --text --bytes 4 --size x", "--size needs"},
+      {"--pid 1 --text --bytes 4 -o ''", "--output needs a file name"},
+      {"--pid 1 --text --bytes 4 --raw", "--raw needs a value"},
+      {"--pid 1 --text --bytes 4 --hex=yes", "--hex takes no value"},
+      {"--pid 1 --text --bytes 4 --colour", "unknown option \"--colour\""},
+      {"--pid 1 --text --bytes 4 -x", "unknown option \"-x\""},
+      {"--pid 1 --text --bytes 4 stray", "unexpected argument \"stray\""},
+      {"--pid 1 --text --bytes 4 -- stray", "unexpected argument \"stray\""},
+      {"--list-processes --pid 1", "--list-processes takes no other options"},
+      {"--pid 1 --text --bytes " + longText, "--bytes is longer than 127 characters"},
+      {"--process \xFF --text --bytes 4", "the value of --process is not UTF-8 text"},
+      {"--file /tmp/\xC3 --text --bytes 4", "the value of --file is not UTF-8 text"},
+      {"--pid 1 --text --bytes 4 --auto", "--auto is an option of quorvel, the desktop program"},
+      {"--pid 1 --text --bytes 4 --zoom 2", "--zoom is an option of quorvel"},
+      {"--pid 1 --text --bytes 4 --new --pid 2 --text --bytes 4", "--new is an option of quorvel"},
+      {"--session s.txt", "--session FILE needs --document N"},
+      {"--session s.txt --document 0", "--document needs a document number"},
+      {"--session s.txt --document x", "--document needs a document number"},
+      {"--session s.txt --document 1 --pid 3", "give no document options with it (got --pid)"},
+      {"--session '' --document 1", "--session needs a file name"},
+      {"--pid 1 --text --bytes 4 --document 2", "--document is used only with --session"},
+      {"--file " + longPath + " --text --bytes 4", "--file is longer than 1023 characters"},
+  };
+  for (const Case& c : cases) {
+    const auto r = Parse(c.line);
+    EXPECT_FALSE(r.ok) << c.line;
+    EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.line << "\n  gave: " << r.error;
+  }
+}
+
+TEST(SnapCommandLine, LongestFieldsAreAccepted) {
+  const std::string text(127, '1');
+  const std::string path(1023, 'a');
+  const auto r = Parse("--file " + path + " --text --bytes " + text);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.byteCount.size(), 127u);
+  EXPECT_EQ(r.options.filePath.size(), 1023u);
+}
+
+TEST(SnapCommandLine, Utf8RoundTripAndMalformedInput) {
+  EXPECT_EQ(Utf8ToUtf16("a\xC3\xA9\xF0\x9F\x98\x80"), u"a\u00e9\U0001F600");
+  EXPECT_EQ(Utf16ToUtf8(u"a\u00e9\U0001F600"), "a\xC3\xA9\xF0\x9F\x98\x80");
+  // Malformed: stray continuation, truncated sequence, overlong form, encoded surrogate.
+  EXPECT_EQ(Utf8ToUtf16("\x80x"), u"\uFFFDx");
+  EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), u"\uFFFD");
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD");
+  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+TEST(SnapCommandLine, SessionDocumentWithOutputs) {
+  const auto r = Parse("--session 'my session.txt' --document 2 -o x.png --size 100x80");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.sessionPath, "my session.txt");
+  EXPECT_EQ(r.options.sessionDocument, 2);
+  EXPECT_EQ(r.options.pngPath, "x.png");
+  EXPECT_TRUE(r.options.sizeGiven);
+  EXPECT_EQ(r.options.source, cli::SourceKind::None);  // taken from the file later
+}
+
+TEST(DesktopCommandLine, DocumentsSessionsAndActions) {
+  auto r = ParseDesktop("");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.options.action, Action::Run);
+  EXPECT_TRUE(r.options.items.empty());
+
+  EXPECT_EQ(ParseDesktop("--help").options.action, Action::Help);
+  EXPECT_EQ(ParseDesktop("--version").options.action, Action::Version);
+  EXPECT_EQ(ParseDesktop("--pid 1 --text --bytes 4 --new --help").options.action, Action::Help);
+
+  r = ParseDesktop(
+      "--process quorvel-demo --base 10000000 --offset 4096 --2d B8G8R8A8 --width 256 --height 256 --auto "
+      "--zoom 2.5 "
+      "--new --session 'a b.txt' --new --file /tmp/x --1d float --count 1024");
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.options.items.size(), 3u);
+  const cli::DocumentOptions& first = r.options.items[0].document;
+  EXPECT_TRUE(r.options.items[0].sessionPath.empty());
+  EXPECT_EQ(first.source, cli::SourceKind::ProcessName);
+  EXPECT_EQ(first.processName, u"quorvel-demo");
+  EXPECT_EQ(first.interpretation, Interpretation::TwoD);
+  EXPECT_TRUE(first.autoRead);
+  EXPECT_EQ(first.zoom, 2.5);
+  EXPECT_EQ(r.options.items[1].sessionPath, "a b.txt");
+  const cli::DocumentOptions& third = r.options.items[2].document;
+  EXPECT_EQ(third.source, cli::SourceKind::File);
+  EXPECT_EQ(third.interpretation, Interpretation::OneD);
+  EXPECT_FALSE(third.autoRead);  // --auto belongs to the document it follows
+  EXPECT_EQ(third.zoom, 1.0);
+
+  // The desktop opens a document with an empty name or path as the panel can hold one.
+  r = ParseDesktop("--process '' --text --bytes 4");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.items.at(0).document.processName, u"");
+}
+
+TEST(DesktopCommandLine, RefusesWhatOnlySnapTakesAndMalformedDocuments) {
+  const std::string doc = "--pid 1 --2d U8 --width 4 --height 4";
+  struct Case {
+    std::string line;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {doc + " -o x.png", "-o is an output option of quorvel-snap; quorvel does not take it"},
+      {doc + " --output=x.png", "--output is an output option of quorvel-snap"},
+      {doc + " --dib x.dib", "--dib is an output option of quorvel-snap"},
+      {doc + " --raw x.raw", "--raw is an output option of quorvel-snap"},
+      {doc + " --hex", "--hex is an output option of quorvel-snap"},
+      {doc + " --size 10x10", "--size is an output option of quorvel-snap"},
+      {"--list-processes", "--list-processes is an option of quorvel-snap"},
+      {doc + " --document 1", "--document is an option of quorvel-snap"},
+      {"--new " + doc, "nothing comes before it"},
+      {doc + " --new", "nothing follows --new"},
+      {doc + " --new --new " + doc, "nothing follows --new"},
+      {"--session a.txt " + doc, "--session FILE opens the documents of the file and takes no other options"},
+      {"--session ''", "--session needs a file name"},
+      {doc + " --zoom 0", "--zoom needs a number from 1 to 128, not \"0\""},
+      {doc + " --zoom 129", "--zoom needs a number"},
+      {doc + " --zoom nan", "--zoom needs a number"},
+      {doc + " --zoom inf", "--zoom needs a number"},
+      {doc + " --zoom 2x", "--zoom needs a number"},
+      {doc + " --zoom ''", "--zoom needs a number"},
+      {doc + " --auto=yes", "--auto takes no value"},
+      {doc + " --auto --auto", "--auto given more than once for one document"},
+      {doc + " --new --text --bytes 4", "document 2: no source given"},
+      {doc + " --new " + doc + " --count 3", "document 2: --count is used only with --1d"},
+      {"--auto", "no source given"},
+      {"stray", "unexpected argument \"stray\""},
+      {"--frobnicate", "unknown option \"--frobnicate\""},
+  };
+  for (const Case& c : cases) {
+    const auto r = ParseDesktop(c.line);
+    EXPECT_FALSE(r.ok) << c.line;
+    EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.line << "\n  gave: " << r.error;
+    EXPECT_EQ(r.error.find('\n'), std::string::npos) << c.line;
+  }
+}

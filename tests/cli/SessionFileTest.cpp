@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/ArgumentQuoting.h"
+#include "cli/CommandLine.h"
+#include "cli/DocumentOptions.h"
+#include "cli/SessionFile.h"
+#include "model/Utf.h"
+
+namespace fs = std::filesystem;
+using cli::DocumentOptions;
+using cli::Interpretation;
+
+namespace {
+
+DocumentOptions TwoDDocument() {
+  DocumentOptions o;
+  o.source = cli::SourceKind::ProcessName;
+  o.processName = u"quorvel-demo";
+  o.base = u"10000000";
+  o.offset = u"4096";
+  o.interpretation = Interpretation::TwoD;
+  o.colorFormat = 2;
+  o.width = u"256";
+  o.height = u"256";
+  return o;
+}
+
+// Every field a document line carries, compared as the command line writes them.
+void ExpectSameDocument(const DocumentOptions& a, const DocumentOptions& b) {
+  EXPECT_EQ(cli::DocumentArguments(a), cli::DocumentArguments(b));
+  EXPECT_EQ(a.processName, b.processName);
+  EXPECT_EQ(a.filePath, b.filePath);
+  EXPECT_EQ(a.offset, b.offset);
+  EXPECT_EQ(a.count, b.count);
+  EXPECT_EQ(a.autoRead, b.autoRead);
+  EXPECT_EQ(a.zoom, b.zoom);
+}
+
+class TempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("quorvel-session-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+  std::string Write(const std::string& name, const std::string& text) {
+    const fs::path path = folder / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  fs::path folder;
+};
+
+}  // namespace
+
+TEST(ArgumentQuoting, EveryTextSurvivesQuoteAndSplit) {
+  std::string ascii;
+  for (int c = 1; c < 128; ++c) ascii += static_cast<char>(c);
+  const std::vector<std::string> texts = {
+      "",
+      "plain-1.5/x",
+      "two words",
+      "it's",
+      "'",
+      "''",
+      "\"",
+      "\\",
+      "\\'",
+      "$HOME",
+      "`id`",
+      "$(id)",
+      "a;b|c&d",
+      "#not a comment",
+      "*?[]{}~",
+      "\t",
+      "\n",
+      "line\nbreak",
+      "\r\n",
+      "\x7F",
+      "\x1B[0m",
+      "caf\xC3\xA9",
+      "\xE6\xB0\xB4",
+      "\xF0\x9F\x98\x80",
+      "\xE2\x80\xA8",
+      "\xEF\xBF\xBD",
+      ascii,
+  };
+  for (const std::string& text : texts) {
+    const std::string quoted = cli::QuoteArgument(text);
+    EXPECT_EQ(quoted.find('\n'), std::string::npos) << quoted;  // a line never breaks
+    const cli::SplitResult split = cli::SplitArguments(quoted + " next");
+    ASSERT_TRUE(split.ok) << quoted << ": " << split.error;
+    ASSERT_EQ(split.arguments.size(), 2u) << quoted;
+    EXPECT_EQ(split.arguments[0], text) << quoted;
+  }
+  EXPECT_EQ(cli::QuoteArgument("4096"), "4096");
+  EXPECT_EQ(cli::QuoteArgument("a b"), "'a b'");
+  EXPECT_EQ(cli::QuoteArgument("it's"), "'it'\\''s'");
+  EXPECT_EQ(cli::QuoteArgument("1\n2"), "$'1\\n2'");
+}
+
+TEST(ArgumentQuoting, ReadsTheShellFormsAPersonTypes) {
+  const auto split = cli::SplitArguments(
+      "  --offset \"a \\\"b\\\" \\\\ \\n\"\t--count 1\\ 2 $'\\x41\\u00e9\\101\\t' x'y'\"z\" # comment");
+  ASSERT_TRUE(split.ok) << split.error;
+  const std::vector<std::string> expected = {"--offset",
+                                             "a \"b\" \\ \\n",
+                                             "--count",
+                                             "1 2",
+                                             "A\xC3\xA9"
+                                             "A\t",
+                                             "xyz"};
+  EXPECT_EQ(split.arguments, expected);
+}
+
+TEST(SessionFile, RoundTripOfEveryCharacterAFieldHolds) {
+  // 127 units each: all of ASCII but the zero, and a mix of quotes, blanks and non-ASCII
+  // characters (one of them outside the basic plane, two units).
+  std::u16string ascii;
+  for (char16_t c = 1; c < 128; ++c) ascii += c;
+  std::u16string mixed;
+  while (mixed.size() + 14 <= 127) mixed += u"'\"\\ \t\n$`\u00e9\u6c34\U0001F600\u2028";
+  while (mixed.size() < 127) mixed += u'x';
+
+  std::vector<DocumentOptions> documents;
+  DocumentOptions a = TwoDDocument();
+  a.offset = ascii;
+  a.width = mixed;
+  a.minimum = u"-1e3";
+  a.pixelStrideEnabled = true;  // enabled with an empty text
+  a.lineStrideEnabled = true;
+  a.lineStride = u"-1024";
+  a.addressedLine = 1;
+  a.autoRead = true;
+  a.zoom = 2.75;
+  documents.push_back(a);
+
+  DocumentOptions b;
+  b.source = cli::SourceKind::File;
+  b.filePath = u"/tmp/a folder/it's \u00e9\n.bin";
+  b.multiplier = -3;
+  b.interpretation = Interpretation::OneD;
+  b.elementType = 7;  // "unsigned long long": a name with blanks
+  b.count = mixed;
+  b.viewAuto = false;  // both bounds empty, still not automatic
+  documents.push_back(b);
+
+  DocumentOptions c;
+  c.source = cli::SourceKind::ProcessId;
+  c.processId = 4294967295u;
+  c.interpretation = Interpretation::Text;
+  c.byteCount = u"";
+  documents.push_back(c);
+
+  const std::string text = cli::SessionText(documents);
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;  // a comment and one line each
+  const std::vector<cli::SessionEntry> entries = cli::ParseSessionText(text);
+  ASSERT_EQ(entries.size(), documents.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_TRUE(entries[i].ok) << entries[i].error;
+    EXPECT_EQ(entries[i].line, static_cast<int>(i + 2));
+    ExpectSameDocument(entries[i].document, documents[i]);
+  }
+  EXPECT_EQ(entries[0].document.offset, ascii);
+  EXPECT_EQ(entries[0].document.width, mixed);
+  EXPECT_TRUE(entries[0].document.pixelStrideEnabled);
+  EXPECT_FALSE(entries[1].document.viewAuto);
+  EXPECT_EQ(entries[2].document.processId, 4294967295u);
+}
+
+TEST(SessionFile, RecordsToLineAndBack) {
+  auto source = std::make_shared<FileSetting>();
+  source->path = u"/data/frame.raw";
+  source->addressOffset = u"16*64";
+  source->offsetMultiplier = 4;
+  auto data = std::make_shared<DataSetting2D>();
+  data->colorFormat = 7;
+  data->width = u"512";
+  data->height = u"512";
+  data->minimum = u"0";
+  data->maximum = u"65535";
+  const DocumentOptions o = cli::OptionsFromSettings(*source, *data);
+  EXPECT_EQ(
+      cli::SessionLine(o),
+      "--file /data/frame.raw --offset '16*64' --multiplier 4 --2d U16 --width 512 --height 512 --minimum 0 "
+      "--maximum 65535");
+  const auto back = cli::ParseSessionText(cli::SessionLine(o));
+  ASSERT_EQ(back.size(), 1u);
+  ASSERT_TRUE(back[0].ok) << back[0].error;
+  const auto file = std::dynamic_pointer_cast<FileSetting>(cli::MakeSourceSetting(back[0].document));
+  const auto image = std::dynamic_pointer_cast<DataSetting2D>(cli::MakeDataSetting(back[0].document));
+  ASSERT_TRUE(file && image);
+  EXPECT_EQ(file->path, source->path);
+  EXPECT_EQ(file->addressOffset, source->addressOffset);
+  EXPECT_EQ(file->offsetMultiplier, 4);
+  EXPECT_EQ(image->colorFormat, 7);
+  EXPECT_EQ(image->maximum, data->maximum);
+}
+
+TEST(SessionFile, AnUnpairedSurrogateIsWrittenAsTheReplacementCharacter) {
+  DocumentOptions o = TwoDDocument();
+  o.offset = std::u16string(u"1+") + char16_t(0xD800);
+  const auto entries = cli::ParseSessionText(cli::SessionLine(o));
+  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_TRUE(entries[0].ok) << entries[0].error;
+  EXPECT_EQ(entries[0].document.offset, u"1+\uFFFD");
+}
+
+TEST(SessionFile, EachMalformedLineIsNamedAndTheOthersStillOpen) {
+  const std::string good = "--pid 7 --text --bytes 16";
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"--pid 7 --text --bytes 16 --colour red", "unknown option \"--colour\""},
+      {"--pid 7 --text --bytes 'sixteen", "column 24: the single quote opened here is not closed"},
+      {"--pid 7 --text --bytes \"16", "column 24: the double quote opened here is not closed"},
+      {"--pid 7 --text --bytes $'16", "column 24: the $' quote opened here is not closed"},
+      {"--pid 7 --text --bytes $'\\q'", "column 26: unknown escape \\q"},
+      {"--pid 7 --text --bytes $'1\\x006'", "an escape makes a zero character"},
+      {"--pid 7 --text --bytes 1\\", "a backslash at the end of the line escapes nothing"},
+      {"--pid 7 --text --bytes \xFF", "is not UTF-8 text"},
+      {std::string("--pid 7 --text --bytes 1\0", 25), "holds a zero byte"},
+      {"--pid 7 --text --bytes 16 -o x.png", "-o is not used in a session file"},
+      {"--pid 7 --text --bytes 16 --new", "--new is not used in a session file: each line is one document"},
+      {"--session other.txt", "--session is not used in a session file"},
+      {"--help", "--help is not used in a session file"},
+      {"--text --bytes 16", "no source given"},
+      {"--pid 7", "no interpretation given"},
+      {"--pid 7 --text --bytes " + std::string(128, '1'), "--bytes is longer than 127 characters"},
+      {"--pid 7 --text --bytes 16 --zoom 500", "--zoom needs a number from 1 to 128"},
+      {"--pid 7 --text --bytes 16 stray", "unexpected argument \"stray\""},
+  };
+  for (const Case& c : cases) {
+    const std::string text = "# saved\n" + good + "\n\n" + c.line + "\r\n" + good + "\n";
+    const auto entries = cli::ParseSessionText(text);
+    ASSERT_EQ(entries.size(), 3u) << c.line;
+    EXPECT_TRUE(entries[0].ok && entries[2].ok) << c.line;
+    EXPECT_EQ(entries[0].line, 2);
+    EXPECT_EQ(entries[2].line, 5);
+    EXPECT_FALSE(entries[1].ok) << c.line;
+    EXPECT_EQ(entries[1].line, 4);
+    EXPECT_EQ(entries[1].error.rfind("line 4: ", 0), 0u) << entries[1].error;
+    EXPECT_NE(entries[1].error.find(c.message), std::string::npos)
+        << c.line << "\n  gave: " << entries[1].error;
+    EXPECT_EQ(entries[1].error.find('\n'), std::string::npos) << entries[1].error;
+  }
+}
+
+TEST(SessionFile, BlankLinesCommentsMarkAndLineEnds) {
+  const auto entries = cli::ParseSessionText(
+      "\xEF\xBB\xBF# one\r\n\t\r\n   # two\n--pid 1 --text --bytes 2 # a remark\n--pid 2 --text --bytes 3");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(entries[0].ok && entries[1].ok);
+  EXPECT_EQ(entries[0].line, 4);
+  EXPECT_EQ(entries[1].document.processId, 2u);  // the last line needs no line end
+  EXPECT_TRUE(cli::ParseSessionText("").empty());
+}
+
+TEST_F(TempFolder, ReadingRefusesWhatIsNoSessionFile) {
+  std::string text, error;
+  EXPECT_FALSE(cli::ReadSessionFile((folder / "missing.txt").string(), text, error));
+  EXPECT_NE(error.find("no such file"), std::string::npos) << error;
+  EXPECT_FALSE(cli::ReadSessionFile(folder.string(), text, error));
+  EXPECT_NE(error.find("is a folder, not a file"), std::string::npos) << error;
+  const std::string big = Write("big.txt", std::string(cli::kMaxSessionBytes + 1, '#'));
+  EXPECT_FALSE(cli::ReadSessionFile(big, text, error));
+  EXPECT_NE(error.find("larger than 4 MiB"), std::string::npos) << error;
+  const std::string good = Write("good.txt", "--pid 1 --text --bytes 2\n");
+  ASSERT_TRUE(cli::ReadSessionFile(good, text, error)) << error;
+  EXPECT_EQ(text, "--pid 1 --text --bytes 2\n");
+}
+
+TEST_F(TempFolder, SnapTakesDocumentNOfASession) {
+  const std::string path = Write("s.txt",
+                                 "# session\n--pid 11 --text --bytes 4 --auto\n--pid 12 --bogus\n"
+                                 "--pid 13 --1d int --count 3 --zoom 4\n");
+  const auto take = [&](int n, const std::string& extra, std::string& error) {
+    cli::SnapParse parsed =
+        cli::ParseSnapArguments({"--session", path, "--document", std::to_string(n), "--dib", extra});
+    EXPECT_TRUE(parsed.ok) << parsed.error;
+    cli::SnapOptions options = parsed.options;
+    const bool ok = cli::TakeSessionDocument(options, error);
+    return std::make_pair(ok, options);
+  };
+  std::string error;
+  auto [ok, options] = take(1, "x.dib", error);
+  EXPECT_FALSE(ok);  // a TEXT document gives no clipboard block
+  EXPECT_NE(error.find("line 2: --dib writes 2D images only"), std::string::npos) << error;
+
+  cli::SnapParse parsed = cli::ParseSnapArguments({"--session", path, "--document", "1", "--hex"});
+  ASSERT_TRUE(parsed.ok);
+  ASSERT_TRUE(cli::TakeSessionDocument(parsed.options, error)) << error;
+  EXPECT_EQ(parsed.options.processId, 11u);
+  EXPECT_TRUE(parsed.options.hex);
+
+  parsed = cli::ParseSnapArguments({"--session", path, "--document", "2"});
+  EXPECT_FALSE(cli::TakeSessionDocument(parsed.options, error));
+  EXPECT_NE(error.find("line 3: unknown option \"--bogus\""), std::string::npos) << error;
+
+  parsed = cli::ParseSnapArguments({"--session", path, "--document", "4"});
+  EXPECT_FALSE(cli::TakeSessionDocument(parsed.options, error));
+  EXPECT_NE(error.find("holds 3 documents; there is no document 4"), std::string::npos) << error;
+
+  parsed = cli::ParseSnapArguments({"--session", (folder / "none.txt").string(), "--document", "1"});
+  EXPECT_FALSE(cli::TakeSessionDocument(parsed.options, error));
+  EXPECT_NE(error.find("no such file"), std::string::npos) << error;
+}
