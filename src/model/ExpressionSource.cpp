@@ -185,6 +185,8 @@ double Value(expression_source::Peek peek, const unsigned char* b, std::size_t n
 
 // Pointer width of the process: the class byte of its executable's ELF header.
 int PointerBytes(ExpressionSourceScope::State& s, uint32_t id) {
+  // The modules that a sym in the same scope looked up know it without another read.
+  if (s.pointerBytes == 0 && s.modules) s.pointerBytes = s.modules->PointerBytes();
   if (s.pointerBytes == 0) {
     unsigned char ident[5] = {};
     const os::FileReadResult r =

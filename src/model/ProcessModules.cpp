@@ -43,15 +43,23 @@ std::shared_ptr<const os::ElfSymbols> LoadFile(const std::string& path, uint64_t
 }  // namespace
 
 std::shared_ptr<ProcessModules> ProcessModules::Of(uint32_t id) {
-  auto mapped = os::ReadMappedFiles(id);
-  if (!mapped) return nullptr;
+  auto text = os::ReadMapsText(id);
+  if (!text) return nullptr;
   auto& processes = Processes();
+  // An unchanged text needs no parsing; a changed one (the heap grew, say) may still list the
+  // same files.
+  std::optional<std::vector<os::MappedFile>> mapped;
   for (auto it = processes.begin(); it != processes.end(); ++it) {
-    if ((*it)->id_ == id && (*it)->mapped_ == *mapped) {
-      std::rotate(processes.begin(), it, it + 1);
-      return processes.front();
+    if ((*it)->id_ != id) continue;
+    if ((*it)->mapsText_ != *text) {
+      if (!mapped) mapped = os::ParseMappedFiles(*text);
+      if ((*it)->mapped_ != *mapped) continue;
+      (*it)->mapsText_ = std::move(*text);
     }
+    std::rotate(processes.begin(), it, it + 1);
+    return processes.front();
   }
+  if (!mapped) mapped = os::ParseMappedFiles(*text);
 
   auto entry = std::make_shared<ProcessModules>();
   entry->id_ = id;
@@ -80,6 +88,7 @@ std::shared_ptr<ProcessModules> ProcessModules::Of(uint32_t id) {
     if (exe != entry->modules_.end()) std::rotate(entry->modules_.begin(), exe, exe + 1);
   }
   entry->mapped_ = std::move(*mapped);
+  entry->mapsText_ = std::move(*text);
 
   processes.insert(processes.begin(), entry);
   if (processes.size() > kProcessesKept) processes.resize(kProcessesKept);
@@ -124,6 +133,11 @@ std::optional<uint64_t> ProcessModules::Lookup(Module& module, std::string_view 
   // The load bias: where the first mapping lies against where the file's layout puts it.
   const uint64_t laidOut = symbols->AddressOfFileOffset(module.offset).value_or(module.offset);
   return module.start - laidOut + *value;
+}
+
+int ProcessModules::PointerBytes() {
+  const os::ElfSymbols* exe = modules_.empty() ? nullptr : Symbols(modules_.front());
+  return exe ? (exe->Is64Bit() ? 8 : 4) : 0;
 }
 
 ProcessModules::SymbolAddress ProcessModules::FindSymbol(std::string_view text) {

@@ -36,6 +36,9 @@ class ProcessModules {
   // "module!name" only the object of that file name ("" before the "!": the executable).
   SymbolAddress FindSymbol(std::string_view text);
 
+  // The pointer width of the process (the class of its executable): 8 or 4; 0 when unknown.
+  int PointerBytes();
+
   uint32_t Id() const { return id_; }
 
  private:
@@ -59,6 +62,7 @@ class ProcessModules {
   std::optional<uint64_t> Lookup(Module& module, std::string_view name);
 
   uint32_t id_ = 0;
+  std::string mapsText_;                // the map list last seen: the same text is the same entry
   std::vector<os::MappedFile> mapped_;  // what the entry was made from
   std::vector<Module> modules_;         // the executable first, then in address order
 };

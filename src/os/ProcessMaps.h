@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os {
@@ -24,6 +25,11 @@ struct MappedFile {
 // heap, the stack and the kernel's own objects are left out); nothing when they cannot be read
 // (no such process, or one this user may not inspect).
 std::optional<std::vector<MappedFile>> ReadMappedFiles(uint32_t id);
+
+// The same in two steps: the text the kernel gives (nothing when it cannot be read), and the
+// file-backed mappings it lists.
+std::optional<std::string> ReadMapsText(uint32_t id);
+std::vector<MappedFile> ParseMappedFiles(std::string_view text);
 
 // Inode of the process's executable file; nothing when it cannot be looked at.
 std::optional<uint64_t> ExecutableInode(uint32_t id);

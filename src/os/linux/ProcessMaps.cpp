@@ -99,12 +99,13 @@ bool ParseLine(std::string_view line, MappedFile& m) {
 
 }  // namespace
 
-std::optional<std::vector<MappedFile>> ReadMappedFiles(uint32_t id) {
+std::optional<std::string> ReadMapsText(uint32_t id) {
   if (id == 0 || id > static_cast<uint32_t>(INT_MAX)) return std::nullopt;
-  const auto text = ReadProcText("/proc/" + std::to_string(id) + "/maps");
-  if (!text) return std::nullopt;
+  return ReadProcText("/proc/" + std::to_string(id) + "/maps");
+}
+
+std::vector<MappedFile> ParseMappedFiles(std::string_view rest) {
   std::vector<MappedFile> files;
-  std::string_view rest = *text;
   while (!rest.empty()) {
     const auto newline = rest.find('\n');
     const std::string_view line = rest.substr(0, newline);
@@ -113,6 +114,12 @@ std::optional<std::vector<MappedFile>> ReadMappedFiles(uint32_t id) {
     if (ParseLine(line, m)) files.push_back(std::move(m));
   }
   return files;
+}
+
+std::optional<std::vector<MappedFile>> ReadMappedFiles(uint32_t id) {
+  const auto text = ReadMapsText(id);
+  if (!text) return std::nullopt;
+  return ParseMappedFiles(*text);
 }
 
 std::optional<uint64_t> ExecutableInode(uint32_t id) {

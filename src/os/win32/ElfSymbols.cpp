@@ -8,6 +8,14 @@ std::optional<std::vector<MappedFile>> ReadMappedFiles(uint32_t) {
   return std::nullopt;
 }
 
+std::optional<std::string> ReadMapsText(uint32_t) {
+  return std::nullopt;
+}
+
+std::vector<MappedFile> ParseMappedFiles(std::string_view) {
+  return {};
+}
+
 std::optional<uint64_t> ExecutableInode(uint32_t) {
   return std::nullopt;
 }
