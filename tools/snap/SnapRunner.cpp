@@ -5,8 +5,6 @@
 #include <new>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "SnapMessages.h"
 #include "SnapOutput.h"
 #include "gl/Fill.h"
@@ -14,6 +12,7 @@
 #include "model/Expression.h"
 #include "model/ExpressionSource.h"
 #include "model/Vocabulary.h"
+#include "os/FileIdentity.h"
 #include "os/ProcessList.h"
 #include "render/DecodeImage.h"
 #include "render/OffscreenImage.h"
@@ -53,15 +52,11 @@ std::unique_ptr<OffscreenImage> MakePictureImage(const SnapOptions& o) {
 // this tool must only ever read.
 std::string OutputOverwritingSource(const SnapOptions& o) {
   if (o.source != SourceKind::File) return {};
-  struct stat source {};
-  if (::stat(Utf16ToUtf8(o.filePath).c_str(), &source) != 0) return {};
+  const std::string source = Utf16ToUtf8(o.filePath);
   const std::pair<const char*, const std::string*> outputs[] = {{"--output", &o.pngPath}, {"--dib", &o.dibPath},
                                                                 {"--raw", &o.rawPath}};
   for (const auto& [option, path] : outputs) {
-    struct stat target {};
-    if (!path->empty() && ::stat(path->c_str(), &target) == 0 && target.st_dev == source.st_dev &&
-        target.st_ino == source.st_ino)
-      return option;
+    if (!path->empty() && os::SameFile(*path, source)) return option;
   }
   return {};
 }
