@@ -8,10 +8,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
+#include "os/win32/WideText.h"
+#endif
 
 #include "gl/ClipboardDib.h"
 #include "render/OffscreenImage.h"
@@ -28,7 +29,11 @@ std::string Quoted(const std::string& path) {
 
 // "dir/name" -> "dir/.name.snap-XXXXXX" (in the same folder, so rename stays on one file system).
 std::string TemporaryTemplate(const std::string& path) {
+#ifdef _WIN32
+  const auto slash = path.find_last_of("/\\:");
+#else
   const auto slash = path.rfind('/');
+#endif
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   return dir + "." + name + ".snap-XXXXXX";
@@ -47,28 +52,30 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
   return true;
 }
 
+// Moves the staged file over the destination in one step.
+bool ReplaceWith(const std::string& staged, const std::string& destination) {
+#ifdef _WIN32
+  // rename() refuses an existing destination on Windows.
+  const auto from = os::Utf8ToWide(staged);
+  const auto to = os::Utf8ToWide(destination);
+  if (!from || !to) {
+    errno = EINVAL;
+    return false;
+  }
+  if (MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return false;
+#else
+  return ::rename(staged.c_str(), destination.c_str()) == 0;
+#endif
+}
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> MakeDibBlock(const OffscreenImage& image) {
   std::vector<uint8_t> block = gl::MakeClipboardDib(image.Buffer(), image.imageWidth, image.imageHeight);
   if (block.empty()) return std::nullopt;
   return block;
-}
-
-std::optional<std::vector<uint8_t>> EncodePng(const uint8_t* bgra, int32_t width, int32_t height, int32_t pitch) {
-  if (bgra == nullptr || width <= 0 || height <= 0 || pitch < width * 4LL) return std::nullopt;
-  // Little-endian B, G, R, X bytes are the 0xXXRRGGBB words of Format_RGB32.
-  const QImage view(bgra, width, height, pitch, QImage::Format_RGB32);
-  const QImage opaque = view.convertToFormat(QImage::Format_RGB888);
-  if (opaque.isNull()) return std::nullopt;
-  QByteArray encoded;
-  QBuffer device(&encoded);
-  if (!device.open(QIODevice::WriteOnly) || !opaque.save(&device, "PNG")) return std::nullopt;
-  try {
-    return std::vector<uint8_t>(encoded.begin(), encoded.end());
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
 }
 
 std::string HexDump(const std::vector<uint8_t>& bytes) {
@@ -99,10 +106,12 @@ bool StagedFiles::Stage(const std::string& path, const std::vector<uint8_t>& byt
     error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
     return false;
   }
+#ifndef _WIN32
   // mkstemp creates 0600; give the file the mode a plain create would give it.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
+#endif
   const bool written = WriteAll(fd, bytes.data(), bytes.size());
   const int savedErrno = errno;
   const bool closed = ::close(fd) == 0;
@@ -118,7 +127,7 @@ bool StagedFiles::Stage(const std::string& path, const std::vector<uint8_t>& byt
 bool StagedFiles::Commit(std::string& error) {
   while (!entries_.empty()) {
     const Entry& e = entries_.front();
-    if (::rename(e.temporary.c_str(), e.destination.c_str()) != 0) {
+    if (!ReplaceWith(e.temporary, e.destination)) {
       error = "cannot write " + Quoted(e.destination) + ": " + std::strerror(errno);
       return false;  // the destructor removes this and the remaining temporaries
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "SnapPng.h"
+
 class OffscreenImage;
 
 namespace snap {
@@ -15,10 +17,6 @@ namespace snap {
 // positive) followed by the image rows bottom-up, w * 4 bytes each, fourth byte as stored.
 // Nothing when no image was decoded or the block cannot be allocated.
 std::optional<std::vector<uint8_t>> MakeDibBlock(const OffscreenImage& image);
-
-// PNG file bytes of the top-left width x height pixels of a top-down BGRA block with the given
-// pitch, opaque (the fourth byte is ignored, as a screen ignores it). Nothing on failure.
-std::optional<std::vector<uint8_t>> EncodePng(const uint8_t* bgra, int32_t width, int32_t height, int32_t pitch);
 
 // The bytes as text: 16 two-digit uppercase hexadecimal numbers a line, separated by one space.
 std::string HexDump(const std::vector<uint8_t>& bytes);

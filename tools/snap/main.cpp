@@ -1,13 +1,18 @@
 // quorvel-snap: one read through the viewer's core, rendered without a window.
 
-#include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
-#include <QtGlobal>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
+
+#include "os/win32/WideText.h"
+#endif
 
 #include "QuorvelVersion.h"
 #include "SnapArguments.h"
@@ -17,22 +22,30 @@
 
 namespace {
 
-bool EnvironmentSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-// Qt's own notes (missing runtime directory, font fallbacks, ...) would break the rule of one
-// line on standard error that names the cause; only its critical messages get through.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg)
-    std::cerr << "quorvel-snap: Qt: " << message.toStdString() << '\n';
+// The arguments after the program name, UTF-8. Windows hands a program its command line in
+// UTF-16; the char arguments of main are in the ANSI code page, which cannot hold every name.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) args.push_back(os::WideToUtf8(wide[i]));
+    LocalFree(wide);
+    return args;
+  }
+#endif
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+#ifdef _WIN32
+  // The same bytes as on Linux: hex lines and messages end in "\n", not "\r\n".
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+  const std::vector<std::string> args = Arguments(argc, argv);
   const snap::ParseResult parsed = snap::ParseSnapArguments(args);
   if (!parsed.ok) {
     std::cerr << "quorvel-snap: " << parsed.error << '\n'
@@ -63,21 +76,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The GUI application is made only when fonts are needed; without a display it runs on the
-  // offscreen platform, so the tool works on headless machines.
-  int qtArgc = 1;
-  char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("quorvel-snap"), nullptr};
-  std::unique_ptr<QGuiApplication> app;
-  snap::SnapIo io{std::cout, std::cerr, [&](std::string& why) -> std::optional<GlyphSet> {
-                    if (!app) {
-                      qInstallMessageHandler(QuietQtMessages);
-                      if (!EnvironmentSet("QT_QPA_PLATFORM") && !EnvironmentSet("DISPLAY") &&
-                          !EnvironmentSet("WAYLAND_DISPLAY"))
-                        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-                      app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
-                    }
-                    return snap::MakeSystemHexGlyphs(why);
-                  }};
+  // The glyph maker sets up the platform's text drawing only when a TEXT picture needs it.
+  snap::SnapIo io{std::cout, std::cerr, snap::SystemGlyphMaker(argc > 0 ? argv[0] : nullptr)};
 
   if (options.action == snap::Action::ListProcesses) return snap::RunListProcesses(io);
   return snap::RunSnap(options, io);
