@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
 namespace cli {
 namespace {
 
@@ -34,6 +40,21 @@ bool ResolveLinks(fs::path& path, std::string& error) {
   return false;
 }
 
+// Opens path for writing in binary, as a new file only when exclusive. Windows' C library knows
+// no "x" mode and takes wide paths.
+std::FILE* OpenForWriting(const fs::path& path, bool exclusive) {
+#ifdef _WIN32
+  const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | (exclusive ? _O_EXCL : _O_TRUNC),
+                          _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::_fdopen(fd, "wb");
+  if (file == nullptr) ::_close(fd);
+  return file;
+#else
+  return std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
+#endif
+}
+
 bool WriteAll(std::FILE* file, std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
 }
@@ -42,7 +63,7 @@ bool WriteAll(std::FILE* file, std::string_view bytes) {
 
 bool WriteOutputFile(const std::string& pathText, std::string_view bytes, std::string& error) {
   const std::string name = "\"" + pathText + "\"";
-  fs::path path(pathText);
+  fs::path path(std::u8string(pathText.begin(), pathText.end()));  // UTF-8 on every platform
   std::string why;
   if (!ResolveLinks(path, why)) {
     error = "cannot write " + name + ": " + why;
@@ -58,7 +79,7 @@ bool WriteOutputFile(const std::string& pathText, std::string_view bytes, std::s
   }
   if (type == fs::file_type::character || type == fs::file_type::fifo) {
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenForWriting(path, false);
     if (!file) {
       error = "cannot write " + name + ": " + Reason(errno);
       return false;
@@ -84,10 +105,12 @@ bool WriteOutputFile(const std::string& pathText, std::string_view bytes, std::s
   int openError = 0;
   for (int attempt = 0; attempt < 100 && !file; ++attempt) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    temporary = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(stamp % 1000000007) +
-                          "-" + std::to_string(counter++));
+    fs::path leaf(".");
+    leaf += path.filename();
+    leaf += ".tmp-" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++);
+    temporary = folder / leaf;
     errno = 0;
-    file = std::fopen(temporary.c_str(), "wbx");
+    file = OpenForWriting(temporary, true);
     openError = errno;
     if (!file && openError != EEXIST) break;
   }
