@@ -26,7 +26,6 @@
 #include "render/PlotGraph.h"
 
 namespace fs = std::filesystem;
-using namespace reliability;
 using namespace support;
 
 namespace {

@@ -1,15 +1,13 @@
 // Steady state allocates nothing: repeated decodings of the same or a smaller size and repeated
 // plots and grids reuse the offscreen image. Every global allocation function is replaced by a
-// counting one.
+// counting one (AllocationCounter).
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "RenderTestSupport.h"
 #include "model/Expression.h"
 #include "render/DecodeImage.h"
@@ -18,75 +16,13 @@
 #include "render/PlotGraph.h"
 
 namespace {
-std::atomic<long> gAllocations{0};
-std::atomic<std::size_t> gLargest{0};
-
-void* Allocate(std::size_t size, std::size_t alignment) {
-  ++gAllocations;
-  if (size > gLargest.load()) gLargest = size;
-  if (size == 0) size = 1;
-  void* p = nullptr;
-#ifdef _WIN32
-  // Windows has no aligned allocation that free() releases: every block comes from
-  // _aligned_malloc and goes back through _aligned_free.
-  p = _aligned_malloc(size, alignment < alignof(std::max_align_t) ? alignof(std::max_align_t) : alignment);
-#else
-  if (alignment <= alignof(std::max_align_t)) {
-    p = std::malloc(size);
-  } else if (posix_memalign(&p, alignment, size) != 0) {
-    p = nullptr;
-  }
-#endif
-  return p;
-}
-
-// Out of line, so that the compiler does not pair a new-expression with free() itself.
-#ifdef _WIN32
-[[gnu::noinline]] void Release(void* p) noexcept { _aligned_free(p); }
-#else
-[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
-#endif
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size, 0)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, std::align_val_t a) {
-  if (void* p = Allocate(size, static_cast<std::size_t>(a))) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t a) { return operator new(size, a); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return Allocate(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return Allocate(size, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
-
-namespace {
 
 // The expression parser (shared, owned by the data model) may allocate while it parses a text;
 // this is what the evaluations of one round cost on their own, in the same order.
 long ParserAllocationsOfOneRound() {
-  const long before = gAllocations.load();
+  const long before = support::AllocationCount();
   for (const char16_t* text : {u"320", u"240", u"0", u"65535", u"100", u"30", u"4000", u"256"}) Evaluate(text);
-  return gAllocations.load() - before;
+  return support::AllocationCount() - before;
 }
 
 TEST(SteadyState, RepeatedDecodingsPlotsAndGridsAllocateNothing) {
@@ -114,8 +50,8 @@ TEST(SteadyState, RepeatedDecodingsPlotsAndGridsAllocateNothing) {
   const uint8_t* bits = image.Bits();
   ParserAllocationsOfOneRound();
   const long parser = ParserAllocationsOfOneRound();
-  gLargest = 0;
-  const long before = gAllocations.load();
+  support::ResetLargestRequest();
+  const long before = support::AllocationCount();
   for (int round = 0; round < 5; ++round) {
     ASSERT_TRUE(DecodeImage(image, big.data(), big.size(), decodeBig));
     ASSERT_TRUE(DecodeImage(image, small.data(), small.size(), decodeSmall));
@@ -124,15 +60,15 @@ TEST(SteadyState, RepeatedDecodingsPlotsAndGridsAllocateNothing) {
     ASSERT_TRUE(DrawHexText(image, glyphs, textBytes, text));
   }
   // Nothing but the parser's own work: no image, no value list, no drawer state.
-  EXPECT_EQ(gAllocations.load() - before, 5 * parser);
-  EXPECT_LT(gLargest.load(), 4096u);
+  EXPECT_EQ(support::AllocationCount() - before, 5 * parser);
+  EXPECT_LT(support::LargestRequestSinceReset(), 4096u);
   EXPECT_EQ(image.Bits(), bits);
   EXPECT_EQ(image.Width(), 640);
 
   // A larger decoding does allocate: the counter sees the image's block.
   const std::vector<uint8_t> larger(700 * 10, 1);
   ASSERT_TRUE(DecodeImage(image, larger.data(), larger.size(), rt::Setting2D{"700", "10", 6}.Make()));
-  EXPECT_GT(gAllocations.load() - before, 0);
+  EXPECT_GT(support::AllocationCount() - before, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 namespace {
 
+std::atomic<long> gCount{0};
 std::atomic<std::size_t> gLive{0};
 std::atomic<std::size_t> gLargest{0};
 
@@ -29,6 +30,7 @@ void* Allocate(std::size_t size, std::size_t alignment) {
   auto* header = reinterpret_cast<Header*>(user) - 1;
   header->start = start;
   header->size = size;
+  ++gCount;
   gLive += size;
   std::size_t largest = gLargest.load();
   while (size > largest && !gLargest.compare_exchange_weak(largest, size)) {
@@ -51,11 +53,12 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
 
 }  // namespace
 
-namespace reliability {
+namespace support {
+long AllocationCount() { return gCount.load(); }
 std::size_t LiveHeapBytes() { return gLive.load(); }
 std::size_t LargestRequestSinceReset() { return gLargest.load(); }
 void ResetLargestRequest() { gLargest = 0; }
-}  // namespace reliability
+}  // namespace support
 
 void* operator new(std::size_t n) { return AllocateOrThrow(n, 0); }
 void* operator new[](std::size_t n) { return AllocateOrThrow(n, 0); }
