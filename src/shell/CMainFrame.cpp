@@ -228,9 +228,12 @@ void CMainFrame::CreateMenus() {
   };
   build(kFrameMenuLayout, frameMenus);
   build(kDocumentMenuLayout, documentMenus);
+  // The filter is owned by the frame, its Qt parent, which the analyser cannot see.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
   auto* help = new DisabledItemHelp(statusBar(), this);
   for (QMenu* menu : frameMenus + documentMenus) menu->installEventFilter(help);
 }
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 void CMainFrame::ShowMenu(int menu) {
   if (menu == currentMenu) return;
