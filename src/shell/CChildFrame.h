@@ -16,6 +16,10 @@ class CChildFrame : public QMdiSubWindow {
   CDataView* View() const { return view; }
   // True once a close of this window has been accepted; it is then no longer counted as open.
   bool IsClosing() const { return closing; }
+  // "auto" ticked for this document (opened with --auto): the frame reads it once a second with
+  // its own pair while another document is active; the panel's ticks read it while it is active.
+  bool AutoRead() const { return autoRead; }
+  void SetAutoRead(bool on) { autoRead = on; }
 
  protected:
   // Marks the window as closing when the close goes ahead, so that it is not counted among the
@@ -25,4 +29,5 @@ class CChildFrame : public QMdiSubWindow {
  private:
   CDataView* view;  // owned through the widget tree
   bool closing = false;
+  bool autoRead = false;
 };

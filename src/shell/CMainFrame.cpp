@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,11 +19,16 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <initializer_list>
 
+#include "cli/ArgumentQuoting.h"
+#include "cli/DocumentOptions.h"
+#include "cli/OutputFile.h"
+#include "cli/SessionFile.h"
 #include "panel/CSettingDialog.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CChildFrame.h"
@@ -27,6 +36,7 @@
 #include "shell/Icons.h"
 #include "shell/MnemonicRouter.h"
 #include "shell/StatusField.h"
+#include "shell/ViewExport.h"
 #include "view/CDataView.h"
 #include "view/DragMode.h"
 
@@ -105,14 +115,16 @@ struct MenuLayout {
 
 // Menu 128: shown while no document window is active.
 const MenuLayout kFrameMenuLayout[] = {
-    {"&File", {Command::New, Command::Exit}},
+    {"&File", {Command::New, Command::OpenSession, kSeparator, Command::Exit}},
     {"&View", {Command::Toolbar, Command::StatusBar}},
 };
 
 // Menu 129: the document windows' menu. The Window menu carries no list of open windows.
 const MenuLayout kDocumentMenuLayout[] = {
-    {"&File", {Command::Exit}},
-    {"&Edit", {Command::Copy, Command::Paste, Command::CopyImage}},
+    {"&File",
+     {Command::OpenSession, Command::SaveSession, kSeparator, Command::SaveImageAs, Command::SaveBytesAs, kSeparator,
+      Command::Exit}},
+    {"&Edit", {Command::Copy, Command::Paste, Command::CopyImage, Command::CopySettings}},
     {"&View",
      {Command::ZoomIn, Command::ZoomOut, Command::ZoomReset, kSeparator, Command::Toolbar,
       Command::StatusBar}},
@@ -149,6 +161,18 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   ShowMenu(kFrameMenu);
   UpdateDragModeChecks();
   CentreOnWorkArea();
+  // Unticking "auto" stops every document, also those opened with --auto.
+  autoCheck = settingPanel->findChild<QCheckBox*>(QStringLiteral("autoCheck"));
+  liveTimer = new QTimer(this);
+  liveTimer->setObjectName(QStringLiteral("liveTimer"));
+  liveTimer->setInterval(1000);
+  connect(liveTimer, &QTimer::timeout, this, &CMainFrame::ReadLiveDocuments);
+  if (autoCheck)
+    connect(autoCheck, &QCheckBox::toggled, this, [this](bool ticked) {
+      if (ticked) return;
+      for (CChildFrame* child : OpenDocuments()) child->SetAutoRead(false);
+      liveTimer->stop();
+    });
   mnemonicRouter = new MnemonicRouter(menuBar(), settingPanel, this);
   qApp->installEventFilter(mnemonicRouter);
 }
@@ -347,7 +371,7 @@ QAction* CMainFrame::CommandAction(int id) const {
 
 const CMainFrame::CommandRow* CMainFrame::FindCommandRow(int id) {
   // Commands that act on the active view are enabled only while there is one; Copy and Paste
-  // are never enabled. Open, Save, Print and the pane keys have no row: nothing handles them.
+  // are never enabled. Print and the pane keys have no row: nothing handles them.
   static const CommandRow kRows[] = {
       {Command::New, [](CMainFrame& frame) { frame.OpenDocumentWindow(); }, nullptr},
       {Command::Exit, [](CMainFrame& frame) { frame.close(); }, nullptr},
@@ -355,6 +379,11 @@ const CMainFrame::CommandRow* CMainFrame::FindCommandRow(int id) {
       {Command::Paste, nullptr, Never},
       {Command::CopyImage, [](CMainFrame& frame) { frame.activeView->CopyImageToClipboard(); },
        HasActiveView},
+      {Command::CopySettings, [](CMainFrame& frame) { frame.CopySettingsAsCommandLine(); }, HasActiveView},
+      {Command::OpenSession, [](CMainFrame& frame) { frame.RunFileCommand(Command::OpenSession); }, nullptr},
+      {Command::SaveSession, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveSession); }, HasActiveView},
+      {Command::SaveImageAs, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveImageAs); }, HasActiveView},
+      {Command::SaveBytesAs, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveBytesAs); }, HasActiveView},
       {Command::ZoomIn, [](CMainFrame& frame) { frame.activeView->ZoomIn(); }, HasActiveView},
       {Command::ZoomOut, [](CMainFrame& frame) { frame.activeView->ZoomOut(); }, HasActiveView},
       {Command::ZoomReset, [](CMainFrame& frame) { frame.activeView->ZoomReset(); }, HasActiveView},
@@ -584,4 +613,193 @@ void CMainFrame::DocumentGone(const CDataView* view) {
     readOutcome->SetText({});
     readout->SetText({});
   }
+}
+
+CChildFrame* CMainFrame::OpenDocumentFrom(const cli::DocumentOptions& document) {
+  CChildFrame* child = OpenDocumentWindow();
+  CDataView* view = child->View();
+  const std::shared_ptr<IDataSetting> data = cli::MakeDataSetting(document);
+  if (data) view->ReadAndShow(cli::MakeSourceSetting(document), data);
+  if (document.zoom != 1.0) view->SetZoom(document.zoom);
+  // The panel was loaded with the new window's default pair on its activation.
+  if (view == activeView) settingPanel->LoadSettings(view->Source(), view->Data());
+  if (document.autoRead) {
+    child->SetAutoRead(true);
+    if (autoCheck && !autoCheck->isChecked()) autoCheck->setChecked(true);
+    liveTimer->start();
+  }
+  return child;
+}
+
+void CMainFrame::OpenDocumentsFrom(const std::vector<cli::DocumentOptions>& documents) {
+  CChildFrame* first = nullptr;
+  for (const cli::DocumentOptions& document : documents) {
+    CChildFrame* child = OpenDocumentFrom(document);
+    if (!first) first = child;
+  }
+  if (documents.size() > 1) mdiArea->tileSubWindows();
+  if (first) mdiArea->setActiveSubWindow(first);
+}
+
+void CMainFrame::ReadLiveDocuments() {
+  bool any = false;
+  for (CChildFrame* child : OpenDocuments()) {
+    if (!child->AutoRead()) continue;
+    any = true;
+    CDataView* view = child->View();
+    // The active one is read by the panel's own ticks, with what the panel shows.
+    if (view == activeView && autoCheck && autoCheck->isChecked()) continue;
+    if (view->Source() && view->Data()) view->ReadAndShow(view->Source(), view->Data());
+  }
+  if (!any) liveTimer->stop();
+}
+
+void CMainFrame::ShowMessage(const QString& text) { statusBar()->showMessage(text, 30000); }
+
+void CMainFrame::SetFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
+
+namespace {
+
+constexpr const char* kSessionFilter = "Quorvel sessions (*.session);;All files (*)";
+
+QString AskForFile(QWidget* parent, int command) {
+  switch (command) {
+    case Command::OpenSession:
+      return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Session"), QString(),
+                                          QString::fromLatin1(kSessionFilter));
+    case Command::SaveSession:
+      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Session"), QStringLiteral("quorvel.session"),
+                                          QString::fromLatin1(kSessionFilter));
+    case Command::SaveImageAs:
+      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Image As"), QStringLiteral("image.png"),
+                                          QStringLiteral("PNG images (*.png);;All files (*)"));
+    case Command::SaveBytesAs:
+      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Bytes As"), QStringLiteral("bytes.bin"),
+                                          QStringLiteral("All files (*)"));
+    default:
+      return {};
+  }
+}
+
+// The file name as the system takes it, and the bytes of a text for cli's writer.
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString Quoted(const QString& path) { return QLatin1Char('"') + path + QLatin1Char('"'); }
+
+}  // namespace
+
+void CMainFrame::RunFileCommand(int command) {
+  const QString path = fileChooser ? fileChooser(command) : AskForFile(this, command);
+  if (path.isEmpty()) return;
+  QString message;
+  switch (command) {
+    case Command::OpenSession: OpenSession(path, message); break;
+    case Command::SaveSession: SaveSession(path, message); break;
+    case Command::SaveImageAs: SaveImage(path, message); break;
+    case Command::SaveBytesAs: SaveBytes(path, message); break;
+    default: return;
+  }
+  ShowMessage(message);
+}
+
+bool CMainFrame::OpenSession(const QString& path, QString& message) {
+  std::string text, error;
+  if (!cli::ReadSessionFile(LocalPath(path), text, error)) {
+    message = QStringLiteral("Could not open the session: ") + QString::fromStdString(error);
+    return false;
+  }
+  std::vector<cli::DocumentOptions> documents;
+  QStringList problems;
+  for (const cli::SessionEntry& entry : cli::ParseSessionText(text)) {
+    if (entry.ok)
+      documents.push_back(entry.document);
+    else
+      problems << QString::fromStdString(entry.error);
+  }
+  OpenDocumentsFrom(documents);
+  message = QStringLiteral("Opened %1 %2 from %3")
+                .arg(documents.size())
+                .arg(documents.size() == 1 ? QStringLiteral("document") : QStringLiteral("documents"), Quoted(path));
+  if (!problems.isEmpty()) message += QStringLiteral("; not opened: ") + problems.join(QStringLiteral("; "));
+  return true;
+}
+
+bool CMainFrame::SaveSession(const QString& path, QString& message) {
+  std::vector<cli::DocumentOptions> documents;
+  for (CChildFrame* child : OpenDocuments()) {
+    const CDataView* view = child->View();
+    if (!view->Source() || !view->Data()) continue;
+    cli::DocumentOptions document = cli::OptionsFromSettings(*view->Source(), *view->Data());
+    document.autoRead = child->AutoRead() || (view == activeView && autoCheck && autoCheck->isChecked());
+    document.zoom = view->Zoom();
+    documents.push_back(std::move(document));
+  }
+  if (documents.empty()) {
+    message = QStringLiteral("Could not save the session: no document is open");
+    return false;
+  }
+  std::string error;
+  if (!cli::WriteOutputFile(LocalPath(path), cli::SessionText(documents), error)) {
+    message = QStringLiteral("Could not save the session: ") + QString::fromStdString(error);
+    return false;
+  }
+  message = QStringLiteral("Saved %1 %2 to %3")
+                .arg(documents.size())
+                .arg(documents.size() == 1 ? QStringLiteral("document") : QStringLiteral("documents"), Quoted(path));
+  return true;
+}
+
+bool CMainFrame::SaveImage(const QString& path, QString& message) {
+  if (!activeView) {
+    message = QStringLiteral("Could not save the image: no document is open");
+    return false;
+  }
+  QString why;
+  const QByteArray png = ViewImagePng(*activeView, why);
+  std::string error;
+  if (png.isEmpty()) {
+    message = QStringLiteral("Could not save the image: ") + why;
+    return false;
+  }
+  if (!cli::WriteOutputFile(LocalPath(path), std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                            error)) {
+    message = QStringLiteral("Could not save the image: ") + QString::fromStdString(error);
+    return false;
+  }
+  message = QStringLiteral("Saved the image to ") + Quoted(path);
+  return true;
+}
+
+bool CMainFrame::SaveBytes(const QString& path, QString& message) {
+  if (!activeView) {
+    message = QStringLiteral("Could not save the bytes: no document is open");
+    return false;
+  }
+  const std::vector<uint8_t>& bytes = activeView->Bytes();
+  if (bytes.empty()) {
+    message = QStringLiteral("Could not save the bytes: this view has read no bytes yet");
+    return false;
+  }
+  std::string error;
+  if (!cli::WriteOutputFile(LocalPath(path),
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error)) {
+    message = QStringLiteral("Could not save the bytes: ") + QString::fromStdString(error);
+    return false;
+  }
+  message = QStringLiteral("Saved %1 bytes to %2").arg(bytes.size()).arg(Quoted(path));
+  return true;
+}
+
+QString CMainFrame::SettingsCommandLine() const {
+  if (!activeView || !activeView->Source() || !activeView->Data()) return {};
+  // Only what quorvel-snap takes: no --auto, no --zoom.
+  const cli::DocumentOptions document = cli::OptionsFromSettings(*activeView->Source(), *activeView->Data());
+  return QString::fromStdString(cli::JoinArguments(cli::DocumentArguments(document)));
+}
+
+void CMainFrame::CopySettingsAsCommandLine() {
+  const QString line = SettingsCommandLine();
+  if (line.isEmpty()) return;
+  QGuiApplication::clipboard()->setText(line);
+  ShowMessage(QStringLiteral("Copied the settings as a command line: ") + line);
 }

@@ -6,12 +6,19 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "view/ReadReport.h"
 
 class CChildFrame;
 class CDataView;
+class QCheckBox;
+class QTimer;
+namespace cli {
+struct DocumentOptions;
+}
 class CSettingDialog;
 class QAction;
 class QActionGroup;
@@ -40,6 +47,29 @@ class CMainFrame : public QMainWindow {
   // Opens a new document window with a fresh view and makes it the active one. Opens it
   // maximised when the active document window is maximised.
   CChildFrame* OpenDocumentWindow();
+
+  // Opens one document window per entry with its settings loaded into the view and read once,
+  // "auto" ticked and the zoom set as given. Several are tiled; the first becomes the active one.
+  void OpenDocumentsFrom(const std::vector<cli::DocumentOptions>& documents);
+  CChildFrame* OpenDocumentFrom(const cli::DocumentOptions& document);
+
+  // The file commands without their dialogs. Each returns false with the reason in message, in
+  // plain words; on success message says what was done. Nothing is written on failure.
+  // Opens every good line of a session file as a new document; the malformed ones are named.
+  bool OpenSession(const QString& path, QString& message);
+  // One line per open document, in the order they were opened, written atomically.
+  bool SaveSession(const QString& path, QString& message);
+  bool SaveImage(const QString& path, QString& message);  // the active view's picture as PNG
+  bool SaveBytes(const QString& path, QString& message);  // the bytes the active view read last
+  // The quorvel-snap options of the active document's settings; empty without one.
+  QString SettingsCommandLine() const;
+  // A command's outcome in the status bar, until the next one or a menu's help replaces it.
+  void ShowMessage(const QString& text);
+
+  // Asks for the file of a command (OpenSession, SaveSession, SaveImageAs, SaveBytesAs); an
+  // empty name cancels. The default is a file dialog; tests install their own.
+  using FileChooser = std::function<QString(int command)>;
+  void SetFileChooser(FileChooser chooser);
 
   // Runs a command by its number when its row of the command table is enabled. Numbers the frame
   // does not handle go to the active document window, which handles none either.
@@ -105,6 +135,11 @@ class CMainFrame : public QMainWindow {
   QList<CChildFrame*> OpenDocuments() const;
   CChildFrame* CurrentDocument() const;
 
+  void RunFileCommand(int command);
+  void CopySettingsAsCommandLine();
+  // Reads the documents opened with "auto" ticked that the panel's ticks do not reach.
+  void ReadLiveDocuments();
+
   void ToggleToolBar();
   void ToggleStatusBar();
   void TileOneAboveTheOther();
@@ -127,6 +162,9 @@ class CMainFrame : public QMainWindow {
   std::map<const CDataView*, ReadReport> readReports;  // one per open document that has read
   QObject* mnemonicRouter = nullptr;
   CDataView* activeView = nullptr;  // not owning; cleared before the view goes
+  QCheckBox* autoCheck = nullptr;   // the panel's "auto"
+  QTimer* liveTimer = nullptr;      // reads the documents kept live by --auto
+  FileChooser fileChooser;
 
   std::map<int, QAction*> actions;
   QActionGroup* dragModeGroup = nullptr;

@@ -5,17 +5,25 @@
 namespace {
 
 // Menu texts, help texts and keys by command number. Commands 32777 to 32792 have no help text.
-constexpr std::array<CommandInfo, 20> kCommands{{
+constexpr std::array<CommandInfo, 23> kCommands{{
     {Command::New, "&New", "Create a new document\nNew", ":/quorvel/toolbar/new.png", "Ctrl+N"},
-    {Command::Open, nullptr, nullptr, nullptr, "Ctrl+O"},
+    {Command::OpenSession, "&Open Session...", "Open the documents of a session file\nOpen Session", nullptr,
+     "Ctrl+O"},
+    {Command::SaveSession, "Save &Session...", "Save every open document's settings to a session file\nSave Session",
+     nullptr, nullptr},
+    {Command::SaveImageAs, "Save Image &As...", "Save the active view's picture as a PNG file\nSave Image As", nullptr,
+     "Ctrl+S"},
+    {Command::SaveBytesAs, "Save &Bytes As...", "Save the bytes last read by the active view\nSave Bytes As", nullptr,
+     nullptr},
     {Command::Print, nullptr, nullptr, nullptr, "Ctrl+P"},
-    {Command::Save, nullptr, nullptr, nullptr, "Ctrl+S"},
     {Command::NextPane, nullptr, nullptr, nullptr, "F6"},
     {Command::PrevPane, nullptr, nullptr, nullptr, "Shift+F6"},
     {Command::Exit, "E&xit", "Quit the application; prompts to save documents\nExit", nullptr, nullptr},
     {Command::Copy, "&Copy", "Copy the selection and put it on the Clipboard\nCopy", nullptr, nullptr},
     {Command::Paste, "&Paste", "Insert Clipboard contents\nPaste", nullptr, nullptr},
     {Command::CopyImage, "Copy &Image To Clipboard", nullptr, nullptr, nullptr},
+    {Command::CopySettings, "Copy Settings As Co&mmand Line",
+     "Put the quorvel-snap options of the active document on the clipboard\nCopy Settings", nullptr, "Ctrl+Shift+C"},
     {Command::ZoomIn, "Zoom In", nullptr, nullptr, nullptr},
     {Command::ZoomOut, "Zoom Out", nullptr, nullptr, nullptr},
     {Command::ZoomReset, "Zoom Reset", nullptr, nullptr, "Ctrl+0"},

@@ -8,8 +8,6 @@
 namespace Command {
 enum : int {
   New = 57600,
-  Open = 57601,       // Ctrl+O: nothing handles it
-  Save = 57603,       // Ctrl+S: nothing handles it
   Print = 57607,      // Ctrl+P: nothing handles it
   Cascade = 57650,
   Tile = 57651,
@@ -27,6 +25,11 @@ enum : int {
   ZoomReset = 32781,
   Pan = 32782,
   CopyImage = 32792,
+  SaveImageAs = 32793,    // Ctrl+S
+  SaveBytesAs = 32794,
+  OpenSession = 32795,    // Ctrl+O
+  SaveSession = 32796,
+  CopySettings = 32797,   // Copy Settings As Command Line, Ctrl+Shift+C
 };
 }  // namespace Command
 

@@ -1,10 +1,15 @@
 // The desktop program: the frame with its panel and document area, until the frame is closed.
+// Its command line opens documents with the options of quorvel-snap (quorvel --help).
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "QuorvelVersion.h"
+#include "cli/CommandLine.h"
+#include "cli/SessionFile.h"
 #include "shell/CMainFrame.h"
 
 namespace {
@@ -24,11 +29,55 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
   startupMessages.append(qFormatLogMessage(type, context, message));
 }
 
+constexpr int kExitUsage = 2;
+
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "quorvel: %s (quorvel --help lists the options)\n", message.c_str());
+  return kExitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The command line is read before any window: its errors and --help need no display.
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const cli::DesktopParse parsed = cli::ParseDesktopArguments(args);
+  if (!parsed.ok) return Refuse(parsed.error);
+  if (parsed.options.action == cli::Action::Help || parsed.options.action == cli::Action::Version) {
+    if (parsed.options.action == cli::Action::Help)
+      std::fputs(cli::DesktopHelpText().data(), stdout);
+    else
+      std::fputs("quorvel " QUORVEL_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+
+  // The documents in order; a session file that cannot be read ends the start, a malformed line
+  // of one is named and the others still open.
+  std::vector<cli::DocumentOptions> documents;
+  QStringList skipped;
+  for (const cli::DesktopItem& item : parsed.options.items) {
+    if (item.sessionPath.empty()) {
+      documents.push_back(item.document);
+      continue;
+    }
+    std::string text, error;
+    if (!cli::ReadSessionFile(item.sessionPath, text, error)) return Refuse(error);
+    for (const cli::SessionEntry& entry : cli::ParseSessionText(text)) {
+      if (entry.ok) {
+        documents.push_back(entry.document);
+      } else {
+        const std::string line = "session file \"" + item.sessionPath + "\", " + entry.error;
+        std::fprintf(stderr, "quorvel: %s\n", line.c_str());
+        skipped << QString::fromStdString(line);
+      }
+    }
+  }
+
+  // Qt sees none of the arguments: they are all the program's own (Qt would take --session).
+  static int qtArgc = 1;
+  static char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("quorvel"), nullptr};
   qInstallMessageHandler(StartupMessageHandler);
-  QApplication app(argc, argv);
+  QApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(nullptr);
   for (const QString& message : startupMessages) std::fprintf(stderr, "%s\n", qPrintable(message));
   startupMessages.clear();
@@ -39,6 +88,8 @@ int main(int argc, char** argv) {
 
   CMainFrame frame;
   frame.show();
+  frame.OpenDocumentsFrom(documents);
+  if (!skipped.isEmpty()) frame.ShowMessage(QStringLiteral("Not opened: ") + skipped.join(QStringLiteral("; ")));
   // A normal close ends the loop with 0.
   return QApplication::exec();
 }

@@ -226,7 +226,8 @@ class ShellTest : public QObject {
 
     QCOMPARE(frame->CurrentMenu(), CMainFrame::kFrameMenu);
     QCOMPARE(MenuTitles(frame->menuBar()), QStringList({"&File", "&View"}));
-    QCOMPARE(ItemTexts(MenuNamed(frame->menuBar(), "&File")), QStringList({"&New", "E&xit"}));
+    QCOMPARE(ItemTexts(MenuNamed(frame->menuBar(), "&File")),
+             QStringList({"&New", "&Open Session...", "-", "E&xit"}));
     QCOMPARE(ItemTexts(MenuNamed(frame->menuBar(), "&View")), QStringList({"&Toolbar", "&Status Bar"}));
     QVERIFY(frame->CommandAction(Command::Toolbar)->isChecked());
     QVERIFY(frame->CommandAction(Command::StatusBar)->isChecked());
@@ -277,9 +278,11 @@ class ShellTest : public QObject {
     QCOMPARE(frame->CurrentMenu(), CMainFrame::kDocumentMenu);
     QMenuBar* bar = frame->menuBar();
     QCOMPARE(MenuTitles(bar), QStringList({"&File", "&Edit", "&View", "&Window"}));
-    QCOMPARE(ItemTexts(MenuNamed(bar, "&File")), QStringList({"E&xit"}));
+    QCOMPARE(ItemTexts(MenuNamed(bar, "&File")),
+             QStringList({"&Open Session...", "Save &Session...", "-", "Save Image &As...", "Save &Bytes As...", "-",
+                          "E&xit"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&Edit")),
-             QStringList({"&Copy", "&Paste", "Copy &Image To Clipboard"}));
+             QStringList({"&Copy", "&Paste", "Copy &Image To Clipboard", "Copy Settings As Co&mmand Line"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&View")),
              QStringList({"Zoom In", "Zoom Out", "Zoom Reset", "-", "&Toolbar", "&Status Bar"}));
     // Only the two arrangements: no list of the open windows.
@@ -359,9 +362,7 @@ class ShellTest : public QObject {
   void keysWithoutHandlerChangeNothing_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier);
     QTest::newRow("Ctrl+P") << int(Qt::Key_P) << int(Qt::ControlModifier);
-    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier);
     QTest::newRow("F6") << int(Qt::Key_F6) << int(Qt::NoModifier);
     QTest::newRow("Shift+F6") << int(Qt::Key_F6) << int(Qt::ShiftModifier);
   }
