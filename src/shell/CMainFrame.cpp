@@ -122,8 +122,8 @@ const MenuLayout kFrameMenuLayout[] = {
 // Menu 129: the document windows' menu. The Window menu carries no list of open windows.
 const MenuLayout kDocumentMenuLayout[] = {
     {"&File",
-     {Command::OpenSession, Command::SaveSession, kSeparator, Command::SaveImageAs, Command::SaveBytesAs, kSeparator,
-      Command::Exit}},
+     {Command::OpenSession, Command::SaveSession, kSeparator, Command::SaveImageAs, Command::SaveBytesAs,
+      kSeparator, Command::Exit}},
     {"&Edit", {Command::Copy, Command::Paste, Command::CopyImage, Command::CopySettings}},
     {"&View",
      {Command::ZoomIn, Command::ZoomOut, Command::ZoomReset, kSeparator, Command::Toolbar,
@@ -381,9 +381,12 @@ const CMainFrame::CommandRow* CMainFrame::FindCommandRow(int id) {
        HasActiveView},
       {Command::CopySettings, [](CMainFrame& frame) { frame.CopySettingsAsCommandLine(); }, HasActiveView},
       {Command::OpenSession, [](CMainFrame& frame) { frame.RunFileCommand(Command::OpenSession); }, nullptr},
-      {Command::SaveSession, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveSession); }, HasActiveView},
-      {Command::SaveImageAs, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveImageAs); }, HasActiveView},
-      {Command::SaveBytesAs, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveBytesAs); }, HasActiveView},
+      {Command::SaveSession, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveSession); },
+       HasActiveView},
+      {Command::SaveImageAs, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveImageAs); },
+       HasActiveView},
+      {Command::SaveBytesAs, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveBytesAs); },
+       HasActiveView},
       {Command::ZoomIn, [](CMainFrame& frame) { frame.activeView->ZoomIn(); }, HasActiveView},
       {Command::ZoomOut, [](CMainFrame& frame) { frame.activeView->ZoomOut(); }, HasActiveView},
       {Command::ZoomReset, [](CMainFrame& frame) { frame.activeView->ZoomReset(); }, HasActiveView},
@@ -654,9 +657,13 @@ void CMainFrame::ReadLiveDocuments() {
   if (!any) liveTimer->stop();
 }
 
-void CMainFrame::ShowMessage(const QString& text) { statusBar()->showMessage(text, 30000); }
+void CMainFrame::ShowMessage(const QString& text) {
+  statusBar()->showMessage(text, 30000);
+}
 
-void CMainFrame::SetFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
+void CMainFrame::SetFileChooser(FileChooser chooser) {
+  fileChooser = std::move(chooser);
+}
 
 namespace {
 
@@ -668,23 +675,29 @@ QString AskForFile(QWidget* parent, int command) {
       return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Session"), QString(),
                                           QString::fromLatin1(kSessionFilter));
     case Command::SaveSession:
-      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Session"), QStringLiteral("quorvel.session"),
+      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Session"),
+                                          QStringLiteral("quorvel.session"),
                                           QString::fromLatin1(kSessionFilter));
     case Command::SaveImageAs:
-      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Image As"), QStringLiteral("image.png"),
+      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Image As"),
+                                          QStringLiteral("image.png"),
                                           QStringLiteral("PNG images (*.png);;All files (*)"));
     case Command::SaveBytesAs:
-      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Bytes As"), QStringLiteral("bytes.bin"),
-                                          QStringLiteral("All files (*)"));
+      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Bytes As"),
+                                          QStringLiteral("bytes.bin"), QStringLiteral("All files (*)"));
     default:
       return {};
   }
 }
 
 // The file name as the system takes it, and the bytes of a text for cli's writer.
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string LocalPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
 
-QString Quoted(const QString& path) { return QLatin1Char('"') + path + QLatin1Char('"'); }
+QString Quoted(const QString& path) {
+  return QLatin1Char('"') + path + QLatin1Char('"');
+}
 
 }  // namespace
 
@@ -693,11 +706,20 @@ void CMainFrame::RunFileCommand(int command) {
   if (path.isEmpty()) return;
   QString message;
   switch (command) {
-    case Command::OpenSession: OpenSession(path, message); break;
-    case Command::SaveSession: SaveSession(path, message); break;
-    case Command::SaveImageAs: SaveImage(path, message); break;
-    case Command::SaveBytesAs: SaveBytes(path, message); break;
-    default: return;
+    case Command::OpenSession:
+      OpenSession(path, message);
+      break;
+    case Command::SaveSession:
+      SaveSession(path, message);
+      break;
+    case Command::SaveImageAs:
+      SaveImage(path, message);
+      break;
+    case Command::SaveBytesAs:
+      SaveBytes(path, message);
+      break;
+    default:
+      return;
   }
   ShowMessage(message);
 }
@@ -719,7 +741,8 @@ bool CMainFrame::OpenSession(const QString& path, QString& message) {
   OpenDocumentsFrom(documents);
   message = QStringLiteral("Opened %1 %2 from %3")
                 .arg(documents.size())
-                .arg(documents.size() == 1 ? QStringLiteral("document") : QStringLiteral("documents"), Quoted(path));
+                .arg(documents.size() == 1 ? QStringLiteral("document") : QStringLiteral("documents"),
+                     Quoted(path));
   if (!problems.isEmpty()) message += QStringLiteral("; not opened: ") + problems.join(QStringLiteral("; "));
   return true;
 }
@@ -745,7 +768,8 @@ bool CMainFrame::SaveSession(const QString& path, QString& message) {
   }
   message = QStringLiteral("Saved %1 %2 to %3")
                 .arg(documents.size())
-                .arg(documents.size() == 1 ? QStringLiteral("document") : QStringLiteral("documents"), Quoted(path));
+                .arg(documents.size() == 1 ? QStringLiteral("document") : QStringLiteral("documents"),
+                     Quoted(path));
   return true;
 }
 
@@ -761,8 +785,8 @@ bool CMainFrame::SaveImage(const QString& path, QString& message) {
     message = QStringLiteral("Could not save the image: ") + why;
     return false;
   }
-  if (!cli::WriteOutputFile(LocalPath(path), std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
-                            error)) {
+  if (!cli::WriteOutputFile(LocalPath(path),
+                            std::string_view(png.constData(), static_cast<std::size_t>(png.size())), error)) {
     message = QStringLiteral("Could not save the image: ") + QString::fromStdString(error);
     return false;
   }
@@ -782,7 +806,8 @@ bool CMainFrame::SaveBytes(const QString& path, QString& message) {
   }
   std::string error;
   if (!cli::WriteOutputFile(LocalPath(path),
-                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error)) {
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                            error)) {
     message = QStringLiteral("Could not save the bytes: ") + QString::fromStdString(error);
     return false;
   }

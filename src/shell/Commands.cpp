@@ -9,12 +9,12 @@ constexpr std::array<CommandInfo, 23> kCommands{{
     {Command::New, "&New", "Create a new document\nNew", ":/quorvel/toolbar/new.png", "Ctrl+N"},
     {Command::OpenSession, "&Open Session...", "Open the documents of a session file\nOpen Session", nullptr,
      "Ctrl+O"},
-    {Command::SaveSession, "Save &Session...", "Save every open document's settings to a session file\nSave Session",
+    {Command::SaveSession, "Save &Session...",
+     "Save every open document's settings to a session file\nSave Session", nullptr, nullptr},
+    {Command::SaveImageAs, "Save Image &As...", "Save the active view's picture as a PNG file\nSave Image As",
+     nullptr, "Ctrl+S"},
+    {Command::SaveBytesAs, "Save &Bytes As...", "Save the bytes last read by the active view\nSave Bytes As",
      nullptr, nullptr},
-    {Command::SaveImageAs, "Save Image &As...", "Save the active view's picture as a PNG file\nSave Image As", nullptr,
-     "Ctrl+S"},
-    {Command::SaveBytesAs, "Save &Bytes As...", "Save the bytes last read by the active view\nSave Bytes As", nullptr,
-     nullptr},
     {Command::Print, nullptr, nullptr, nullptr, "Ctrl+P"},
     {Command::NextPane, nullptr, nullptr, nullptr, "F6"},
     {Command::PrevPane, nullptr, nullptr, nullptr, "Shift+F6"},
@@ -23,7 +23,8 @@ constexpr std::array<CommandInfo, 23> kCommands{{
     {Command::Paste, "&Paste", "Insert Clipboard contents\nPaste", nullptr, nullptr},
     {Command::CopyImage, "Copy &Image To Clipboard", nullptr, nullptr, nullptr},
     {Command::CopySettings, "Copy Settings As Co&mmand Line",
-     "Put the quorvel-snap options of the active document on the clipboard\nCopy Settings", nullptr, "Ctrl+Shift+C"},
+     "Put the quorvel-snap options of the active document on the clipboard\nCopy Settings", nullptr,
+     "Ctrl+Shift+C"},
     {Command::ZoomIn, "Zoom In", nullptr, nullptr, nullptr},
     {Command::ZoomOut, "Zoom Out", nullptr, nullptr, nullptr},
     {Command::ZoomReset, "Zoom Reset", nullptr, nullptr, "Ctrl+0"},
@@ -46,7 +47,9 @@ QString HelpPart(const CommandInfo& info, bool afterBreak) {
 
 }  // namespace
 
-std::span<const CommandInfo> CommandTable() { return kCommands; }
+std::span<const CommandInfo> CommandTable() {
+  return kCommands;
+}
 
 const CommandInfo* FindCommand(int id) {
   for (const CommandInfo& info : kCommands)
@@ -54,5 +57,9 @@ const CommandInfo* FindCommand(int id) {
   return nullptr;
 }
 
-QString CommandStatusTip(const CommandInfo& info) { return HelpPart(info, false); }
-QString CommandToolTip(const CommandInfo& info) { return HelpPart(info, true); }
+QString CommandStatusTip(const CommandInfo& info) {
+  return HelpPart(info, false);
+}
+QString CommandToolTip(const CommandInfo& info) {
+  return HelpPart(info, true);
+}

@@ -8,15 +8,15 @@
 namespace Command {
 enum : int {
   New = 57600,
-  Print = 57607,      // Ctrl+P: nothing handles it
+  Print = 57607,  // Ctrl+P: nothing handles it
   Cascade = 57650,
   Tile = 57651,
   About = 57664,
   Exit = 57665,
-  Copy = 57634,       // shown, always disabled
-  Paste = 57637,      // shown, always disabled
-  NextPane = 57680,   // F6: nothing handles it
-  PrevPane = 57681,   // Shift+F6: nothing handles it
+  Copy = 57634,      // shown, always disabled
+  Paste = 57637,     // shown, always disabled
+  NextPane = 57680,  // F6: nothing handles it
+  PrevPane = 57681,  // Shift+F6: nothing handles it
   Toolbar = 59392,
   StatusBar = 59393,
   ZoomRectangle = 32777,
@@ -25,11 +25,11 @@ enum : int {
   ZoomReset = 32781,
   Pan = 32782,
   CopyImage = 32792,
-  SaveImageAs = 32793,    // Ctrl+S
+  SaveImageAs = 32793,  // Ctrl+S
   SaveBytesAs = 32794,
-  OpenSession = 32795,    // Ctrl+O
+  OpenSession = 32795,  // Ctrl+O
   SaveSession = 32796,
-  CopySettings = 32797,   // Copy Settings As Command Line, Ctrl+Shift+C
+  CopySettings = 32797,  // Copy Settings As Command Line, Ctrl+Shift+C
 };
 }  // namespace Command
 

@@ -21,8 +21,9 @@ QStringList startupMessages;
 
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
-    std::fputs("quorvel: cannot show a window: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n",
-               stderr);
+    std::fputs(
+        "quorvel: cannot show a window: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n",
+        stderr);
     std::fflush(stderr);
     std::_Exit(2);
   }
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
   CMainFrame frame;
   frame.show();
   frame.OpenDocumentsFrom(documents);
-  if (!skipped.isEmpty()) frame.ShowMessage(QStringLiteral("Not opened: ") + skipped.join(QStringLiteral("; ")));
+  if (!skipped.isEmpty())
+    frame.ShowMessage(QStringLiteral("Not opened: ") + skipped.join(QStringLiteral("; ")));
   // A normal close ends the loop with 0.
   return QApplication::exec();
 }

@@ -279,8 +279,8 @@ class ShellTest : public QObject {
     QMenuBar* bar = frame->menuBar();
     QCOMPARE(MenuTitles(bar), QStringList({"&File", "&Edit", "&View", "&Window"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&File")),
-             QStringList({"&Open Session...", "Save &Session...", "-", "Save Image &As...", "Save &Bytes As...", "-",
-                          "E&xit"}));
+             QStringList({"&Open Session...", "Save &Session...", "-", "Save Image &As...",
+                          "Save &Bytes As...", "-", "E&xit"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&Edit")),
              QStringList({"&Copy", "&Paste", "Copy &Image To Clipboard", "Copy Settings As Co&mmand Line"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&View")),
