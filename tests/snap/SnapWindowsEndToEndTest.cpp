@@ -41,7 +41,9 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 HANDLE InheritableFile(const std::filesystem::path& path) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  // Shared for deletion: Wine may close an ended child's copy of the handle a moment late.
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     &inherit, CREATE_ALWAYS, 0, nullptr);
 }
 
 std::wstring Widen(const std::string& text) {
@@ -53,7 +55,9 @@ RunResult Snap(const std::filesystem::path& dir, const std::vector<std::string>&
   const std::filesystem::path exe = kBuild / "tools/snap/quorvel-snap.exe";
   std::wstring command = L"\"" + exe.wstring() + L"\"";
   for (const std::string& a : args) command += L" \"" + Widen(a) + L"\"";
-  const std::filesystem::path outPath = dir / "snap.out", errPath = dir / "snap.err";
+  static int serial = 0;  // a fresh pair of files for every run
+  const std::string stem = "snap-" + std::to_string(++serial);
+  const std::filesystem::path outPath = dir / (stem + ".out"), errPath = dir / (stem + ".err");
   HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -145,7 +149,10 @@ class SnapWindows : public testing::Test {
             testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    std::error_code ec;
+    for (int attempt = 0; attempt < 50 && (std::filesystem::remove_all(dir_, ec), ec); ++attempt) Sleep(20);
+  }
 
   std::vector<std::string> PictureArgs() const {
     return {"--base",   Hex(demo_->Base()),
