@@ -1,13 +1,17 @@
 // Evaluate on any UTF-16 text: raw code units, ASCII bytes, grammar-built expressions and deeply
 // nested parentheses, up to a few hundred units. Checks: it returns (an exception escaping
 // would end the run), the same text gives the same bits twice, and a text with a non-ASCII
-// character fails (gives 0) as the same text with '@' in its place does.
+// character gives what the same text with '@' in its place gives (0 outside quoted names).
+
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "model/Expression.h"
+#include "model/ExpressionSource.h"
+#include "model/Settings.h"
 
 namespace {
 
@@ -78,8 +82,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (changed) {
     FUZZ_CHECK(SameResult(Evaluate(narrowed), first));
-    if (narrowed.find(u'\0') == std::u16string::npos || narrowed.find(u'@') < narrowed.find(u'\0'))
+    // Outside quoted names (which keep their letters) such a character makes the text fail.
+    const bool quoted = narrowed.find(u'"') != std::u16string::npos;
+    if (!quoted && (narrowed.find(u'\0') == std::u16string::npos || narrowed.find(u'@') < narrowed.find(u'\0')))
       FUZZ_CHECK(first == 0);
+  }
+
+  // The same text against real sources: this process itself (symbols of its own executable and
+  // libraries, peeks anywhere in its address space) and its executable file. Only the first 40 units,
+  // so that deep texts stay fast.
+  static const ProcessSetting self = [] {
+    ProcessSetting s;
+    s.targetKind = 1;
+    s.processId = static_cast<uint32_t>(getpid());
+    return s;
+  }();
+  static const FileSetting file = [] {
+    FileSetting s;
+    s.path = u"/proc/self/exe";
+    return s;
+  }();
+  const std::u16string head = text.substr(0, 40);
+  for (const SourceSetting* source : {static_cast<const SourceSetting*>(&self), static_cast<const SourceSetting*>(&file)}) {
+    const ExpressionSourceScope scope(source);
+    Evaluate(head);  // memory changes between two reads, so only that it returns is checked
   }
   return 0;
 }

@@ -29,6 +29,12 @@ FIXTURE_EXPORT float g_ratio = 0.75f;
 FIXTURE_EXPORT int64_t g_big = -5000000000;
 }  // namespace fixture
 
+// The executable and its shared object both define fixture_counter on purpose (the search order
+// is tested); under AddressSanitizer that is an ODR report, not a fault of this program.
+extern "C" FIXTURE_EXPORT const char* __asan_default_options() {
+  return "detect_odr_violation=0";
+}
+
 // In .symtab only: a stripped copy no longer has it.
 static volatile uint32_t local_only = 0xCAFE;
 

@@ -324,7 +324,7 @@ TEST(SymbolCache, RestartedProcessIsResolvedAgain) {
   EXPECT_EQ(ProcessModules::Of(target.Id()), first);
 
   const ProcessSetting source = target.ByName();
-  const double before = Eval(&source, u"ptr(sym(\"fixture_picture\"))").value;
+  const double before = Eval(&source, u"sym(\"fixture_picture\")").value;
   const uint32_t firstId = target.Id();
   target.Stop();
   EXPECT_TRUE(std::isnan(Eval(&source, u"ptr(sym(\"fixture_picture\"))").value));
@@ -336,7 +336,7 @@ TEST(SymbolCache, RestartedProcessIsResolvedAgain) {
   std::ifstream aslr("/proc/sys/kernel/randomize_va_space");
   int randomized = 0;
   if (aslr >> randomized && randomized > 0) {
-    EXPECT_NE(Eval(&source, u"ptr(sym(\"fixture_picture\"))").value, before);
+    EXPECT_NE(Eval(&source, u"sym(\"fixture_picture\")").value, before);  // a new load base
   }
 }
 
