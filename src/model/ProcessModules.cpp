@@ -43,9 +43,19 @@ std::shared_ptr<const os::ElfSymbols> LoadFile(const std::string& path, uint64_t
 }  // namespace
 
 std::shared_ptr<ProcessModules> ProcessModules::Of(uint32_t id) {
+  auto& processes = Processes();
+  // The same file-backed ranges in the same process: the same files (each file is checked
+  // against the inode the map list gave when its symbols are read).
+  const auto ranges = os::MappedFileRanges(id);
+  if (ranges) {
+    for (auto it = processes.begin(); it != processes.end(); ++it) {
+      if ((*it)->id_ != id || (*it)->ranges_ != *ranges) continue;
+      std::rotate(processes.begin(), it, it + 1);
+      return processes.front();
+    }
+  }
   auto text = os::ReadMapsText(id);
   if (!text) return nullptr;
-  auto& processes = Processes();
   // An unchanged text needs no parsing; a changed one (the heap grew, say) may still list the
   // same files.
   std::optional<std::vector<os::MappedFile>> mapped;
@@ -56,6 +66,7 @@ std::shared_ptr<ProcessModules> ProcessModules::Of(uint32_t id) {
       if ((*it)->mapped_ != *mapped) continue;
       (*it)->mapsText_ = std::move(*text);
     }
+    (*it)->ranges_ = ranges.value_or(std::string());
     std::rotate(processes.begin(), it, it + 1);
     return processes.front();
   }
@@ -89,6 +100,7 @@ std::shared_ptr<ProcessModules> ProcessModules::Of(uint32_t id) {
   }
   entry->mapped_ = std::move(*mapped);
   entry->mapsText_ = std::move(*text);
+  entry->ranges_ = ranges.value_or(std::string());
 
   processes.insert(processes.begin(), entry);
   if (processes.size() > kProcessesKept) processes.resize(kProcessesKept);

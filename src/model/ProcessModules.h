@@ -62,6 +62,7 @@ class ProcessModules {
   std::optional<uint64_t> Lookup(Module& module, std::string_view name);
 
   uint32_t id_ = 0;
+  std::string ranges_;                  // the file-backed ranges last seen: the same are the same entry
   std::string mapsText_;                // the map list last seen: the same text is the same entry
   std::vector<os::MappedFile> mapped_;  // what the entry was made from
   std::vector<Module> modules_;         // the executable first, then in address order

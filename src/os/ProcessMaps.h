@@ -31,6 +31,11 @@ std::optional<std::vector<MappedFile>> ReadMappedFiles(uint32_t id);
 std::optional<std::string> ReadMapsText(uint32_t id);
 std::vector<MappedFile> ParseMappedFiles(std::string_view text);
 
+// The address ranges of the process's file-backed mappings as the kernel names them
+// ("start-end", in no particular order): a cheap sign that the mapped files are still the ones
+// last read (less than half the cost of the map list). Nothing when they cannot be listed.
+std::optional<std::string> MappedFileRanges(uint32_t id);
+
 // Inode of the process's executable file; nothing when it cannot be looked at.
 std::optional<uint64_t> ExecutableInode(uint32_t id);
 

@@ -1,6 +1,7 @@
 // Linux: the mappings come from /proc/ID/maps, read in one go.
 #include "os/ProcessMaps.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -120,6 +121,20 @@ std::optional<std::vector<MappedFile>> ReadMappedFiles(uint32_t id) {
   const auto text = ReadMapsText(id);
   if (!text) return std::nullopt;
   return ParseMappedFiles(*text);
+}
+
+std::optional<std::string> MappedFileRanges(uint32_t id) {
+  if (id == 0 || id > static_cast<uint32_t>(INT_MAX)) return std::nullopt;
+  DIR* dir = opendir(("/proc/" + std::to_string(id) + "/map_files").c_str());
+  if (!dir) return std::nullopt;
+  std::string names;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    names += entry->d_name;
+    names += ' ';
+  }
+  closedir(dir);
+  return names;
 }
 
 std::optional<uint64_t> ExecutableInode(uint32_t id) {

@@ -16,6 +16,10 @@ std::vector<MappedFile> ParseMappedFiles(std::string_view) {
   return {};
 }
 
+std::optional<std::string> MappedFileRanges(uint32_t) {
+  return std::nullopt;
+}
+
 std::optional<uint64_t> ExecutableInode(uint32_t) {
   return std::nullopt;
 }
