@@ -539,6 +539,9 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
   CDataView* view = child->View();
   connect(view, &CDataView::readFinished, this,
           [this, view](const ReadOutcome& outcome) { OnReadFinished(view, outcome); });
+  connect(view, &CDataView::readoutChanged, this, [this, view](const QString& text) {
+    if (view == activeView) readout->SetText(text);
+  });
   mdiArea->addSubWindow(child);
   if (maximised) {
     child->showMaximized();
@@ -592,7 +595,7 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
 
 void CMainFrame::OnReadFinished(CDataView* view, const ReadOutcome& outcome) {
   readReports[view].Add(*view->Source(), *view->Data(), outcome, view->Data()->ReadSize(),
-                        QTime::currentTime());
+                        QTime::currentTime(), view->DrawFailure());
   if (view == activeView) ShowReadReport();
 }
 

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -26,10 +29,12 @@
 #include "gl/LineTables.h"
 #include "model/Acquisition.h"
 #include "model/ExpressionSource.h"
+#include "model/ReadMessages.h"
 #include "render/DecodeImage.h"
 #include "render/PlotGraph.h"
 #include "view/DragMode.h"
 #include "view/HexGlyphs.h"
+#include "view/Readout.h"
 
 namespace {
 
@@ -49,8 +54,8 @@ int32_t SatTrunc(double x) {
 }
 
 int32_t Saturate(int64_t x) {
-  return static_cast<int32_t>(std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 double LimitZoom(double requested) {
@@ -82,6 +87,7 @@ CDataView::CDataView(QWidget* parent) : QAbstractScrollArea(parent) {
   // The view paints every pixel it shows from the offscreen image; nothing erases underneath.
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAttribute(Qt::WA_NoSystemBackground);
+  viewport()->setMouseTracking(true);  // the readout follows the mouse without a button down
   viewport()->setAutoFillBackground(false);
   setFocusPolicy(Qt::ClickFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -104,20 +110,35 @@ CDataView::CDataView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 CDataView::~CDataView() = default;
 
-const SourceSettingPtr& CDataView::Source() const { return source_; }
-const DataSettingPtr& CDataView::Data() const { return data_; }
-double CDataView::Zoom() const { return zoom_; }
-
-int32_t CDataView::HorizontalPosition() const { return horizontalScrollBar()->value(); }
-int32_t CDataView::VerticalPosition() const { return verticalScrollBar()->value(); }
-
-int32_t CDataView::ScrollBarExtent() const {
-  return scrollBarExtent_ >= 0 ? scrollBarExtent_ : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+const SourceSettingPtr& CDataView::Source() const {
+  return source_;
+}
+const DataSettingPtr& CDataView::Data() const {
+  return data_;
+}
+double CDataView::Zoom() const {
+  return zoom_;
 }
 
-void CDataView::SetScrollBarExtent(int32_t extent) { scrollBarExtent_ = extent < 0 ? -1 : extent; }
+int32_t CDataView::HorizontalPosition() const {
+  return horizontalScrollBar()->value();
+}
+int32_t CDataView::VerticalPosition() const {
+  return verticalScrollBar()->value();
+}
 
-bool CDataView::Is2D() const { return dynamic_cast<const DataSetting2D*>(data_.get()) != nullptr; }
+int32_t CDataView::ScrollBarExtent() const {
+  return scrollBarExtent_ >= 0 ? scrollBarExtent_
+                               : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+void CDataView::SetScrollBarExtent(int32_t extent) {
+  scrollBarExtent_ = extent < 0 ? -1 : extent;
+}
+
+bool CDataView::Is2D() const {
+  return dynamic_cast<const DataSetting2D*>(data_.get()) != nullptr;
+}
 
 const GlyphSet& CDataView::Glyphs() {
   if (!glyphs_) glyphs_ = MakeViewHexGlyphs();
@@ -132,9 +153,11 @@ void CDataView::ReadAndShow(SourceSettingPtr source, DataSettingPtr data) {
   data_ = std::move(data);
   const ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
   lastRead_ = ReadSourceBytes(bytes_, *source_, data_->ReadSize(), data_->ReadStartShift());
+  if (lastRead_.bytesCopied > 0) blockAddress_ = lastRead_.address;
   if (lastRead_.wentAhead) {
     Convert();
     RepaintNow();
+    UpdateReadout();
   }
   emit readFinished(lastRead_);
 }
@@ -146,16 +169,55 @@ void CDataView::Reprocess(SourceSettingPtr source, DataSettingPtr data) {
   const ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
   Convert();
   RepaintNow();
+  UpdateReadout();
 }
 
 void CDataView::Convert() {
   if (bytes_.empty()) return;
+  decoded_.reset();
+  drawFailure_.clear();
   if (const auto* s1 = dynamic_cast<const DataSetting1D*>(data_.get())) {
     ConvertValues(values_, *s1, bytes_.data(), bytes_.size());
   } else if (const auto* s2 = dynamic_cast<const DataSetting2D*>(data_.get())) {
-    DecodeImage(*image_, bytes_.data(), bytes_.size(), *s2);
+    const Resolved2D layout = Resolve(*s2);
+    const uint32_t oldWidth = image_->imageWidth;
+    const uint32_t oldHeight = image_->imageHeight;
+    if (DecodeImage(*image_, bytes_.data(), bytes_.size(), layout)) {
+      decoded_ = layout;
+      // A new image size needs new scroll ranges, or a larger image could not be scrolled to.
+      if (image_->imageWidth != oldWidth || image_->imageHeight != oldHeight)
+        UpdateScrollBars(HorizontalPosition(), VerticalPosition());
+    } else {
+      static constexpr MessageNames kNames{"quorvel", false};
+      drawFailure_ = QString::fromStdString(DecodeFailureMessage(*s2, bytes_.size(), kNames));
+    }
   }
   // TEXT works on the bytes directly at paint time.
+}
+
+QString CDataView::ReadoutAt(QPoint point) const {
+  if (!decoded_ || !Is2D()) return {};
+  // Image pixel (x, y) covers window pixels [x * z - h, (x + 1) * z - h), as the paint draws it.
+  const double z = zoom_;
+  const double h = std::max(0, HorizontalPosition());
+  const double v = std::max(0, VerticalPosition());
+  const double fx = std::floor((point.x() + h) / z);
+  const double fy = std::floor((point.y() + v) / z);
+  if (!(fx >= 0 && fy >= 0 && fx < decoded_->w && fy < decoded_->h)) return {};
+  const auto x = static_cast<int32_t>(fx);
+  const auto y = static_cast<int32_t>(fy);
+  RawElement raw;
+  uint64_t offset = 0;
+  if (!LocatePixel(*decoded_, bytes_.data(), bytes_.size(), x, y, raw, offset)) return {};
+  const uint8_t* shown = image_->Buffer().Row(y) + 4 * static_cast<std::size_t>(x);
+  return Readout2D(x, y, decoded_->colorFormat, raw, shown[0], blockAddress_ + offset);
+}
+
+void CDataView::UpdateReadout() {
+  const QString text = hover_ ? ReadoutAt(*hover_) : QString();
+  if (text == readout_) return;
+  readout_ = text;
+  emit readoutChanged(readout_);
 }
 
 void CDataView::RepaintNow() {
@@ -167,6 +229,7 @@ void CDataView::RepaintNow() {
 
 void CDataView::paintEvent(QPaintEvent* event) {
   const QRect r = event->rect();
+  pixelNumbersDrawn_ = 0;
   if (r.isEmpty()) return;
   const ExpressionSourceScope scope(source_.get());
   QPainter painter(viewport());
@@ -209,6 +272,7 @@ void CDataView::paintEvent(QPaintEvent* event) {
       else
         painter.drawImage(target, image, QRectF(source));
       covered = target & QRectF(r);
+      if (z >= kPixelNumbersZoom && decoded_) DrawPixelNumbers(painter, image, sx0, sy0, sx1, sy1, h, v);
     }
   } else if (const auto* st = dynamic_cast<const DataSettingTEXT*>(data_.get())) {
     if (DrawHexText(*image_, Glyphs(), bytes_, *st) && !image.isNull()) copyRepaintRect();
@@ -224,6 +288,43 @@ void CDataView::paintEvent(QPaintEvent* event) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(BandRect(Anchor(), lastPoint_));
   }
+}
+
+void CDataView::DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t x0, int64_t y0, int64_t x1,
+                                 int64_t y1, int64_t h, int64_t v) {
+  // One font size for the whole paint, the largest at which a cell's lines fit its cell: the
+  // colour formats have up to four lines (one a component), the scalar ones one.
+  const double z = zoom_;
+  const int lines = PixelNumberLineCount(decoded_->colorFormat);
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const int room = static_cast<int>(z) - 2;
+  int pixels = std::clamp(static_cast<int>(room / (lines * 1.2)), 6, 24);
+  font.setPixelSize(pixels);
+  // Wide enough for the widest text a cell can hold ("-1.234e+38", "B255").
+  const QString widest = lines > 1 ? QStringLiteral("B255") : QStringLiteral("-1.234e-38");
+  while (pixels > 6 && QFontMetrics(font).horizontalAdvance(widest) > room) font.setPixelSize(--pixels);
+  painter.save();
+  painter.setFont(font);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  for (int64_t y = y0; y < y1; ++y) {
+    for (int64_t x = x0; x < x1; ++x) {
+      RawElement raw;
+      uint64_t offset = 0;
+      if (!LocatePixel(*decoded_, bytes_.data(), bytes_.size(), static_cast<int32_t>(x),
+                       static_cast<int32_t>(y), raw, offset))
+        continue;
+      // Black on light pixels, white on dark ones, by the shown colour's luminance.
+      const QRgb shown = image.pixel(static_cast<int>(x), static_cast<int>(y));
+      const int luma = (qRed(shown) * 299 + qGreen(shown) * 587 + qBlue(shown) * 114) / 1000;
+      painter.setPen(luma >= 128 ? Qt::black : Qt::white);
+      const QRectF cell(static_cast<double>(x) * z - static_cast<double>(h),
+                        static_cast<double>(y) * z - static_cast<double>(v), z, z);
+      painter.drawText(cell, Qt::AlignCenter,
+                       PixelNumberLines(decoded_->colorFormat, raw).join(QLatin1Char('\n')));
+      ++pixelNumbersDrawn_;
+    }
+  }
+  painter.restore();
 }
 
 // The band from a to b as a window rectangle outline drawn with a one-pixel pen: it covers the
@@ -250,9 +351,15 @@ QPoint CDataView::Anchor() const {
 
 // ---- zoom and scroll ----
 
-void CDataView::ZoomIn() { SetZoom(zoom_ * 2.0); }
-void CDataView::ZoomOut() { SetZoom(zoom_ * 0.5); }
-void CDataView::ZoomReset() { SetZoom(1.0); }
+void CDataView::ZoomIn() {
+  SetZoom(zoom_ * 2.0);
+}
+void CDataView::ZoomOut() {
+  SetZoom(zoom_ * 0.5);
+}
+void CDataView::ZoomReset() {
+  SetZoom(1.0);
+}
 
 void CDataView::SetZoom(double requested) {
   const double zn = LimitZoom(requested);
@@ -289,6 +396,7 @@ void CDataView::UpdateScrollBars(int32_t h, int32_t v) {
   SetBar(verticalScrollBar(), SatTrunc(image_->imageHeight * zoom_), viewport()->height(), v);
   settingPositions_ = false;
   viewport()->update();
+  UpdateReadout();
 }
 
 void CDataView::SetPositions(int32_t h, int32_t v) {
@@ -296,11 +404,13 @@ void CDataView::SetPositions(int32_t h, int32_t v) {
   horizontalScrollBar()->setValue(h);
   verticalScrollBar()->setValue(v);
   settingPositions_ = false;
+  UpdateReadout();
 }
 
 void CDataView::scrollContentsBy(int dx, int dy) {
   if (settingPositions_) return;  // the caller repaints
-  if (!Is2D()) return;            // graph and grid ignore the scroll positions
+  UpdateReadout();
+  if (!Is2D()) return;  // graph and grid ignore the scroll positions
   const bool bandShown = dragging_ && dragMode_ == 1;
   if (zoom_ == 1.0 && !bandShown)
     viewport()->scroll(dx, dy);  // only the uncovered strip repaints
@@ -393,6 +503,8 @@ void CDataView::mouseMoveEvent(QMouseEvent* event) {
     }
   }
   lastPoint_ = p;
+  hover_ = p;
+  UpdateReadout();
 }
 
 void CDataView::mouseReleaseEvent(QMouseEvent* event) {
@@ -408,11 +520,16 @@ void CDataView::focusOutEvent(QFocusEvent* event) {
 
 bool CDataView::viewportEvent(QEvent* event) {
   if ((event->type() == QEvent::UngrabMouse || event->type() == QEvent::Hide) && dragging_) EndDrag();
+  if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+    hover_.reset();
+    UpdateReadout();
+  }
   return QAbstractScrollArea::viewportEvent(event);
 }
 
 bool CDataView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Wheel && (watched == horizontalScrollBar() || watched == verticalScrollBar())) {
+  if (event->type() == QEvent::Wheel &&
+      (watched == horizontalScrollBar() || watched == verticalScrollBar())) {
     wheelEvent(static_cast<QWheelEvent*>(event));
     return true;
   }

@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "model/Acquisition.h"
+#include "model/ResolvedSettings.h"
 #include "model/Settings.h"
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
+
+class QPainter;
 
 class CDataView : public QAbstractScrollArea {
   Q_OBJECT
@@ -66,10 +69,22 @@ class CDataView : public QAbstractScrollArea {
   const ReadOutcome& LastReadOutcome() const { return lastRead_; }
   bool IsDragging() const { return dragging_; }
 
+  // What lies under a viewport point, as the status bar's readout says it; empty outside the
+  // picture or past the data.
+  QString ReadoutAt(QPoint point) const;
+  // Pixel cells that the last paint drew a number into (zoom 32 and more); for tests.
+  int PixelNumbersDrawn() const { return pixelNumbersDrawn_; }
+  // Why the bytes of the last read or re-processing could not be drawn as a 2D image; empty when
+  // they could (or are no 2D image).
+  const QString& DrawFailure() const { return drawFailure_; }
+
  signals:
   // After every ReadAndShow, with its outcome (also when nothing was read), once the view shows
   // what it read.
   void readFinished(const ReadOutcome& outcome);
+  // The readout under the mouse changed: it moved, or what lies under it did; empty when the
+  // mouse left the view or points at nothing.
+  void readoutChanged(const QString& text);
 
  protected:
   // Viewport paint: draws the current interpretation into the repaint rectangle, then the
@@ -102,6 +117,11 @@ class CDataView : public QAbstractScrollArea {
 
  private:
   void Convert();
+  // Tells the readout under the mouse again, if it changed.
+  void UpdateReadout();
+  // Draws each visible pixel's number inside its cell; image cells [x0, x1) x [y0, y1).
+  void DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t x0, int64_t y0, int64_t x1,
+                        int64_t y1, int64_t h, int64_t v);
   void RepaintNow();
   void UpdateScrollBars(int32_t h, int32_t v);
   void SetPositions(int32_t h, int32_t v);
@@ -117,6 +137,12 @@ class CDataView : public QAbstractScrollArea {
   std::vector<uint8_t> bytes_;
   std::vector<double> values_;
   ReadOutcome lastRead_;
+  uint64_t blockAddress_ = 0;          // where the bytes held were read from
+  std::optional<Resolved2D> decoded_;  // the layout of the 2D image shown, when it shows the bytes held
+  std::optional<QPoint> hover_;        // the mouse over the viewport
+  QString readout_;
+  QString drawFailure_;
+  int pixelNumbersDrawn_ = 0;
   std::unique_ptr<OffscreenImage> image_;
   double zoom_ = 1.0;
   bool dragging_ = false;

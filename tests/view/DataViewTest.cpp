@@ -19,21 +19,51 @@ using namespace viewtest;
 
 namespace {
 
-enum Action { kZoomIn, kKeyPlus, kKeyEqual, kKeypadPlus, kZoomOut, kKeyMinus, kKeypadMinus, kCtrlWheelUp,
-              kCtrlWheelDown, kZoomReset };
+enum Action {
+  kZoomIn,
+  kKeyPlus,
+  kKeyEqual,
+  kKeypadPlus,
+  kZoomOut,
+  kKeyMinus,
+  kKeypadMinus,
+  kCtrlWheelUp,
+  kCtrlWheelDown,
+  kZoomReset
+};
 
 void Perform(CDataView& view, int action) {
   switch (action) {
-    case kZoomIn: view.ZoomIn(); break;
-    case kKeyPlus: QTest::keyClick(&view, Qt::Key_Plus); break;
-    case kKeyEqual: QTest::keyClick(&view, Qt::Key_Equal); break;
-    case kKeypadPlus: QTest::keyClick(&view, Qt::Key_Plus, Qt::KeypadModifier); break;
-    case kZoomOut: view.ZoomOut(); break;
-    case kKeyMinus: QTest::keyClick(&view, Qt::Key_Minus); break;
-    case kKeypadMinus: QTest::keyClick(&view, Qt::Key_Minus, Qt::KeypadModifier); break;
-    case kCtrlWheelUp: Wheel(view, 120, Qt::ControlModifier); break;
-    case kCtrlWheelDown: Wheel(view, -120, Qt::ControlModifier); break;
-    case kZoomReset: view.ZoomReset(); break;
+    case kZoomIn:
+      view.ZoomIn();
+      break;
+    case kKeyPlus:
+      QTest::keyClick(&view, Qt::Key_Plus);
+      break;
+    case kKeyEqual:
+      QTest::keyClick(&view, Qt::Key_Equal);
+      break;
+    case kKeypadPlus:
+      QTest::keyClick(&view, Qt::Key_Plus, Qt::KeypadModifier);
+      break;
+    case kZoomOut:
+      view.ZoomOut();
+      break;
+    case kKeyMinus:
+      QTest::keyClick(&view, Qt::Key_Minus);
+      break;
+    case kKeypadMinus:
+      QTest::keyClick(&view, Qt::Key_Minus, Qt::KeypadModifier);
+      break;
+    case kCtrlWheelUp:
+      Wheel(view, 120, Qt::ControlModifier);
+      break;
+    case kCtrlWheelDown:
+      Wheel(view, -120, Qt::ControlModifier);
+      break;
+    case kZoomReset:
+      view.ZoomReset();
+      break;
   }
 }
 
@@ -67,7 +97,8 @@ class DataViewTest : public QObject {
     view.ReadAndShow(file_.Source(), Setting2D(w, h));
     view.ZoomReset();
     QCoreApplication::processEvents();
-    return view.Image().imageWidth == static_cast<uint32_t>(w) && view.Image().imageHeight == static_cast<uint32_t>(h);
+    return view.Image().imageWidth == static_cast<uint32_t>(w) &&
+           view.Image().imageHeight == static_cast<uint32_t>(h);
   }
 
   TempFile file_;
@@ -91,11 +122,13 @@ class DataViewTest : public QObject {
     QTest::addColumn<double>("start");
     QTest::addColumn<int>("action");
     QTest::addColumn<QList<double>>("expected");
-    QTest::newRow("ZoomIn from 1 up to 128") << 1.0 << int(kZoomIn) << QList<double>{2, 4, 8, 16, 32, 64, 128, 128};
+    QTest::newRow("ZoomIn from 1 up to 128")
+        << 1.0 << int(kZoomIn) << QList<double>{2, 4, 8, 16, 32, 64, 128, 128};
     QTest::newRow("key + from 1") << 1.0 << int(kKeyPlus) << QList<double>{2, 4};
     QTest::newRow("key = from 1") << 1.0 << int(kKeyEqual) << QList<double>{2};
     QTest::newRow("numpad + from 3") << 3.0 << int(kKeypadPlus) << QList<double>{6};
-    QTest::newRow("ZoomOut from 128 down to 1") << 128.0 << int(kZoomOut) << QList<double>{64, 32, 16, 8, 4, 2, 1, 1};
+    QTest::newRow("ZoomOut from 128 down to 1")
+        << 128.0 << int(kZoomOut) << QList<double>{64, 32, 16, 8, 4, 2, 1, 1};
     QTest::newRow("ZoomOut from 1.5") << 1.5 << int(kZoomOut) << QList<double>{1};
     QTest::newRow("key - at 1") << 1.0 << int(kKeyMinus) << QList<double>{1};
     QTest::newRow("numpad - from 4") << 4.0 << int(kKeypadMinus) << QList<double>{2, 1};
@@ -166,18 +199,24 @@ class DataViewTest : public QObject {
     QTest::addColumn<bool>("endByFocusLoss");
     QTest::addColumn<double>("zoom");
     QTest::addColumn<QPoint>("position");
-    QTest::newRow("200 x 100") << QPoint(100, 100) << QPoint(300, 200) << 0 << false << 3.0 << QPoint(300, 300);
-    QTest::newRow("dragged up and left") << QPoint(300, 200) << QPoint(100, 100) << 0 << false << 3.0 << QPoint(300, 300);
-    QTest::newRow("taller than wide") << QPoint(100, 100) << QPoint(200, 300) << 0 << false << 2.0 << QPoint(200, 200);
-    QTest::newRow("20 x 20 is enough") << QPoint(100, 100) << QPoint(120, 120) << 0 << false << 30.0 << QPoint(3000, 3000);
-    QTest::newRow("19 wide keeps the zoom") << QPoint(100, 100) << QPoint(119, 300) << 0 << false << 1.0 << QPoint(0, 0);
-    QTest::newRow("19 high keeps the zoom") << QPoint(100, 100) << QPoint(300, 119) << 0 << false << 1.0 << QPoint(0, 0);
+    QTest::newRow("200 x 100") << QPoint(100, 100) << QPoint(300, 200) << 0 << false << 3.0
+                               << QPoint(300, 300);
+    QTest::newRow("dragged up and left")
+        << QPoint(300, 200) << QPoint(100, 100) << 0 << false << 3.0 << QPoint(300, 300);
+    QTest::newRow("taller than wide")
+        << QPoint(100, 100) << QPoint(200, 300) << 0 << false << 2.0 << QPoint(200, 200);
+    QTest::newRow("20 x 20 is enough")
+        << QPoint(100, 100) << QPoint(120, 120) << 0 << false << 30.0 << QPoint(3000, 3000);
+    QTest::newRow("19 wide keeps the zoom")
+        << QPoint(100, 100) << QPoint(119, 300) << 0 << false << 1.0 << QPoint(0, 0);
+    QTest::newRow("19 high keeps the zoom")
+        << QPoint(100, 100) << QPoint(300, 119) << 0 << false << 1.0 << QPoint(0, 0);
     // One notch down moves the content up by 40: the anchor moves with it from client (100, 140)
     // to (100, 100) and stays on image point (100, 140); the band ends at image (300, 240).
-    QTest::newRow("anchor follows a wheel scroll") << QPoint(100, 140) << QPoint(300, 200) << -120 << false << 3.0
-                                                   << QPoint(300, 420);
-    QTest::newRow("focus loss ends the drag as a release") << QPoint(100, 100) << QPoint(300, 200) << 0 << true << 3.0
-                                                           << QPoint(300, 300);
+    QTest::newRow("anchor follows a wheel scroll")
+        << QPoint(100, 140) << QPoint(300, 200) << -120 << false << 3.0 << QPoint(300, 420);
+    QTest::newRow("focus loss ends the drag as a release")
+        << QPoint(100, 100) << QPoint(300, 200) << 0 << true << 3.0 << QPoint(300, 300);
   }
   void zoomRectangle() {
     QFETCH(QPoint, from);
@@ -242,7 +281,8 @@ class DataViewTest : public QObject {
     QCOMPARE(QPoint(view.HorizontalPosition(), view.VerticalPosition()), expected);
     QCOMPARE(view.Zoom(), 1.0);
     // The window shows the image at the new positions.
-    QCOMPARE(Mismatches2D(OnScreen(view), QRect(0, 0, 400, 300), expected.x(), expected.y(), 1.0, 1000, 1000), 0);
+    QCOMPARE(Mismatches2D(OnScreen(view), QRect(0, 0, 400, 300), expected.x(), expected.y(), 1.0, 1000, 1000),
+             0);
   }
 
   // The drag mode is read when the button goes down: switching it during a drag changes nothing
@@ -296,18 +336,18 @@ class DataViewTest : public QObject {
     QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     QTest::mouseMove(view.viewport(), QPoint(150, 120));
     QImage screen = OnScreen(view);
-    QCOMPARE(screen.pixel(50, 80) & 0xFFFFFFu, xored(50, 80));     // left edge
-    QCOMPARE(screen.pixel(149, 80) & 0xFFFFFFu, xored(149, 80));   // right edge
-    QCOMPARE(screen.pixel(100, 50) & 0xFFFFFFu, xored(100, 50));   // top edge
-    QCOMPARE(screen.pixel(100, 119) & 0xFFFFFFu, xored(100, 119)); // bottom edge
-    QCOMPARE(screen.pixel(100, 100) & 0xFFFFFFu, plain(100, 100)); // inside
-    QCOMPARE(screen.pixel(151, 80) & 0xFFFFFFu, plain(151, 80));   // outside
+    QCOMPARE(screen.pixel(50, 80) & 0xFFFFFFu, xored(50, 80));      // left edge
+    QCOMPARE(screen.pixel(149, 80) & 0xFFFFFFu, xored(149, 80));    // right edge
+    QCOMPARE(screen.pixel(100, 50) & 0xFFFFFFu, xored(100, 50));    // top edge
+    QCOMPARE(screen.pixel(100, 119) & 0xFFFFFFu, xored(100, 119));  // bottom edge
+    QCOMPARE(screen.pixel(100, 100) & 0xFFFFFFu, plain(100, 100));  // inside
+    QCOMPARE(screen.pixel(151, 80) & 0xFFFFFFu, plain(151, 80));    // outside
 
     QTest::mouseMove(view.viewport(), QPoint(200, 200));
     screen = OnScreen(view);
-    QCOMPARE(screen.pixel(149, 80) & 0xFFFFFFu, plain(149, 80));   // old edge gone
+    QCOMPARE(screen.pixel(149, 80) & 0xFFFFFFu, plain(149, 80));  // old edge gone
     QCOMPARE(screen.pixel(100, 119) & 0xFFFFFFu, plain(100, 119));
-    QCOMPARE(screen.pixel(199, 150) & 0xFFFFFFu, xored(199, 150)); // new edge
+    QCOMPARE(screen.pixel(199, 150) & 0xFFFFFFu, xored(199, 150));  // new edge
 
     QTest::mouseMove(view.viewport(), QPoint(60, 60));  // too small to zoom
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
@@ -355,7 +395,7 @@ class DataViewTest : public QObject {
     QTest::addColumn<double>("zoom");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("startAtEnd");
-    QTest::addColumn<int>("expected");  // -1: the end of the range
+    QTest::addColumn<int>("expected");     // -1: the end of the range
     QTest::addColumn<QRect>("repainted");  // empty: nothing repainted
     const QRect all(0, 0, 400, 300);
     QTest::newRow("line down at zoom 1") << 1.0 << int(Qt::Key_Down) << false << 101 << QRect(0, 299, 400, 1);
@@ -415,8 +455,8 @@ class DataViewTest : public QObject {
     Wheel(view, 120, Qt::ControlModifier);
     view.ZoomOut();
     QCoreApplication::processEvents();
-    QCOMPARE(view.Zoom(), 2.5);  // the value changes: 2, 4, 5, 2.5 ...
-    QCOMPARE(paints.Count(), 0); // ... but nothing repaints
+    QCOMPARE(view.Zoom(), 2.5);   // the value changes: 2, 4, 5, 2.5 ...
+    QCOMPARE(paints.Count(), 0);  // ... but nothing repaints
     QCOMPARE(OnScreen(view), before);
     QCOMPARE(Picture(view), before);  // and a full repaint shows the same
   }
@@ -444,7 +484,8 @@ class DataViewTest : public QObject {
     QCOMPARE(Mismatches2D(Picture(view), all, position.x(), position.y(), zoom, 600, 500), 0);
     QCOMPARE(Mismatches2D(OnScreen(view), all, position.x(), position.y(), zoom, 600, 500), 0);
     // Small repaints show the same mapping as a full one.
-    for (const QRect r : {QRect(5, 5, 2, 2), QRect(100, 17, 1, 50), QRect(299, 239, 2, 2)}) view.viewport()->repaint(r);
+    for (const QRect r : {QRect(5, 5, 2, 2), QRect(100, 17, 1, 50), QRect(299, 239, 2, 2)})
+      view.viewport()->repaint(r);
     QCOMPARE(Mismatches2D(OnScreen(view), all, position.x(), position.y(), zoom, 600, 500), 0);
   }
 
@@ -460,16 +501,17 @@ class DataViewTest : public QObject {
     QCOMPARE(view.Values().size(), std::size_t{100});
     const QImage screen = OnScreen(view);
     const auto grey = [&](int x, int y) { return qGray(screen.pixel(x, y)); };
-    QCOMPARE(grey(10, 10), 0);     // margin
+    QCOMPARE(grey(10, 10), 0);  // margin
     QCOMPARE(grey(390, 290), 0);
-    QVERIFY(grey(60, 150) > 150);  // left frame edge
-    QVERIFY(grey(200, 20) > 150);  // top frame edge
-    QVERIFY(grey(200, 240) > 150); // bottom frame edge
-    QVERIFY(grey(380, 150) > 150); // right frame edge
+    QVERIFY(grey(60, 150) > 150);   // left frame edge
+    QVERIFY(grey(200, 20) > 150);   // top frame edge
+    QVERIFY(grey(200, 240) > 150);  // bottom frame edge
+    QVERIFY(grey(380, 150) > 150);  // right frame edge
     // The ramp runs from the bottom left to the top right corner of the plot rectangle.
     int lit = 0;
     // Plot rectangle (60, 20)-(380, 240); sample 99 lies at x = 60 + 99 * 3.2 on the top edge.
-    for (int y = 25; y < 235; ++y) lit += grey(static_cast<int>(60 + (240 - y) * 316.8 / 220 + 0.5), y) > 0 ? 1 : 0;
+    for (int y = 25; y < 235; ++y)
+      lit += grey(static_cast<int>(60 + (240 - y) * 316.8 / 220 + 0.5), y) > 0 ? 1 : 0;
     QVERIFY2(lit > 150, qPrintable(QString::number(lit)));
     QCOMPARE(Picture(view), screen);
   }
@@ -491,14 +533,18 @@ class DataViewTest : public QObject {
       const int y0 = 30 * (i / 16);
       for (int y = 0; y < std::min(g.height, 30); ++y)
         for (int x = 0; x < std::min(g.width, 30); ++x) {
-          const uint8_t* p = g.bgra.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(x)) * 4;
+          const uint8_t* p =
+              g.bgra.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) +
+                               static_cast<std::size_t>(x)) *
+                                  4;
           const QRgb want = qRgb(p[2], p[1], p[0]);
-          if (screen.pixel(x0 + x, y0 + y) != want) QFAIL(qPrintable(QString("cell %1 pixel %2,%3").arg(i).arg(x).arg(y)));
+          if (screen.pixel(x0 + x, y0 + y) != want)
+            QFAIL(qPrintable(QString("cell %1 pixel %2,%3").arg(i).arg(x).arg(y)));
         }
       if (g.width < 30) QCOMPARE(qGray(screen.pixel(x0 + 29, y0 + 1)), 0);  // black between cells
     }
-    QCOMPARE(qGray(screen.pixel(30 * 5, 30 + 5)), 0);   // row 2 ends after 4 cells: cleared black
-    QCOMPARE(qGray(screen.pixel(599, 59)), 0);          // the cleared area is 600 x 60
+    QCOMPARE(qGray(screen.pixel(30 * 5, 30 + 5)), 0);  // row 2 ends after 4 cells: cleared black
+    QCOMPARE(qGray(screen.pixel(599, 59)), 0);         // the cleared area is 600 x 60
   }
 
   // A read whose file is gone keeps the bytes, so the view shows the same picture.
@@ -585,7 +631,8 @@ class DataViewTest : public QObject {
     QVERIFY(file_.Write(bytes));
     auto source = std::make_shared<FileSetting>(*std::static_pointer_cast<const FileSetting>(file_.Source()));
     source->addressOffset.Assign(u"8 + 2 * 8");  // the third (last) line
-    auto setting = std::make_shared<DataSetting2D>(*std::static_pointer_cast<const DataSetting2D>(Setting2D(2, 3)));
+    auto setting =
+        std::make_shared<DataSetting2D>(*std::static_pointer_cast<const DataSetting2D>(Setting2D(2, 3)));
     setting->addressedLine = 1;
     view.ReadAndShow(source, setting);
     QVERIFY(view.Bytes() == picture);
@@ -613,7 +660,8 @@ class DataViewTest : public QObject {
       QCOMPARE(view.Image().Height(), 50);
       view.ZoomIn();
       QCOMPARE(Mismatches2D(Picture(view), QRect(QPoint(0, 0), client), view.HorizontalPosition(),
-                            view.VerticalPosition(), 2.0, 2000, 50), 0);
+                            view.VerticalPosition(), 2.0, 2000, 50),
+               0);
     }
     std::vector<uint8_t> bytes(5000);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31);
@@ -622,7 +670,9 @@ class DataViewTest : public QObject {
     const QImage screenShot = OnScreen(view);
     const QImage picture = Picture(view);
     const OffscreenImage& image = view.Image();
-    for (const QPoint p : {QPoint(0, 0), QPoint(61, 21), QPoint(std::min(image.Width(), client.width()) - 1, std::min(image.Height(), client.height()) - 1)}) {
+    for (const QPoint p : {QPoint(0, 0), QPoint(61, 21),
+                           QPoint(std::min(image.Width(), client.width()) - 1,
+                                  std::min(image.Height(), client.height()) - 1)}) {
       const uint8_t* px = image.Buffer().Row(p.y()) + 4 * p.x();
       QCOMPARE(screenShot.pixel(p) & 0xFFFFFFu, qRgb(px[2], px[1], px[0]) & 0xFFFFFFu);
       QCOMPARE(picture.pixel(p) & 0xFFFFFFu, qRgb(px[2], px[1], px[0]) & 0xFFFFFFu);
@@ -670,6 +720,143 @@ class DataViewTest : public QObject {
     QTest::mouseRelease(view.viewport(), b, Qt::NoModifier, QPoint(250, 150));
     QCOMPARE(view.VerticalPosition(), 100);
     QCOMPARE(view.HorizontalPosition(), 0);
+  }
+
+  // Real mouse moves over a 2D view at zoom 1, 5 and 128 after scrolling: the readout names the
+  // image position, the pixel's bytes as read, its value and its address (here the position in
+  // the file, whose offset is 64).
+  void readout2DFollowsTheMouse_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("v");
+    QTest::newRow("zoom 1") << 1.0 << 37 << 400;
+    QTest::newRow("zoom 5") << 5.0 << 1203 << 2000;
+    QTest::newRow("zoom 128") << 128.0 << 64000 << 100000;
+  }
+  void readout2DFollowsTheMouse() {
+    QFETCH(double, zoom);
+    QFETCH(int, h);
+    QFETCH(int, v);
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(400, 300)));
+    constexpr int kW = 1000, kH = 1000, kOffset = 64;
+    std::vector<uint8_t> bytes(kOffset, 0xEE);
+    const std::vector<uint8_t> pattern = PatternBytes(kW, kH);
+    bytes.insert(bytes.end(), pattern.begin(), pattern.end());
+    QVERIFY(file_.Write(bytes));
+    const SourceSettingPtr source = file_.Source();
+    std::const_pointer_cast<SourceSetting>(source)->addressOffset.Assign(u"64");
+    view.ReadAndShow(source, Setting2D(kW, kH));
+    view.SetZoom(zoom);
+    view.horizontalScrollBar()->setValue(h);
+    view.verticalScrollBar()->setValue(v - 40);
+    Wheel(view, -120);  // one notch down: 40 pixels
+    QCOMPARE(view.HorizontalPosition(), h);
+    QCOMPARE(view.VerticalPosition(), v);
+
+    QSignalSpy readouts(&view, &CDataView::readoutChanged);
+    for (const QPoint p : {QPoint(0, 0), QPoint(17, 33), QPoint(399, 299), QPoint(200, 150)}) {
+      Hover(view, p);
+      const int x = static_cast<int>(std::floor((p.x() + h) / zoom));
+      const int y = static_cast<int>(std::floor((p.y() + v) / zoom));
+      const uint32_t pixel = PatternPixel(x, y);
+      const auto byte = [&](int i) { return static_cast<int>((pixel >> (8 * i)) & 255u); };
+      const QString bytesText = QStringLiteral("%1 %2 %3 %4")
+                                    .arg(byte(0), 2, 16, QLatin1Char('0'))
+                                    .arg(byte(1), 2, 16, QLatin1Char('0'))
+                                    .arg(byte(2), 2, 16, QLatin1Char('0'))
+                                    .arg(byte(3), 2, 16, QLatin1Char('0'))
+                                    .toUpper();
+      const uint64_t address = kOffset + (static_cast<uint64_t>(y) * kW + static_cast<uint64_t>(x)) * 4;
+      const QString expected = QStringLiteral("%1, %2 \u00B7 %3 \u00B7 B %4 G %5 R %6 A 255 \u00B7 0x%7")
+                                   .arg(x)
+                                   .arg(y)
+                                   .arg(bytesText)
+                                   .arg(byte(0))
+                                   .arg(byte(1))
+                                   .arg(byte(2))
+                                   .arg(QString::number(address, 16).toUpper());
+      QCOMPARE(readouts.last().at(0).toString(), expected);
+    }
+    // Leaving the view clears it.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.viewport(), &leave);
+    QCOMPARE(readouts.last().at(0).toString(), QString());
+  }
+
+  // Outside the image and for bytes that could not be drawn there is nothing to read out.
+  void readoutIsEmptyOffThePicture() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(400, 300)));
+    QVERIFY(file_.Write(PatternBytes(20, 10)));
+    view.ReadAndShow(file_.Source(), Setting2D(20, 10));
+    view.SetZoom(5);
+    QSignalSpy readouts(&view, &CDataView::readoutChanged);
+    Hover(view, QPoint(99, 49));
+    QVERIFY(readouts.last().at(0).toString().startsWith(QStringLiteral("19, 9 ")));
+    Hover(view, QPoint(100, 20));  // right of the image
+    QCOMPARE(readouts.last().at(0).toString(), QString());
+    Hover(view, QPoint(10, 20));
+    QVERIFY(!readouts.last().at(0).toString().isEmpty());
+    // A block that no longer fits the interpretation: the old picture stays, without a readout.
+    view.Reprocess(file_.Source(), Setting2D(21, 10));
+    QCOMPARE(readouts.last().at(0).toString(), QString());
+    QVERIFY(view.DrawFailure().startsWith(QStringLiteral("the 2D block does not fit")));
+  }
+
+  // From zoom 32 up every visible pixel carries its value, in a colour that stands out from the
+  // pixel; only the visible cells are drawn.
+  void numbersInThePixels() {
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
+    view.SetZoom(64);
+    view.horizontalScrollBar()->setValue(64 * 100 + 20);
+    view.verticalScrollBar()->setValue(64 * 200 + 10);
+    const int h = view.HorizontalPosition(), v = view.VerticalPosition();
+    view.viewport()->repaint();
+    const int columns = (h + 399) / 64 - h / 64 + 1;
+    const int rows = (v + 299) / 64 - v / 64 + 1;
+    QCOMPARE(view.PixelNumbersDrawn(), columns * rows);
+    const QImage shown = OnScreen(view);
+    // Each whole cell: mostly its pixel's colour, with text of the contrasting colour in it.
+    for (int cy = 0; cy < 3; ++cy)
+      for (int cx = 0; cx < 5; ++cx) {
+        const int x = h / 64 + 1 + cx, y = v / 64 + 1 + cy;
+        const QRect cell(x * 64 - h, y * 64 - v, 64, 64);
+        const QRgb colour = Expected2D(cell.left(), cell.top(), h, v, 64) | 0xFF000000u;
+        const int luma = (qRed(colour) * 299 + qGreen(colour) * 587 + qBlue(colour) * 114) / 1000;
+        const QRgb ink = luma >= 128 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        int same = 0, inked = 0;
+        for (int py = cell.top(); py <= cell.bottom(); ++py)
+          for (int px = cell.left(); px <= cell.right(); ++px) {
+            const QRgb p = shown.pixel(px, py) | 0xFF000000u;
+            same += p == colour;
+            inked += std::abs(qRed(p) - qRed(ink)) + std::abs(qGreen(p) - qGreen(ink)) +
+                         std::abs(qBlue(p) - qBlue(ink)) <
+                     90;
+          }
+        QVERIFY2(same > 64 * 64 / 2, qPrintable(QStringLiteral("cell %1,%2").arg(x).arg(y)));
+        QVERIFY2(inked >= 10, qPrintable(QStringLiteral("no number in cell %1,%2").arg(x).arg(y)));
+      }
+    // Below the threshold the picture is the plain pixels.
+    view.SetZoom(16);
+    view.viewport()->repaint();
+    QCOMPARE(view.PixelNumbersDrawn(), 0);
+  }
+
+  // A read that changes the image size updates the scroll ranges at once: a larger image can be
+  // scrolled without a zoom or a resize first.
+  void aNewImageSizeSetsTheScrollRanges() {
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 100, 100));
+    QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+    QVERIFY(file_.Write(PatternBytes(1000, 800)));
+    view.ReadAndShow(file_.Source(), Setting2D(1000, 800));
+    // Positions 0 to width x zoom - page + 1, as the view sets its bars.
+    QCOMPARE(view.horizontalScrollBar()->maximum(), 1000 - 400 + 1);
+    QCOMPARE(view.verticalScrollBar()->maximum(), 800 - 300 + 1);
+    Wheel(view, -120);
+    QCOMPARE(view.VerticalPosition(), 40);
   }
 };
 

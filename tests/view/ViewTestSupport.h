@@ -7,10 +7,11 @@
 #include <QEvent>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPixmap>
-#include <QScreen>
 #include <QRegion>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -28,8 +29,12 @@
 
 namespace viewtest {
 
-inline std::u16string U16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
-inline std::u16string U16(int n) { return U16(QString::number(n)); }
+inline std::u16string U16(const QString& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+}
+inline std::u16string U16(int n) {
+  return U16(QString::number(n));
+}
 
 // A real file in a temporary folder, rewritten on demand.
 class TempFile {
@@ -91,7 +96,9 @@ inline std::vector<uint8_t> PatternBytes(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint32_t p = PatternPixel(x, y);
-      uint8_t* at = bytes.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+      uint8_t* at =
+          bytes.data() +
+          (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
       for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(p >> (8 * i));
     }
   return bytes;
@@ -148,6 +155,13 @@ inline void Wheel(CDataView& view, int delta, Qt::KeyboardModifiers modifiers = 
   const QPointF at(view.viewport()->width() / 2.0, view.viewport()->height() / 2.0);
   QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                     Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view.viewport(), &event);
+}
+
+// A mouse move without a button over the viewport, as the window system delivers it.
+inline void Hover(CDataView& view, QPoint at) {
+  QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(view.viewport()->mapToGlobal(at)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &event);
 }
 

@@ -1,0 +1,181 @@
+#include "view/Readout.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "model/ReadMessages.h"
+#include "model/ResolvedSettings.h"
+#include "model/Vocabulary.h"
+#include "view/ReadReport.h"
+
+namespace {
+
+const QString kDot = QStringLiteral(" \u00B7 ");
+
+template <typename T>
+T Load(const uint8_t* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);  // little-endian, may be unaligned
+  return value;
+}
+
+QString Number(double value) {
+  return QString::fromStdString(FormatNumber(value));
+}
+
+// Shortest text that reads back as the same float (not the same double).
+QString Number(float value) {
+  if (!std::isfinite(value)) return Number(static_cast<double>(value));
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? QString::fromLatin1(text, static_cast<int>(end - text)) : QStringLiteral("?");
+}
+
+QString HexBytes(const RawElement& raw) {
+  QString text;
+  for (int i = 0; i < raw.count; ++i) {
+    if (i > 0) text += QLatin1Char(' ');
+    text += QStringLiteral("%1").arg(raw.bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+  }
+  return text;
+}
+
+struct Component {
+  char name;
+  unsigned value;
+};
+
+// The components of a colour pixel in memory order; count 0 for the scalar formats.
+int Components(int32_t format, const uint8_t* b, Component out[4]) {
+  switch (static_cast<ColorFormat>(format)) {
+    case ColorFormat::B5G6R5: {
+      const auto v = Load<uint16_t>(b);
+      out[0] = {'B', v & 31u}, out[1] = {'G', (v >> 5) & 63u}, out[2] = {'R', (v >> 11) & 31u};
+      return 3;
+    }
+    case ColorFormat::B8G8R8:
+      out[0] = {'B', b[0]}, out[1] = {'G', b[1]}, out[2] = {'R', b[2]};
+      return 3;
+    case ColorFormat::B8G8R8A8:
+      out[0] = {'B', b[0]}, out[1] = {'G', b[1]}, out[2] = {'R', b[2]}, out[3] = {'A', b[3]};
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// The scalar value as text; shortFloat cuts floating point to 4 significant digits.
+QString ScalarText(int32_t format, const RawElement& raw, bool shortFloat) {
+  const uint8_t* b = raw.bytes;
+  switch (static_cast<ColorFormat>(format)) {
+    case ColorFormat::F32: {
+      const auto v = Load<float>(b);
+      return shortFloat && std::isfinite(v) ? QString::number(v, 'g', 4) : Number(v);
+    }
+    case ColorFormat::F64: {
+      const auto v = Load<double>(b);
+      return shortFloat && std::isfinite(v) ? QString::number(v, 'g', 4) : Number(v);
+    }
+    case ColorFormat::Bit1:
+      return (b[0] >> raw.bit) & 1 ? QStringLiteral("1") : QStringLiteral("0");
+    case ColorFormat::U8:
+      return QString::number(b[0]);
+    case ColorFormat::U16:
+      return QString::number(Load<uint16_t>(b));
+    case ColorFormat::U32:
+      return QString::number(Load<uint32_t>(b));
+    case ColorFormat::S8:
+      return QString::number(Load<int8_t>(b));
+    case ColorFormat::S16:
+      return QString::number(Load<int16_t>(b));
+    case ColorFormat::S32:
+      return QString::number(Load<int32_t>(b));
+    default:
+      return {};
+  }
+}
+
+bool Usable(int32_t format, const RawElement& raw) {
+  if (raw.bytes == nullptr || format < 0 || format >= kColorFormatCount) return false;
+  if (format == static_cast<int32_t>(ColorFormat::Bit1)) return raw.count >= 1 && raw.bit >= 0 && raw.bit < 8;
+  return raw.count >= BytesPerPixel(format);
+}
+
+}  // namespace
+
+bool LocatePixel(const Resolved2D& layout, const uint8_t* block, std::size_t byteCount, int32_t x, int32_t y,
+                 RawElement& raw, uint64_t& offset) {
+  if (layout.drawFault != SettingField::None || block == nullptr || layout.blockBytes != byteCount)
+    return false;
+  if (x < 0 || y < 0 || x >= layout.w || y >= layout.h) return false;
+  // Line y starts lineStep * y bytes from the first line: the block's start for a positive
+  // stride, its last line for a negative one.
+  const int64_t absStride = layout.lineStep < 0 ? -layout.lineStep : layout.lineStep;
+  const int64_t first = layout.lineStep > 0 ? 0 : absStride * (layout.h - 1);
+  const int64_t line = first + layout.lineStep * y;
+  const bool bits = layout.colorFormat == static_cast<int32_t>(ColorFormat::Bit1);
+  const int64_t at = line + (bits ? x / 8 : int64_t{x} * layout.pixelStep);
+  const int count = bits ? 1 : layout.bytesPerPixel;
+  if (at < 0 || static_cast<uint64_t>(at) + static_cast<uint64_t>(count) > byteCount) return false;
+  raw.bytes = block + at;
+  raw.count = count;
+  raw.bit = bits ? 7 - x % 8 : -1;
+  offset = static_cast<uint64_t>(at);
+  return true;
+}
+
+QString PixelValueText(int32_t colorFormat, const RawElement& raw) {
+  if (!Usable(colorFormat, raw)) return {};
+  Component parts[4];
+  const int n = Components(colorFormat, raw.bytes, parts);
+  if (n == 0) return ScalarText(colorFormat, raw, false);
+  QString text;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) text += QLatin1Char(' ');
+    text += QString(QLatin1Char(parts[i].name)) + QLatin1Char(' ') + QString::number(parts[i].value);
+  }
+  return text;
+}
+
+QStringList PixelNumberLines(int32_t colorFormat, const RawElement& raw) {
+  if (!Usable(colorFormat, raw)) return {};
+  Component parts[4];
+  const int n = Components(colorFormat, raw.bytes, parts);
+  if (n == 0) return {ScalarText(colorFormat, raw, true)};
+  QStringList lines;
+  for (int i = 0; i < n; ++i) lines << QString(QLatin1Char(parts[i].name)) + QString::number(parts[i].value);
+  return lines;
+}
+
+int PixelNumberLineCount(int32_t colorFormat) {
+  static const uint8_t zeros[8] = {};
+  Component parts[4];
+  return std::max(1, Components(colorFormat, zeros, parts));
+}
+
+QString Readout2D(int32_t x, int32_t y, int32_t colorFormat, const RawElement& raw, int grey,
+                  uint64_t address) {
+  QString text = QStringLiteral("%1, %2").arg(x).arg(y) + kDot + HexBytes(raw);
+  if (raw.bit >= 0) text += QStringLiteral(" bit %1").arg(raw.bit);
+  text += kDot + PixelValueText(colorFormat, raw);
+  if (IsScalarFormat(colorFormat) && colorFormat != static_cast<int32_t>(ColorFormat::Bit1))
+    text += kDot + QStringLiteral("grey %1").arg(grey);
+  return text + kDot + StatusAddress(address);
+}
+
+QString Readout1D(uint32_t index, const RawElement& raw, double value, uint64_t address) {
+  return QStringLiteral("sample %1").arg(index) + kDot + HexBytes(raw) + kDot + Number(value) + kDot +
+         StatusAddress(address);
+}
+
+QString ReadoutText(uint64_t offset, uint8_t byte, uint64_t address) {
+  const QChar c(static_cast<char16_t>(byte));  // Latin-1
+  const QString shown =
+      c.isPrint() ? QStringLiteral("'") + c + QLatin1Char('\'') : QStringLiteral("no character");
+  return QStringLiteral("offset %1").arg(offset) + kDot + StatusAddress(address) + kDot +
+         QStringLiteral("%1 %2 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper().arg(byte) + shown;
+}

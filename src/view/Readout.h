@@ -1,0 +1,46 @@
+#pragma once
+// The texts that tell what lies under a point of a view: the status bar's readout, and the
+// numbers drawn inside the pixels of a 2D image at high zoom.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+
+// The raw bytes of one element or pixel, as read, in the source's order.
+struct RawElement {
+  const uint8_t* bytes = nullptr;
+  int count = 0;
+  int bit = -1;  // format "1": the pixel's bit in bytes[0], 7 = most significant (the first pixel); else -1
+};
+
+struct Resolved2D;
+
+// Where pixel (x, y) of a 2D block of byteCount bytes lies: its bytes within the block (offset
+// from the block's start) and, for format "1", its bit. False outside the image, or when the
+// record does not decode these bytes.
+bool LocatePixel(const Resolved2D& layout, const uint8_t* block, std::size_t byteCount, int32_t x, int32_t y,
+                 RawElement& raw, uint64_t& offset);
+
+// The value of a pixel in its format's own terms: "B 100 G 50 R 86 A 255" for the colour formats,
+// the number for the scalar ones (floating point with enough digits to read back the same
+// value), "0" or "1" for format "1". Empty for a code outside the table or too few bytes.
+QString PixelValueText(int32_t colorFormat, const RawElement& raw);
+// The same value as the lines drawn inside the pixel: one component a line for the colour
+// formats, the number (floating point cut to 4 significant digits) for the scalar ones.
+QStringList PixelNumberLines(int32_t colorFormat, const RawElement& raw);
+// How many lines PixelNumberLines gives for the format (1 to 4).
+int PixelNumberLineCount(int32_t colorFormat);
+
+// "100, 50 · 64 32 56 FF · B 100 G 50 R 86 A 255 · 0x1000D990"; scalar formats add the decoded
+// grey level ("grey 128") after the value.
+QString Readout2D(int32_t x, int32_t y, int32_t colorFormat, const RawElement& raw, int grey,
+                  uint64_t address);
+// "sample 12 · 00 00 80 3F · 1 · 0x10000030"
+QString Readout1D(uint32_t index, const RawElement& raw, double value, uint64_t address);
+// "offset 12 · 0x1000000C · 0C 12 '\f'" : the byte in hexadecimal, decimal and as a character.
+QString ReadoutText(uint64_t offset, uint8_t byte, uint64_t address);
+
+// The minimum zoom at which a 2D view draws each visible pixel's number inside it.
+inline constexpr double kPixelNumbersZoom = 32.0;
