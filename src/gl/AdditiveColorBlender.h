@@ -1,6 +1,8 @@
 #pragma once
 // Additive blend with saturation at 0.995 (raw 254) per channel.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "gl/Color.h"
@@ -9,10 +11,6 @@
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(QUORVEL_GL_NO_SIMD)
 #include <emmintrin.h>
 #define QUORVEL_GL_BLEND_SSE2 1
-#if defined(__GNUC__)
-#include <immintrin.h>
-#define QUORVEL_GL_BLEND_WIDE 1  // AVX2 code compiled per function, chosen at run time
-#endif
 #endif
 
 namespace gl {
@@ -20,22 +18,8 @@ namespace gl {
 template <typename Color, typename Coord>
 struct AdditiveColorBlender;
 
-// Extra blends for some coordinate types: none by default.
 template <typename Coord>
-struct AdditiveWideBlend {};
-
-#ifdef QUORVEL_GL_BLEND_WIDE
-// Double coordinates: WidePrepared is the blend for code compiled for AVX2 (defined below), and
-// WideAvailable() tells whether the processor runs it.
-template <>
-struct AdditiveWideBlend<double> {
-  struct WidePrepared;
-  static bool WideAvailable();
-};
-#endif
-
-template <typename Coord>
-struct AdditiveColorBlender<Pixel4, Coord> : AdditiveWideBlend<Coord> {
+struct AdditiveColorBlender<Pixel4, Coord> {
   // Colour channels: dst + src * weight; alpha: dst + weight (the source alpha already scaled the
   // weight). Each sum is limited to 0.995 and stored as fixed, so a channel never exceeds 254.
   static Pixel4 Blend(const Pixel4& src, const Pixel4& dst, Coord weight) {
@@ -59,34 +43,54 @@ struct AdditiveColorBlender<Pixel4, Coord> : AdditiveWideBlend<Coord> {
       BlendInPlace(p + 1, w1);
       BlendInPlace(p + 2, w2);
     }
+    // The pixels at p, p + step bytes and p + 2 * step bytes, in that order, with w0, w1, w2.
+    void BlendStrided3(Pixel4* p, std::ptrdiff_t step, Coord w0, Coord w1, Coord w2) const {
+      BlendInPlace(p, w0);
+      BlendInPlace(At(p, step), w1);
+      BlendInPlace(At(p, 2 * step), w2);
+    }
 
    private:
     Pixel4 src_;
   };
+
+  static Pixel4* At(Pixel4* p, std::ptrdiff_t bytes) {
+    return reinterpret_cast<Pixel4*>(reinterpret_cast<uint8_t*>(p) + bytes);
+  }
 
  private:
   static fixed8 Channel(double v) { return fixed8(v > 0.995 ? 0.995 : v); }
 };
 
 #ifdef QUORVEL_GL_BLEND_SSE2
-// Double coordinates on SSE2: the four channels in two pairs, worked in units of 1/256. Blend
-// computes v = round(d / 256 + round(s / 256 * w)) for raw bytes d, s; scaling by a power of two
-// is exact, so v * 256 = round(d + round(s * w)) whenever s * w is zero or at least 2^-1014, and
-// for smaller products both sides leave d unchanged (d >= 1) or truncate to 0 (d = 0). The limit
-// v > 0.995 is then x > 0.995 * 256 (an exact product), and the alpha channel (d / 256 + w) uses
-// s = 256. The 255 clamp of fixed8 cannot act after the limit. The exactness tests compare this
-// with Blend for every byte pair.
-template <>
-class AdditiveColorBlender<Pixel4, double>::Prepared {
+// Double coordinates on SSE2, in units of 1/256. Blend computes v = round(d / 256 + round(s / 256
+// * w)) for raw bytes d, s; scaling by a power of two is exact, so v * 256 = round(d + p) with p =
+// round(s * w) whenever s * w is zero or at least 2^-1014, and for smaller products both sides
+// leave d unchanged (d >= 1) or truncate to 0 (d = 0). The limit v > 0.995 is then x > 0.995 * 256
+// (an exact product), and the alpha channel (d / 256 + w) uses s = 256. The 255 clamp of fixed8
+// cannot act after the limit. The exactness tests compare both forms below with Blend for every
+// byte pair.
+//
+// DoubleBlend does exactly that arithmetic, two channels per operation. Prepared adds whole
+// bytes instead: for 0 <= p < 2^31 whose fraction f = p - trunc(p) is at most 1 - 2^-30,
+// trunc(round(d + p)) = d + trunc(p) for every byte d (d + p is below 512, where the spacing of
+// doubles is at most 2^-43, so the sum cannot round up to the next whole number), and the limit
+// makes the result min(d + trunc(p), 254). So each weight gives one byte increment per channel
+// (trunc(p) capped at 255), a blend is a saturating byte add and a byte minimum, and the
+// increments of the last three weights are kept, since a line repeats them step after step.
+// Weights outside that rule (negative, not a number, a product just below a whole number) take
+// DoubleBlend.
+class AdditiveDoubleBlend {
  public:
-  explicit Prepared(const Pixel4& src)
+  explicit AdditiveDoubleBlend(const Pixel4& src)
       : srcBG_(_mm_set_pd(src.g.raw, src.b.raw)), srcRA_(_mm_set_pd(256.0, src.r.raw)) {}
 
   void BlendInPlace(Pixel4* p, double weight) const {
     int32_t word;
     std::memcpy(&word, p, sizeof word);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i packed = _mm_packs_epi32(Pixel(_mm_unpacklo_epi16(Widen(_mm_cvtsi32_si128(word)), zero), weight), zero);
+    const __m128i packed =
+        _mm_packs_epi32(Pixel(_mm_unpacklo_epi16(Widen(_mm_cvtsi32_si128(word)), zero), weight), zero);
     word = _mm_cvtsi128_si32(_mm_packus_epi16(packed, zero));
     std::memcpy(static_cast<void*>(p), &word, sizeof word);
   }
@@ -105,6 +109,13 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
     std::memcpy(static_cast<void*>(p + 2), &word, sizeof word);
   }
 
+  // The pixels at p, p + step bytes and p + 2 * step bytes, in that order, with w0, w1, w2.
+  void BlendStrided3(Pixel4* p, std::ptrdiff_t step, double w0, double w1, double w2) const {
+    BlendInPlace(p, w0);
+    BlendInPlace(reinterpret_cast<Pixel4*>(reinterpret_cast<uint8_t*>(p) + step), w1);
+    BlendInPlace(reinterpret_cast<Pixel4*>(reinterpret_cast<uint8_t*>(p) + 2 * step), w2);
+  }
+
  private:
   static __m128i Widen(__m128i bytes) { return _mm_unpacklo_epi8(bytes, _mm_setzero_si128()); }
 
@@ -120,59 +131,143 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
   static __m128i Channels(__m128d raw, __m128d product) {
     __m128d x = _mm_add_pd(raw, product);
     x = _mm_min_pd(_mm_set1_pd(0.995 * 256.0), x);  // x > 254.72 ? 254.72 : x (NaN stays)
-    x = _mm_max_pd(x, _mm_setzero_pd());           // x > 0 ? x : 0 (NaN -> 0)
+    x = _mm_max_pd(x, _mm_setzero_pd());            // x > 0 ? x : 0 (NaN -> 0)
     return _mm_cvttpd_epi32(x);
   }
 
   __m128d srcBG_, srcRA_;
 };
 
-#ifdef QUORVEL_GL_BLEND_WIDE
-// The same arithmetic with the four channels of a pixel in one AVX vector (the operations are
-// the same IEEE operations lane by lane, so the bytes are the same). Used only inside functions
-// compiled for AVX2, after WideAvailable().
-struct AdditiveWideBlend<double>::WidePrepared {
-  [[gnu::target("avx2")]] explicit WidePrepared(const Pixel4& src)
-      : src_(_mm256_set_pd(256.0, src.r.raw, src.g.raw, src.b.raw)) {}
+template <>
+class AdditiveColorBlender<Pixel4, double>::Prepared {
+ public:
+  explicit Prepared(const Pixel4& src)
+      : exact_(src),
+        src_{double(src.b.raw), double(src.g.raw), double(src.r.raw)},
+        grey_(src.b.raw == src.g.raw && src.g.raw == src.r.raw) {}
 
-  [[gnu::target("avx2")]] void BlendInPlace(Pixel4* p, double weight) const {
-    int32_t word;
-    std::memcpy(&word, p, sizeof word);
-    const __m128i c = Pixel(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)), weight);
-    word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(c, c), c));
-    std::memcpy(static_cast<void*>(p), &word, sizeof word);
+  // Steps that repeat one triple of weights: Prepare3 takes the triple (false when one of them
+  // does not follow the rule; the steps then take BlendAdjacent3Once or BlendStrided3Once), and
+  // Apply3 or ApplyStrided3 blend the three pixels of a step with it.
+  bool Prepare3(double w0, double w1, double w2) const { return Cached(w0, w1, w2); }
+  void Apply3(Pixel4* p) const {
+    int32_t third;
+    std::memcpy(&third, p + 2, sizeof third);
+    const __m128i pixels =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(third));
+    const __m128i sum =
+        _mm_min_epu8(_mm_adds_epu8(pixels, increments_), _mm_set1_epi8(static_cast<char>(254)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), sum);
+    third = _mm_cvtsi128_si32(_mm_unpackhi_epi64(sum, sum));
+    std::memcpy(static_cast<void*>(p + 2), &third, sizeof third);
+  }
+  void ApplyStrided3(Pixel4* p, std::ptrdiff_t step) const {
+    Add(p, words_[0]);
+    Add(At(p, step), words_[1]);
+    Add(At(p, 2 * step), words_[2]);
   }
 
-  [[gnu::target("avx2")]] void BlendAdjacent3(Pixel4* p, double w0, double w1, double w2) const {
-    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    int32_t word;
-    std::memcpy(&word, p + 2, sizeof word);
-    const __m128i p0 = Pixel(_mm_cvtepu8_epi32(first), w0);
-    const __m128i p1 = Pixel(_mm_cvtepu8_epi32(_mm_srli_si128(first, 4)), w1);
-    const __m128i p2 = Pixel(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)), w2);
-    const __m128i p01 = _mm_packs_epi32(p0, p1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(p01, p01));
-    const __m128i p22 = _mm_packs_epi32(p2, p2);
-    word = _mm_cvtsi128_si32(_mm_packus_epi16(p22, p22));
-    std::memcpy(static_cast<void*>(p + 2), &word, sizeof word);
+  void BlendInPlace(Pixel4* p, double weight) const {
+    uint32_t increment;
+    if (Increment(weight, increment)) {
+      Add(p, increment);
+    } else {
+      exact_.BlendInPlace(p, weight);
+    }
+  }
+
+  // For weights that come once (a line's end steps): the double form, the increments kept.
+  void BlendAdjacent3Once(Pixel4* p, double w0, double w1, double w2) const {
+    exact_.BlendAdjacent3(p, w0, w1, w2);
+  }
+  void BlendStrided3Once(Pixel4* p, std::ptrdiff_t step, double w0, double w1, double w2) const {
+    exact_.BlendStrided3(p, step, w0, w1, w2);
+  }
+
+  // p[0], p[1], p[2] with weights w0, w1, w2: one 8-byte and one 4-byte access each way.
+  void BlendAdjacent3(Pixel4* p, double w0, double w1, double w2) const {
+    if (Cached(w0, w1, w2)) {
+      Apply3(p);
+    } else {
+      exact_.BlendAdjacent3(p, w0, w1, w2);
+    }
+  }
+
+  // The pixels at p, p + step bytes and p + 2 * step bytes, in that order, with w0, w1, w2.
+  void BlendStrided3(Pixel4* p, std::ptrdiff_t step, double w0, double w1, double w2) const {
+    if (Cached(w0, w1, w2)) {
+      ApplyStrided3(p, step);
+    } else {
+      exact_.BlendStrided3(p, step, w0, w1, w2);
+    }
   }
 
  private:
-  [[gnu::target("avx2")]] __m128i Pixel(__m128i lanes, double weight) const {
-    __m256d x = _mm256_add_pd(_mm256_cvtepi32_pd(lanes), _mm256_mul_pd(src_, _mm256_set1_pd(weight)));
-    x = _mm256_min_pd(_mm256_set1_pd(0.995 * 256.0), x);
-    x = _mm256_max_pd(x, _mm256_setzero_pd());
-    return _mm256_cvttpd_epi32(x);
+  static Pixel4* At(Pixel4* p, std::ptrdiff_t bytes) {
+    return reinterpret_cast<Pixel4*>(reinterpret_cast<uint8_t*>(p) + bytes);
   }
 
-  __m256d src_;
-};
+  // The byte increments of weight, one per channel, in one word; false where the rule above
+  // does not hold.
+  bool Increment(double weight, uint32_t& word) const {
+    uint32_t colour, alpha;
+    if (!Byte(src_[0], weight, colour) || !Byte(256.0, weight, alpha)) return false;
+    word = colour | alpha << 24;
+    if (grey_) {
+      word |= colour << 8 | colour << 16;
+      return true;
+    }
+    uint32_t green, red;
+    if (!Byte(src_[1], weight, green) || !Byte(src_[2], weight, red)) return false;
+    word |= green << 8 | red << 16;
+    return true;
+  }
 
-inline bool AdditiveWideBlend<double>::WideAvailable() {
-  static const bool available = __builtin_cpu_supports("avx2");
-  return available;
-}
-#endif
+  // trunc(s * weight) capped at 255, when the product follows the rule.
+  static bool Byte(double s, double weight, uint32_t& byte) {
+    const double product = s * weight;
+    if (!(product >= 0.0 && product < 2147483648.0)) return false;
+    const auto whole = static_cast<int32_t>(product);
+    if (product - whole > 1.0 - 0x1p-30) return false;
+    byte = static_cast<uint32_t>(whole > 255 ? 255 : whole);
+    return true;
+  }
+
+  // Whether the increments of w0, w1, w2 all follow the rule; refreshes them when the weights
+  // differ from the last call's.
+  bool Cached(double w0, double w1, double w2) const {
+    if (!(w0 == weights_[0] && w1 == weights_[1] && w2 == weights_[2])) {
+      weights_[0] = w0;
+      weights_[1] = w1;
+      weights_[2] = w2;
+      valid_ = Increment(w0, words_[0]) && Increment(w1, words_[1]) && Increment(w2, words_[2]);
+      if (!valid_) weights_[0] = kUnset;  // NaN: compare unequal next time
+      increments_ = _mm_setr_epi32(static_cast<int32_t>(words_[0]), static_cast<int32_t>(words_[1]),
+                                   static_cast<int32_t>(words_[2]), 0);
+    }
+    return valid_;
+  }
+
+  static void Add(Pixel4* p, uint32_t increment) {
+    int32_t word;
+    std::memcpy(&word, p, sizeof word);
+    const __m128i sum = _mm_min_epu8(
+        _mm_adds_epu8(_mm_cvtsi32_si128(word), _mm_cvtsi32_si128(static_cast<int32_t>(increment))),
+        _mm_set1_epi8(static_cast<char>(254)));
+    word = _mm_cvtsi128_si32(sum);
+    std::memcpy(static_cast<void*>(p), &word, sizeof word);
+  }
+
+  static constexpr double kUnset = __builtin_nan("");
+
+  AdditiveDoubleBlend exact_;
+  double src_[3];
+  bool grey_;
+  mutable double weights_[3] = {kUnset, kUnset, kUnset};
+  mutable uint32_t words_[3] = {};
+  mutable bool valid_ = false;
+  mutable __m128i increments_ = _mm_setzero_si128();
+};
 #endif
 
 }  // namespace gl

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "gl/AdditiveColorBlender.h"
@@ -31,9 +32,9 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
 
   // Adds the segment to the target without clipping: an x-major line touches columns
   // floor(min x) .. floor(max x + 1) (computed in double, so just below a power of two the last
-  // column can be one further than floor(max x) + 1) and rows floor(min y) - 2 .. floor(max y) + 3 (y-major lines
-  // the same with the axes exchanged). Zero-length segments, a missing target and coordinates that
-  // are not finite or beyond +-2^30 (which no int32-sized target can hold) draw nothing.
+  // column can be one further than floor(max x) + 1) and rows floor(min y) - 2 .. floor(max y) + 3 (y-major
+  // lines the same with the axes exchanged). Zero-length segments, a missing target and coordinates that are
+  // not finite or beyond +-2^30 (which no int32-sized target can hold) draw nothing.
   void DrawLine(const Color& colour, Coord x0, Coord y0, Coord x1, Coord y1) override {
     if (target == nullptr || !Usable(x0) || !Usable(y0) || !Usable(x1) || !Usable(y1)) return;
     const Coord adx = std::fabs(x1 - x0);
@@ -84,16 +85,16 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     // one row for a y-major line (next to each other), in one column for an x-major line (a
     // pitch apart).
     const std::ptrdiff_t pitch = target->pitch;
-    const Walk walk{target->data, YMajor ? pitch : std::ptrdiff_t{sizeof(Color)},
-                    YMajor ? std::ptrdiff_t{sizeof(Color)} : pitch, filterTable, first, n, s, w, b, ends};
-#ifdef QUORVEL_GL_BLEND_WIDE
-    if constexpr (requires { typename Blender::WidePrepared; }) {
-      if (Blender::WideAvailable()) {
-        WalkWide<YMajor>(colour, walk);
-        return;
-      }
-    }
-#endif
+    const Walk walk{target->data,
+                    YMajor ? pitch : std::ptrdiff_t{sizeof(Color)},
+                    YMajor ? std::ptrdiff_t{sizeof(Color)} : pitch,
+                    filterTable,
+                    first,
+                    n,
+                    s,
+                    w,
+                    b,
+                    ends};
     WalkSteps<YMajor, typename Blender::Prepared>(colour, walk);
   }
 
@@ -115,45 +116,76 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     const int32_t first = walk.first, n = walk.n;
     const Coord s = walk.s, w = walk.w;
     Coord b = walk.b;
-    const auto step = [&](int32_t i, Coord cw) {
+    // once: a step whose weights the line does not repeat (its ends), which a blender may treat
+    // apart from the repeating middle steps.
+    const auto step = [&](int32_t i, Coord cw, auto once) {
+      constexpr bool kOnce = decltype(once)::value && requires {
+        blend.BlendAdjacent3Once(nullptr, 0, 0, 0);
+      };
       const int32_t cross = static_cast<int32_t>(b);
       // b - trunc(b), with trunc(b) taken from the integer already needed for the row.
       const int32_t k = 80 + static_cast<int32_t>(Coord(32) * (b - static_cast<Coord>(cross)));
-      uint8_t* const p1 = data + (static_cast<std::ptrdiff_t>(first) + i) * mainStep + static_cast<std::ptrdiff_t>(cross) * crossStep;
-      if constexpr (YMajor) {
-        blend.BlendAdjacent3(reinterpret_cast<Color*>(p1 - crossStep), filter[k] * cw, filter[k - 32] * cw,
-                             filter[k - 64] * cw);
+      uint8_t* const p1 = data + (static_cast<std::ptrdiff_t>(first) + i) * mainStep +
+                          static_cast<std::ptrdiff_t>(cross) * crossStep;
+      Color* const p0 = reinterpret_cast<Color*>(p1 - crossStep);
+      const Coord w0 = filter[k] * cw, w1 = filter[k - 32] * cw, w2 = filter[k - 64] * cw;
+      if constexpr (YMajor && kOnce) {
+        blend.BlendAdjacent3Once(p0, w0, w1, w2);
+      } else if constexpr (YMajor) {
+        blend.BlendAdjacent3(p0, w0, w1, w2);
+      } else if constexpr (kOnce) {
+        blend.BlendStrided3Once(p0, crossStep, w0, w1, w2);
       } else {
-        blend.BlendInPlace(reinterpret_cast<Color*>(p1 - crossStep), filter[k] * cw);
-        blend.BlendInPlace(reinterpret_cast<Color*>(p1), filter[k - 32] * cw);
-        blend.BlendInPlace(reinterpret_cast<Color*>(p1 + crossStep), filter[k - 64] * cw);
+        blend.BlendStrided3(p0, crossStep, w0, w1, w2);
       }
       b = b + s;
     };
     // End weights: ends[min(i, 2)][min(n - i, 2)]; every step with two or more on either side
     // uses ends[2][2] = 1, so 1 * w = w there.
-    const Coord (&ends)[3][3] = walk.ends;
+    const Coord(&ends)[3][3] = walk.ends;
     if (n <= 3) {
       for (int32_t i = 0; i <= n; ++i) {
         const int32_t d = n - i;
-        step(i, ends[i < 2 ? i : 2][d < 2 ? d : 2] * w);
+        step(i, ends[i < 2 ? i : 2][d < 2 ? d : 2] * w, std::true_type{});
       }
       return;
     }
-    step(0, ends[0][2] * w);
-    step(1, ends[1][2] * w);
-    for (int32_t i = 2; i <= n - 2; ++i) step(i, w);
-    step(n - 1, ends[2][1] * w);
-    step(n, ends[2][0] * w);
+    step(0, ends[0][2] * w, std::true_type{});
+    step(1, ends[1][2] * w, std::true_type{});
+    if constexpr (requires { blend.Prepare3(0, 0, 0); }) {
+      // The middle steps repeat the weights of their filter entry k: the blender prepares each
+      // triple once, when k changes.
+      int32_t lastK = -1;
+      bool prepared = false;
+      for (int32_t i = 2; i <= n - 2; ++i) {
+        const int32_t cross = static_cast<int32_t>(b);
+        const int32_t k = 80 + static_cast<int32_t>(Coord(32) * (b - static_cast<Coord>(cross)));
+        Color* const p0 =
+            reinterpret_cast<Color*>(data + (static_cast<std::ptrdiff_t>(first) + i) * mainStep +
+                                     static_cast<std::ptrdiff_t>(cross - 1) * crossStep);
+        if (k != lastK) {
+          prepared = blend.Prepare3(filter[k] * w, filter[k - 32] * w, filter[k - 64] * w);
+          lastK = k;
+        }
+        if (!prepared) {
+          if constexpr (YMajor) {
+            blend.BlendAdjacent3Once(p0, filter[k] * w, filter[k - 32] * w, filter[k - 64] * w);
+          } else {
+            blend.BlendStrided3Once(p0, crossStep, filter[k] * w, filter[k - 32] * w, filter[k - 64] * w);
+          }
+        } else if constexpr (YMajor) {
+          blend.Apply3(p0);
+        } else {
+          blend.ApplyStrided3(p0, crossStep);
+        }
+        b = b + s;
+      }
+    } else {
+      for (int32_t i = 2; i <= n - 2; ++i) step(i, w, std::false_type{});
+    }
+    step(n - 1, ends[2][1] * w, std::true_type{});
+    step(n, ends[2][0] * w, std::true_type{});
   }
-
-#ifdef QUORVEL_GL_BLEND_WIDE
-  // The same walk compiled for the blender's wide instruction set (chosen at run time).
-  template <bool YMajor>
-  [[gnu::target("avx2"), gnu::flatten]] static void WalkWide(const Color& colour, const Walk& walk) {
-    WalkSteps<YMajor, typename Blender::WidePrepared>(colour, walk);
-  }
-#endif
 };
 
 }  // namespace gl

@@ -22,10 +22,26 @@ namespace {
 using Blender = gl::AdditiveColorBlender<gl::Pixel4, double>;
 using Drawer = gl::LineDrawer_Nelson<double, gl::Pixel4, Blender, 513, 128>;
 
-// The same blender without its wide form: the drawer then always takes its SSE2 (or plain) walk,
-// whatever the processor.
+// The drawer with the blender's double arithmetic on every step (the form that the byte
+// increments fall back to), where the build has it.
 struct NarrowBlender {
+#ifdef QUORVEL_GL_BLEND_SSE2
+  struct Prepared : gl::AdditiveDoubleBlend {
+    using gl::AdditiveDoubleBlend::AdditiveDoubleBlend;
+    void BlendAdjacent3(gl::Pixel4* p, double w0, double w1, double w2) const {
+      BlendInPlace(p, w0);
+      BlendInPlace(p + 1, w1);
+      BlendInPlace(p + 2, w2);
+    }
+    void BlendStrided3(gl::Pixel4* p, std::ptrdiff_t step, double w0, double w1, double w2) const {
+      BlendInPlace(p, w0);
+      BlendInPlace(Blender::At(p, step), w1);
+      BlendInPlace(Blender::At(p, 2 * step), w2);
+    }
+  };
+#else
   using Prepared = Blender::Prepared;
+#endif
   static gl::Pixel4 Blend(const gl::Pixel4& src, const gl::Pixel4& dst, double weight) {
     return Blender::Blend(src, dst, weight);
   }
@@ -34,8 +50,8 @@ using NarrowDrawer = gl::LineDrawer_Nelson<double, gl::Pixel4, NarrowBlender, 51
 
 // The drawing loop written plainly: element addresses and Blend per pixel, end weights looked up
 // on every step.
-void ReferenceDrawLine(gl::Buffer2D<gl::Pixel4>& target, const gl::Pixel4& colour, double x0, double y0, double x1,
-                       double y1) {
+void ReferenceDrawLine(gl::Buffer2D<gl::Pixel4>& target, const gl::Pixel4& colour, double x0, double y0,
+                       double x1, double y1) {
   const auto usable = [](double v) { return std::fabs(v) < 1073741824.0; };
   if (!usable(x0) || !usable(y0) || !usable(x1) || !usable(y1)) return;
   const double adx = std::fabs(x1 - x0), ady = std::fabs(y1 - y0);
@@ -66,7 +82,8 @@ void ReferenceDrawLine(gl::Buffer2D<gl::Pixel4>& target, const gl::Pixel4& colou
     const double cw = ends[i < 2 ? i : 2][d < 2 ? d : 2] * w;
     const int32_t k = 80 + static_cast<int32_t>(32.0 * frac(b));
     for (int j = 0; j < 3; ++j) {
-      gl::Pixel4* p = yMajor ? target.Element(cross - 1 + j, first + i) : target.Element(first + i, cross - 1 + j);
+      gl::Pixel4* p =
+          yMajor ? target.Element(cross - 1 + j, first + i) : target.Element(first + i, cross - 1 + j);
       *p = Blender::Blend(colour, *p, filter[k - 32 * j] * cw);
     }
     b = b + s;
@@ -78,7 +95,18 @@ std::vector<double> TellingWeights() {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double denormal = std::numeric_limits<double>::denorm_min();
-  std::vector<double> weights = {0.0, -0.0, 1.0, 0.5, 1.5, -0.25, 1e-300, -1e-300, denormal, -denormal, 2.0, 1.0 / 255,
+  std::vector<double> weights = {0.0,
+                                 -0.0,
+                                 1.0,
+                                 0.5,
+                                 1.5,
+                                 -0.25,
+                                 1e-300,
+                                 -1e-300,
+                                 denormal,
+                                 -denormal,
+                                 2.0,
+                                 1.0 / 255,
                                  std::numeric_limits<double>::quiet_NaN()};
   // Weights just beside the points where a product lands on a whole byte.
   for (int v = 1; v < 256; v += 17) {
@@ -92,16 +120,17 @@ std::vector<double> TellingWeights() {
 }
 
 gl::Pixel4 SourceColour(int src) {
-  return gl::Pixel4::FromBytes(static_cast<uint8_t>(src), static_cast<uint8_t>(255 - src), static_cast<uint8_t>(src * 7),
-                               static_cast<uint8_t>(src));
+  return gl::Pixel4::FromBytes(static_cast<uint8_t>(src), static_cast<uint8_t>(255 - src),
+                               static_cast<uint8_t>(src * 7), static_cast<uint8_t>(src));
 }
 gl::Pixel4 Destination(int dst) {
-  return gl::Pixel4::FromBytes(static_cast<uint8_t>(dst), static_cast<uint8_t>(dst * 5 + 3), static_cast<uint8_t>(~dst),
-                               static_cast<uint8_t>(dst));
+  return gl::Pixel4::FromBytes(static_cast<uint8_t>(dst), static_cast<uint8_t>(dst * 5 + 3),
+                               static_cast<uint8_t>(~dst), static_cast<uint8_t>(dst));
 }
 
-// Every source byte against every destination byte through the per-line form, one pixel alone
-// and three side by side. Returns the first mismatch as text, or "".
+// Every source byte against every destination byte through the per-line form, one pixel alone,
+// three side by side and three a row apart (the same weights for every destination, so the kept
+// increments are reused). Returns the first mismatch as text, or "".
 template <typename Prepared>
 [[gnu::always_inline]] inline std::string CompareAllBytes(double weight) {
   for (int src = 0; src < 256; ++src) {
@@ -113,7 +142,14 @@ template <typename Prepared>
       prepared.BlendInPlace(&one, weight);
       gl::Pixel4 three[3] = {Destination(dst ^ 1), Destination(dst), Destination(dst ^ 2)};
       prepared.BlendAdjacent3(three, weight * 0.5, weight, weight * 0.25);
-      if (!(one == expected) || !(three[1] == expected) ||
+      gl::Pixel4 column[5] = {Destination(dst ^ 1), {}, Destination(dst), {}, Destination(dst ^ 2)};
+      if constexpr (requires { prepared.BlendStrided3(column, 8, 0.0, 0.0, 0.0); }) {
+        prepared.BlendStrided3(column, 8, weight * 0.5, weight, weight * 0.25);
+      } else {
+        column[0] = three[0], column[2] = three[1], column[4] = three[2];
+      }
+      if (!(one == expected) || !(three[1] == expected) || !(column[2] == expected) ||
+          !(column[0] == three[0]) || !(column[4] == three[2]) ||
           !(three[0] == Blender::Blend(colour, Destination(dst ^ 1), weight * 0.5)) ||
           !(three[2] == Blender::Blend(colour, Destination(dst ^ 2), weight * 0.25))) {
         return "src " + std::to_string(src) + " dst " + std::to_string(dst);
@@ -126,21 +162,9 @@ template <typename Prepared>
 TEST(LineDrawerExactness, PreparedBlendMatchesBlendForEveryByte) {
   for (const double weight : TellingWeights()) {
     ASSERT_EQ(CompareAllBytes<Blender::Prepared>(weight), "") << "weight " << weight;
+    ASSERT_EQ(CompareAllBytes<NarrowBlender::Prepared>(weight), "") << "double form, weight " << weight;
   }
 }
-
-#ifdef QUORVEL_GL_BLEND_WIDE
-[[gnu::target("avx2"), gnu::flatten]] std::string CompareAllBytesWide(double weight) {
-  return CompareAllBytes<Blender::WidePrepared>(weight);
-}
-
-TEST(LineDrawerExactness, WideBlendMatchesBlendForEveryByte) {
-  if (!Blender::WideAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
-  for (const double weight : TellingWeights()) {
-    ASSERT_EQ(CompareAllBytesWide(weight), "") << "weight " << weight;
-  }
-}
-#endif
 
 TEST(LineDrawerExactness, RandomLinesMatchThePlainLoop) {
   gl::InitSlopeTable();
@@ -160,25 +184,29 @@ TEST(LineDrawerExactness, RandomLinesMatchThePlainLoop) {
   // Bottom-up storage as well: the drawer must follow a negative pitch.
   for (const bool bottomUp : {false, true}) {
     const int32_t pitch = bottomUp ? -kSize * 4 : kSize * 4;
-    void* row0 = bottomUp ? static_cast<void*>(&ours[std::size_t{kSize - 1} * kSize]) : static_cast<void*>(ours.data());
-    void* refRow0 =
-        bottomUp ? static_cast<void*>(&reference[std::size_t{kSize - 1} * kSize]) : static_cast<void*>(reference.data());
-    void* narrowRow0 =
-        bottomUp ? static_cast<void*>(&narrow[std::size_t{kSize - 1} * kSize]) : static_cast<void*>(narrow.data());
-    gl::Buffer2D<gl::Pixel4> oursBuffer(kSize, kSize, pitch, row0), referenceBuffer(kSize, kSize, pitch, refRow0);
+    void* row0 = bottomUp ? static_cast<void*>(&ours[std::size_t{kSize - 1} * kSize])
+                          : static_cast<void*>(ours.data());
+    void* refRow0 = bottomUp ? static_cast<void*>(&reference[std::size_t{kSize - 1} * kSize])
+                             : static_cast<void*>(reference.data());
+    void* narrowRow0 = bottomUp ? static_cast<void*>(&narrow[std::size_t{kSize - 1} * kSize])
+                                : static_cast<void*>(narrow.data());
+    gl::Buffer2D<gl::Pixel4> oursBuffer(kSize, kSize, pitch, row0),
+        referenceBuffer(kSize, kSize, pitch, refRow0);
     gl::Buffer2D<gl::Pixel4> narrowBuffer(kSize, kSize, pitch, narrowRow0);
     Drawer drawer(&oursBuffer);
     NarrowDrawer narrowDrawer(&narrowBuffer);
     for (int line = 0; line < 4000; ++line) {
-      const gl::Pixel4 colour = gl::Pixel4::FromBytes(static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
-                                                      static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)));
+      const gl::Pixel4 colour =
+          gl::Pixel4::FromBytes(static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
+                                static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)));
       double x0 = coordinate(random), y0 = coordinate(random), x1, y1;
       switch (line % 4) {
         case 0:  // long lines
           x1 = coordinate(random), y1 = coordinate(random);
           break;
         case 1:  // short lines: one to four steps, where the end weights overlap
-          x1 = std::clamp(x0 + shortStep(random), 2.0, kSize - 4.0), y1 = std::clamp(y0 + shortStep(random), 2.0, kSize - 4.0);
+          x1 = std::clamp(x0 + shortStep(random), 2.0, kSize - 4.0),
+          y1 = std::clamp(y0 + shortStep(random), 2.0, kSize - 4.0);
           break;
         case 2:  // whole and half coordinates
           x0 = std::floor(x0 * 2) / 2, y0 = std::floor(y0 * 2) / 2;
@@ -193,7 +221,8 @@ TEST(LineDrawerExactness, RandomLinesMatchThePlainLoop) {
       narrowDrawer.DrawLine(colour, x0, y0, x1, y1);
       ReferenceDrawLine(referenceBuffer, colour, x0, y0, x1, y1);
       if (ours != reference || narrow != reference) {
-        FAIL() << "line " << line << (bottomUp ? " bottom-up" : "") << ": " << x0 << "," << y0 << " - " << x1 << "," << y1;
+        FAIL() << "line " << line << (bottomUp ? " bottom-up" : "") << ": " << x0 << "," << y0 << " - " << x1
+               << "," << y1;
       }
     }
   }
