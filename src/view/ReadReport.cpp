@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "model/ExpressionSource.h"
 #include "model/ReadMessages.h"
 #include "os/Process.h"
 
@@ -44,6 +45,10 @@ void ReadReport::Add(const SourceSetting& source, const IDataSetting& data, cons
   QString reason = drawFailure;
   if (outcome.status != ReadStatus::Ok || !outcome.wentAhead)
     reason = QString::fromStdString(ReadFailureMessage(source, data, outcome, size, kNames));
+  // A name or peek of the read's expressions that failed made a field NaN: say that first.
+  const ExpressionFailure* expression = CurrentExpressionFailure();
+  if (!reason.isEmpty() && expression && expression->kind != ExpressionFailureKind::None)
+    reason = QString::fromStdString(expression->message) + dot + reason;
   const QString read = ReadSourceName(source, outcome) + dot + Count(outcome.bytesCopied) +
                        (outcome.status == ReadStatus::Ok ? QString() : QStringLiteral(" of ") + Count(size)) +
                        QStringLiteral(" bytes at ") + StatusAddress(outcome.address) + dot + Clock(when);

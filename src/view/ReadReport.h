@@ -14,7 +14,8 @@
 class ReadReport {
  public:
   // Takes the outcome of one read of size bytes under the pair, done at when. drawFailure, when
-  // not empty, says why the bytes read could not be drawn (the picture stays as it was).
+  // not empty, says why the bytes read could not be drawn (the picture stays as it was). Called
+  // inside the read's expression scope, a failed sym, mod or peek leads the reason.
   void Add(const SourceSetting& source, const IDataSetting& data, const ReadOutcome& outcome, int32_t size,
            QTime when, const QString& drawFailure = {});
 

@@ -963,6 +963,26 @@ class ShellTest : public QObject {
     QVERIFY(field->FullText().isEmpty());
   }
 
+  // Sizes read from the file itself: a good read, then a peek past its end named first.
+  void namedSizesInTheStatusBar() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("n.bin"));
+    QByteArray bytes(64, '\0');
+    bytes[10] = 16;
+    QVERIFY(WriteBytes(path, bytes));
+    frame->OpenDocumentWindow();
+    const QString dot = QStringLiteral(" \u00B7 ");
+    ReadFileAsText(*frame, path, QStringLiteral("u8(10)"));
+    StatusField* field = frame->ReadOutcomeField();
+    QVERIFY2(field->FullText().startsWith(path + dot + "16 bytes at 0x0" + dot), qPrintable(field->FullText()));
+    ReadFileAsText(*frame, path, QStringLiteral("u8(10) + u32(62)"));
+    QVERIFY2(field->FullText().startsWith("u32(0x3e) could not be read: past the end of file \"" + path + "\"" + dot +
+                                          "nothing to read: "),
+             qPrintable(field->FullText()));
+    QVERIFY(field->IsWarning());
+  }
+
   void exitClosesTheFrame() {
     frame->OpenDocumentWindow();
     frame->OpenDocumentWindow();
