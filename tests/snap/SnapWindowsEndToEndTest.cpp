@@ -46,8 +46,14 @@ HANDLE InheritableFile(const std::filesystem::path& path) {
                      &inherit, CREATE_ALWAYS, 0, nullptr);
 }
 
+// Arguments are UTF-8, as quorvel-snap takes them.
 std::wstring Widen(const std::string& text) {
-  return std::filesystem::path(text).wstring();
+  return std::filesystem::path(std::u8string(text.begin(), text.end())).wstring();
+}
+
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 // Runs quorvel-snap.exe with args, its standard output and error going to files.
@@ -269,15 +275,19 @@ TEST_F(SnapWindows, FailuresAreToldApart) {
 }
 
 TEST_F(SnapWindows, AFileIsReadAtItsPositionAndNeverWrittenOver) {
-  const std::filesystem::path file = dir_ / "ten.bin";
+  // Names beyond ASCII, read and written, and an output that replaces an existing file.
+  const std::filesystem::path file = dir_ / u8"zehn-gr\u00f6\u00dfe.bin", raw = dir_ / u8"ausgabe-\u00e4.raw";
   std::ofstream(file, std::ios::binary) << "0123456789";
-  const RunResult r = Snap(dir_, {"--file", file.string(), "--base", "8", "--text", "--bytes", "2", "--hex"});
+  std::ofstream(raw, std::ios::binary) << "old contents";
+  const RunResult r = Snap(
+      dir_, {"--file", Utf8(file), "--base", "8", "--text", "--bytes", "2", "--hex", "--raw", Utf8(raw)});
   ASSERT_EQ(r.status, 0u) << r.err;
   EXPECT_EQ(r.out, "38 39\n");
+  EXPECT_EQ(ReadFile(raw), "89");
   // The same file under another spelling of its path, as an output: refused, the file kept.
-  std::string other = file.string();
+  std::string other = Utf8(file);
   std::replace(other.begin(), other.end(), '\\', '/');
-  const RunResult refused = Snap(dir_, {"--file", file.string(), "--text", "--bytes", "4", "--raw", other});
+  const RunResult refused = Snap(dir_, {"--file", Utf8(file), "--text", "--bytes", "4", "--raw", other});
   EXPECT_EQ(refused.status, 2u);
   EXPECT_NE(refused.err.find("--raw names the file being read"), std::string::npos) << refused.err;
   EXPECT_EQ(ReadFile(file), "0123456789");

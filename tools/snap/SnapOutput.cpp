@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 
 #include "os/win32/WideText.h"
@@ -38,6 +39,39 @@ std::string TemporaryTemplate(const std::string& path) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   return dir + "." + name + ".snap-XXXXXX";
 }
+
+#ifdef _WIN32
+// Windows' narrow file functions take the ANSI code page; these paths are UTF-8.
+std::wstring Wide(const std::string& path) { return os::Utf8ToWide(path).value_or(std::wstring()); }
+
+// mkstemp over wide names: the six X at the end become letters, the file is created exclusively.
+int CreateTemporary(std::string& name) {
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned long long seed = GetTickCount64() * 2654435761u + GetCurrentProcessId() * 40503u + ++serial;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i, seed /= 26) name[i] = static_cast<char>('a' + seed % 26);
+    const int fd = ::_wopen(Wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void RemoveFile(const std::string& path) { ::_wunlink(Wide(path).c_str()); }
+
+bool IsDirectory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+#else
+int CreateTemporary(std::string& name) { return ::mkstemp(name.data()); }
+
+void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+#endif
 
 bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
   while (size > 0) {
@@ -91,17 +125,16 @@ std::string HexDump(const std::vector<uint8_t>& bytes) {
 }
 
 StagedFiles::~StagedFiles() {
-  for (const Entry& e : entries_) ::unlink(e.temporary.c_str());
+  for (const Entry& e : entries_) RemoveFile(e.temporary);
 }
 
 bool StagedFiles::Stage(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (IsDirectory(path)) {
     error = "cannot write " + Quoted(path) + ": it is a directory";
     return false;
   }
   std::string temporary = TemporaryTemplate(path);
-  const int fd = ::mkstemp(temporary.data());
+  const int fd = CreateTemporary(temporary);
   if (fd < 0) {
     error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
     return false;
@@ -116,7 +149,7 @@ bool StagedFiles::Stage(const std::string& path, const std::vector<uint8_t>& byt
   const int savedErrno = errno;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
-    ::unlink(temporary.c_str());
+    RemoveFile(temporary);
     error = "cannot write " + Quoted(path) + ": " + std::strerror(written ? errno : savedErrno);
     return false;
   }
