@@ -643,8 +643,26 @@ void CMainFrame::OpenDocumentsFrom(const std::vector<cli::DocumentOptions>& docu
     CChildFrame* child = OpenDocumentFrom(document);
     if (!first) first = child;
   }
-  if (documents.size() > 1) mdiArea->tileSubWindows();
+  if (documents.size() > 1) TileAsGrid();
   if (first) mdiArea->setActiveSubWindow(first);
+}
+
+void CMainFrame::TileAsGrid() {
+  // In the order the documents were opened, row by row, so that the first one is at the top left.
+  const QList<CChildFrame*> documents = OpenDocuments();
+  if (documents.isEmpty()) return;
+  const int count = static_cast<int>(documents.size());
+  int columns = 1;
+  while (columns * columns < count) ++columns;
+  const int rows = (count + columns - 1) / columns;
+  const QRect area = mdiArea->viewport()->rect();
+  const int width = std::max(1, area.width() / columns);
+  const int height = std::max(1, area.height() / rows);
+  for (int i = 0; i < count; ++i) {
+    if (documents[i]->isMaximized() || documents[i]->isMinimized()) documents[i]->showNormal();
+    documents[i]->setGeometry(area.left() + (i % columns) * width, area.top() + (i / columns) * height, width,
+                              height);
+  }
 }
 
 void CMainFrame::ReadLiveDocuments() {

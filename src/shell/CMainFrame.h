@@ -135,6 +135,8 @@ class CMainFrame : public QMainWindow {
   QList<CChildFrame*> OpenDocuments() const;
   CChildFrame* CurrentDocument() const;
 
+  // Documents opened together: a grid, about as many columns as rows, in opening order.
+  void TileAsGrid();
   void RunFileCommand(int command);
   void CopySettingsAsCommandLine();
   // Reads the documents opened with "auto" ticked that the panel's ticks do not reach.

@@ -18,58 +18,11 @@ done
 
 rm -rf "$work"
 mkdir -p "$work"
-children=()
-cleanup() {
-  local pid
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "screenshots and logs: $work" >&2
-  [ -f "$work/quorvel.log" ] && sed 's/^/  quorvel: /' "$work/quorvel.log" >&2
-  exit 1
-}
-note() { echo "-- $*"; }
-
-# wait_until SECONDS COMMAND...: runs COMMAND until it succeeds or the time is up.
-wait_until() {
-  local limit=$1
-  shift
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.2
-  done
-}
-
-# --- X server on a display number of its own choosing ---------------------------------------
-Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
-children+=($!)
-wait_until 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
-note "Xvfb on $DISPLAY"
-
-shot() { import -window root -depth 8 "$1" 2>/dev/null; }
+. "$(dirname "$0")/E2eLib.sh"
+start_xvfb
 
 # --- demo target with the fixed pattern ---------------------------------------------------------
-start_demo() {  # start_demo LOG [--static]
-  local log=$1
-  shift
-  "$demo" "$@" --seconds 600 >"$log" 2>&1 &
-  demo_pid=$!
-  children+=("$demo_pid")
-  wait_until 20 grep -q '^snap-args-picture:' "$log" || fail "quorvel-demo printed no picture settings"
-}
-# The viewer takes the first process of the typed name, so the demo runs under a name of its own
-# (a copy of the binary), which no other demo that happens to be running can shadow.
-NAME=quorvel-demo-e2e-$$
-cp "$demo" "$work/$NAME"
-demo=$work/$NAME
+private_demo_name
 start_demo "$work/demo-static.txt" --static
 args=$(sed -n 's/^snap-args-picture: //p' "$work/demo-static.txt")
 arg() { sed -n "s/.*--$1 \([^ ]*\).*/\1/p" <<<"$args"; }
@@ -78,12 +31,9 @@ BASE=$(arg base) OFFSET=$(arg offset) WIDTH=$(arg width) HEIGHT=$(arg height) FO
 note "demo $demo_pid: $NAME at $BASE + $OFFSET, $WIDTH x $HEIGHT $FORMAT"
 
 # --- the viewer -------------------------------------------------------------------------------
-# Under AddressSanitizer, strict string checks take libxkbcommon-x11's bounded strndup of an
-# unterminated key name for an overflow; that check is left out for the X client.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" "$quorvel" >"$work/quorvel.log" 2>&1 &
+ASAN_OPTIONS=$(x_client_asan_options) "$quorvel" >"$work/quorvel.log" 2>&1 &
 quorvel_pid=$!
 children+=("$quorvel_pid")
-find_frame() { window=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
 wait_until 30 find_frame || fail "the Quorvel window did not appear"
 # No window manager runs here: give the frame the keyboard focus directly.
 timeout 20 xdotool windowfocus --sync "$window" || fail "the frame did not take the keyboard focus"

@@ -139,7 +139,10 @@ class SessionCommandsTest : public QObject {
     QCOMPARE(documents[0]->View()->Image().imageWidth, 2u);
     QCOMPARE(documents[0]->View()->Zoom(), 4.0);
     QCOMPARE(Held(documents[1]->View()), QByteArray("0123456789abcdef"));
-    QVERIFY(!documents[0]->geometry().intersects(documents[1]->geometry()));  // tiled
+    // Tiled in the order given: the first at the top left, the second beside it.
+    QVERIFY(!documents[0]->geometry().intersects(documents[1]->geometry()));
+    QCOMPARE(documents[0]->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(documents[1]->geometry().top(), 0);
 
     // The panel shows the active document's settings, as it would after typing them.
     const SettingsPair shown = frame->SettingPanel()->BuildSettings();
