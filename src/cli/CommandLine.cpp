@@ -548,9 +548,16 @@ Output (any of; none prints a one-line summary):
   --raw FILE            the bytes read
   --hex                 the bytes read to standard output, 16 a line
 Exit status: 0 done, 1 nothing to show (the reason is printed), 2 bad command line.
-Reading another process needs the same user and /proc/sys/kernel/yama/ptrace_scope 0,
+)"
+#ifdef _WIN32
+         R"(Reading another process needs the same user, or an administrator for processes of other
+users and services.
+)";
+#else
+         R"(Reading another process needs the same user and /proc/sys/kernel/yama/ptrace_scope 0,
 or the CAP_SYS_PTRACE capability, or root.
 )";
+#endif
 }
 
 std::string_view DesktopUsageLine() {

@@ -66,8 +66,12 @@ std::string_view ReadStatusText(ReadStatus status) {
     case ReadStatus::BadTargetKind:
       return "the process is named neither by name nor by id";
     case ReadStatus::PermissionDenied:
+#ifdef _WIN32
+      return "permission denied: reading another process needs the same user, or an administrator";
+#else
       return "permission denied: reading another process needs the same user with ptrace_scope 0, "
              "CAP_SYS_PTRACE, or root";
+#endif
     case ReadStatus::Unreadable:
       return "the address range is not readable in the process";
     case ReadStatus::FileMissing:

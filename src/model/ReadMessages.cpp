@@ -181,6 +181,12 @@ std::string ReadFailureMessage(const SourceSetting& source, const IDataSetting& 
     case ReadStatus::BadTargetKind:
       return "the process is named neither by name nor by id";
     case ReadStatus::PermissionDenied: {
+#ifdef _WIN32
+      // Windows lets the same user read their processes; others' and services' need an
+      // administrator, and protected processes cannot be read at all.
+      return "permission denied reading the memory of " + where +
+             ": this needs the same user, or an administrator for processes of other users and services";
+#endif
       const std::string scope = PtraceScope();
       return "permission denied reading the memory of " + where +
              ": this needs the same user and the Yama setting /proc/sys/kernel/yama/ptrace_scope at 0" +

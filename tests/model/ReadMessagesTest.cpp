@@ -60,11 +60,16 @@ TEST(ReadMessages, NameThePanelsFieldsAndSources) {
   outcome.status = ReadStatus::PermissionDenied;
   const std::string denied = ReadFailureMessage(byId, text, outcome, 4, kPanel);
   EXPECT_EQ(denied.rfind("permission denied reading the memory of process 4242: ", 0), 0u) << denied;
+#ifdef _WIN32
+  EXPECT_NE(denied.find("or an administrator"), std::string::npos) << denied;
+#else
   EXPECT_NE(denied.find("ptrace_scope at 0"), std::string::npos) << denied;
   EXPECT_NE(denied.find("sudo setcap cap_sys_ptrace=eip quorvel)"), std::string::npos) << denied;
   if (!PtraceScope().empty()) {
     EXPECT_NE(denied.find("(it is " + PtraceScope() + " now)"), std::string::npos);
   }
+#endif
+
   outcome.status = ReadStatus::Unreadable;
   outcome.address = 0x1000;
   EXPECT_EQ(ReadFailureMessage(byId, text, outcome, 4, kPanel),
