@@ -227,7 +227,8 @@ PictureFile& Picture4096() {
 
 void AutoRead(benchmark::State& state) {
   auto view = ShownView(Picture4096());  // the first read sizes the byte list and the image
-  if (view->Image().imageWidth != uint32_t(kSide)) state.SkipWithError("the picture was not decoded");
+  if (view->DecodedImage() == nullptr || view->DecodedImage()->imageWidth != uint32_t(kSide))
+    state.SkipWithError("the picture was not decoded");
   for (auto _ : state) view->ReadAndShow(Picture4096().source, Picture4096().data);
   state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
 }
@@ -331,7 +332,8 @@ void AutoReadProcess(benchmark::State& state) {
   (void)QTest::qWaitForWindowExposed(view.get());
   for (int i = 0; i < 3; ++i) view->ReadAndShow(live.source, live.data);  // sizes the byte list and the image
   QCoreApplication::processEvents();
-  if (view->Image().imageWidth != uint32_t(kSide)) state.SkipWithError("the picture was not read");
+  if (view->DecodedImage() == nullptr || view->DecodedImage()->imageWidth != uint32_t(kSide))
+    state.SkipWithError("the picture was not read");
   const long before = gAllocations.load();
   for (auto _ : state) view->ReadAndShow(live.source, live.data);
   state.counters["allocations"] =

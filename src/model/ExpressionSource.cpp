@@ -211,8 +211,10 @@ ExpressionSourceScope::ExpressionSourceScope(const SourceSetting* source) : oute
   } else {
     state_ = std::make_shared<State>();
     state_->source = source;
-    state_->process = dynamic_cast<const ProcessSetting*>(source);
-    state_->file = dynamic_cast<const FileSetting*>(source);
+    const bool process = source != nullptr && source->Kind() == SourceKind::Process;
+    const bool file = source != nullptr && source->Kind() == SourceKind::File;
+    state_->process = process ? static_cast<const ProcessSetting*>(source) : nullptr;
+    state_->file = file ? static_cast<const FileSetting*>(source) : nullptr;
   }
   g_innermost = this;
   g_current = state_.get();

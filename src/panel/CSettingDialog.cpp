@@ -210,13 +210,13 @@ void CSettingDialog::OnAutoToggled(bool ticked) {
 }
 
 void CSettingDialog::LoadSettings(const SourceSettingPtr& source, const DataSettingPtr& data) {
-  if (const auto* process = dynamic_cast<const ProcessSetting*>(source.get())) {
-    processPage_->LoadSetting(*process);
+  if (source && source->Kind() == SourceKind::Process) {
+    processPage_->LoadSetting(static_cast<const ProcessSetting&>(*source));
     const QSignalBlocker block(sourceTabs_);
     sourceTabs_->setCurrentIndex(0);
     ShowSourcePage(0);
-  } else if (const auto* file = dynamic_cast<const FileSetting*>(source.get())) {
-    filePage_->LoadSetting(*file);
+  } else if (source && source->Kind() == SourceKind::File) {
+    filePage_->LoadSetting(static_cast<const FileSetting&>(*source));
     const QSignalBlocker block(sourceTabs_);
     sourceTabs_->setCurrentIndex(1);
     ShowSourcePage(1);
@@ -229,15 +229,21 @@ void CSettingDialog::LoadSettings(const SourceSettingPtr& source, const DataSett
   }
 
   int dataTab = -1;
-  if (const auto* d1 = dynamic_cast<const DataSetting1D*>(data.get())) {
-    page1D_->LoadSetting(*d1);
-    dataTab = 0;
-  } else if (const auto* d2 = dynamic_cast<const DataSetting2D*>(data.get())) {
-    page2D_->LoadSetting(*d2);
-    dataTab = 1;
-  } else if (const auto* text = dynamic_cast<const DataSettingTEXT*>(data.get())) {
-    pageTEXT_->LoadSetting(*text);
-    dataTab = 2;
+  if (data) {
+    switch (data->Kind()) {
+      case DataKind::OneD:
+        page1D_->LoadSetting(static_cast<const DataSetting1D&>(*data));
+        dataTab = 0;
+        break;
+      case DataKind::TwoD:
+        page2D_->LoadSetting(static_cast<const DataSetting2D&>(*data));
+        dataTab = 1;
+        break;
+      case DataKind::Text:
+        pageTEXT_->LoadSetting(static_cast<const DataSettingTEXT&>(*data));
+        dataTab = 2;
+        break;
+    }
   }
   if (dataTab >= 0) {
     const QSignalBlocker block(dataTabs_);

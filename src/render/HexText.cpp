@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int64_t kCell = 30;
-constexpr int64_t kPerRow = 16;
-constexpr int64_t kClearWidth = 600;
+constexpr int64_t kCell = kHexCell;
+constexpr int64_t kPerRow = kHexPerRow;
+constexpr int64_t kClearWidth = kHexClearWidth;
 constexpr gl::Pixel4 kBlack = gl::Pixel4::FromBytes(0, 0, 0, 255);  // opaque black
 
 // Copies glyph g with its top-left corner at (x, y), clipped to the image. A glyph whose

@@ -11,6 +11,11 @@ class DataSettingTEXT;
 class OffscreenImage;
 struct ResolvedText;
 
+// Layout of the grid: 16 cells to a row, each 30 x 30 pixels, on a black strip 600 pixels wide.
+inline constexpr int32_t kHexCell = 30;
+inline constexpr int32_t kHexPerRow = 16;
+inline constexpr int32_t kHexClearWidth = 600;
+
 // The 256 cell texts "00" ... "FF", each a small opaque BGRA image (black digits on a white box
 // the size of the text). The GUI layer renders them from a real font; tests may build any.
 class GlyphSet {

@@ -65,11 +65,11 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const R
   }
 
   // Plot rectangle in 64 bits: a client rectangle near the int32 limits must not overflow.
-  const double left = static_cast<double>(static_cast<int64_t>(client.left) + 60);
-  const double top = static_cast<double>(static_cast<int64_t>(client.top) + 20);
-  const double right = static_cast<double>(static_cast<int64_t>(client.right) - 20);
-  const double bottom = static_cast<double>(static_cast<int64_t>(client.bottom) - 60);
-  if (bottom < 2.0) return false;
+  const double left = static_cast<double>(static_cast<int64_t>(client.left) + kPlotMarginLeft);
+  const double top = static_cast<double>(static_cast<int64_t>(client.top) + kPlotMarginTop);
+  const double right = static_cast<double>(static_cast<int64_t>(client.right) - kPlotMarginRight);
+  const double bottom = static_cast<double>(static_cast<int64_t>(client.bottom) - kPlotMarginBottom);
+  if (bottom < kPlotMinimumClientHeight - kPlotMarginBottom) return false;
 
   const LinearMapResult xs = LinearMap(0.0, left, static_cast<double>(n), right);
   const LinearMapResult ys = LinearMap(lo, bottom, hi, top);

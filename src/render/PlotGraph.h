@@ -18,6 +18,14 @@ struct PixelRect {
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// The plot rectangle is the client rectangle inset by these margins.
+inline constexpr int32_t kPlotMarginLeft = 60;
+inline constexpr int32_t kPlotMarginTop = 20;
+inline constexpr int32_t kPlotMarginRight = 20;
+inline constexpr int32_t kPlotMarginBottom = 60;
+// The lowest client height that leaves room for a plot (its bottom edge at 2 or below).
+inline constexpr int32_t kPlotMinimumClientHeight = kPlotMarginBottom + 2;
+
 // Fills values from bytes[0, count) under the setting's element type: floor(count / size)
 // elements, little-endian. An element type with no converter leaves values unchanged.
 void ConvertValues(std::vector<double>& values, const DataSetting1D& setting, const uint8_t* bytes,

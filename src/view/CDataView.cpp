@@ -27,13 +27,13 @@
 
 #include "gl/ClipboardDib.h"
 #include "gl/LineTables.h"
+#include "glyphs/HexGlyphs.h"
 #include "model/Acquisition.h"
 #include "model/ExpressionSource.h"
 #include "model/ReadMessages.h"
-#include "render/DecodeImage.h"
-#include "render/PlotGraph.h"
+#include "render/GraphRendition.h"
+#include "render/ImageRendition.h"
 #include "view/DragMode.h"
-#include "view/HexGlyphs.h"
 #include "view/Readout.h"
 
 namespace {
@@ -98,13 +98,15 @@ CDataView::CDataView(QWidget* parent) : QAbstractScrollArea(parent) {
   // Room for the whole primary screen plus a margin, so repaints never need a larger image.
   QSize screen(0, 0);
   if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->size();
-  image_ = std::make_unique<OffscreenImage>(screen.width() + 10, screen.height() + 10);
+  EnsureCanvas(canvas_, screen.width(), screen.height());
+  if (!canvas_) canvas_ = std::make_unique<OffscreenImage>(0, 0);  // empty: nothing is drawn
 
   gl::InitSlopeTable();
   gl::InitFilterTable(0.75);
 
   source_ = std::make_shared<ProcessSetting>();
   data_ = std::make_shared<DataSetting1D>();
+  rendition_ = MakeRendition(data_->Kind());
   zoom_ = 1.0;
 }
 
@@ -136,8 +138,17 @@ void CDataView::SetScrollBarExtent(int32_t extent) {
   scrollBarExtent_ = extent < 0 ? -1 : extent;
 }
 
-bool CDataView::Is2D() const {
-  return dynamic_cast<const DataSetting2D*>(data_.get()) != nullptr;
+const std::vector<double>& CDataView::Values() const {
+  static const std::vector<double> kNone;
+  if (rendition_->Kind() != DataKind::OneD) return kNone;
+  return static_cast<const GraphRendition&>(*rendition_).Values();
+}
+
+PointInfo CDataView::DescribeAt(QPoint p) const {
+  if (!rendition_->CanZoom()) return rendition_->Describe(bytes_, p.x(), p.y());
+  const double h = std::max(0, HorizontalPosition());
+  const double v = std::max(0, VerticalPosition());
+  return rendition_->Describe(bytes_, std::floor((p.x() + h) / zoom_), std::floor((p.y() + v) / zoom_));
 }
 
 const GlyphSet& CDataView::Glyphs() {
@@ -147,10 +158,19 @@ const GlyphSet& CDataView::Glyphs() {
 
 // ---- reading and converting ----
 
-void CDataView::ReadAndShow(SourceSettingPtr source, DataSettingPtr data) {
-  if (!source || !data) return;  // a view always holds a pair
+// A new record of another kind gets a new rendition; one of the same kind keeps it (and what it
+// made of the bytes).
+void CDataView::TakeSettings(SourceSettingPtr source, DataSettingPtr data) {
   source_ = std::move(source);
   data_ = std::move(data);
+  if (rendition_->Kind() == data_->Kind()) return;
+  rendition_ = MakeRendition(data_->Kind(), data_->Kind() == DataKind::Text ? &Glyphs() : nullptr);
+  decoded_.reset();
+}
+
+void CDataView::ReadAndShow(SourceSettingPtr source, DataSettingPtr data) {
+  if (!source || !data) return;  // a view always holds a pair
+  TakeSettings(std::move(source), std::move(data));
   const ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
   lastRead_ = ReadSourceBytes(bytes_, *source_, data_->ReadSize(), data_->ReadStartShift());
   if (lastRead_.bytesCopied > 0) blockAddress_ = lastRead_.address;
@@ -164,39 +184,40 @@ void CDataView::ReadAndShow(SourceSettingPtr source, DataSettingPtr data) {
 
 void CDataView::Reprocess(SourceSettingPtr source, DataSettingPtr data) {
   if (!source || !data) return;
-  source_ = std::move(source);
-  data_ = std::move(data);
+  TakeSettings(std::move(source), std::move(data));
   const ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
   Convert();
   RepaintNow();
   UpdateReadout();
 }
 
+// Converting is the rendition's: the graph converts, the image decodes, the grid needs nothing.
 void CDataView::Convert() {
   if (bytes_.empty()) return;
   decoded_.reset();
   drawFailure_.clear();
-  if (const auto* s1 = dynamic_cast<const DataSetting1D*>(data_.get())) {
-    ConvertValues(values_, *s1, bytes_.data(), bytes_.size());
-  } else if (const auto* s2 = dynamic_cast<const DataSetting2D*>(data_.get())) {
-    const Resolved2D layout = Resolve(*s2);
-    const uint32_t oldWidth = image_->imageWidth;
-    const uint32_t oldHeight = image_->imageHeight;
-    if (DecodeImage(*image_, bytes_.data(), bytes_.size(), layout)) {
-      decoded_ = layout;
-      // A new image size needs new scroll ranges, or a larger image could not be scrolled to.
-      if (image_->imageWidth != oldWidth || image_->imageHeight != oldHeight)
-        UpdateScrollBars(HorizontalPosition(), VerticalPosition());
-    } else {
-      static constexpr MessageNames kNames{"quorvel", false};
-      drawFailure_ = QString::fromStdString(DecodeFailureMessage(*s2, bytes_.size(), kNames));
-    }
+  const OffscreenImage* before = rendition_->DecodedImage();
+  const uint32_t oldWidth = before ? before->imageWidth : 0;
+  const uint32_t oldHeight = before ? before->imageHeight : 0;
+  const PrepareResult prepared = rendition_->Prepare(bytes_, *data_);
+  if (rendition_->Kind() != DataKind::TwoD) return;
+  if (prepared.status == PrepareResult::Status::Ready) {
+    const auto& image = static_cast<const ImageRendition&>(*rendition_);
+    decoded_ = image.Layout();
+    // A new image size needs new scroll ranges, or a larger image could not be scrolled to.
+    const OffscreenImage* after = image.DecodedImage();
+    if (after->imageWidth != oldWidth || after->imageHeight != oldHeight)
+      UpdateScrollBars(HorizontalPosition(), VerticalPosition());
+  } else {
+    static constexpr MessageNames kNames{"quorvel", false};
+    drawFailure_ = QString::fromStdString(
+        DecodeFailureMessage(static_cast<const DataSetting2D&>(*data_), bytes_.size(), kNames));
   }
-  // TEXT works on the bytes directly at paint time.
 }
 
 QString CDataView::ReadoutAt(QPoint point) const {
-  if (!decoded_ || !Is2D()) return {};
+  const OffscreenImage* image = rendition_->DecodedImage();
+  if (!decoded_ || image == nullptr) return {};
   // Image pixel (x, y) covers window pixels [x * z - h, (x + 1) * z - h), as the paint draws it.
   const double z = zoom_;
   const double h = std::max(0, HorizontalPosition());
@@ -209,7 +230,7 @@ QString CDataView::ReadoutAt(QPoint point) const {
   RawElement raw;
   uint64_t offset = 0;
   if (!LocatePixel(*decoded_, bytes_.data(), bytes_.size(), x, y, raw, offset)) return {};
-  const uint8_t* shown = image_->Buffer().Row(y) + 4 * static_cast<std::size_t>(x);
+  const uint8_t* shown = image->Buffer().Row(y) + 4 * static_cast<std::size_t>(x);
   return Readout2D(x, y, decoded_->colorFormat, raw, shown[0], blockAddress_ + offset);
 }
 
@@ -233,21 +254,23 @@ void CDataView::paintEvent(QPaintEvent* event) {
   if (r.isEmpty()) return;
   const ExpressionSourceScope scope(source_.get());
   QPainter painter(viewport());
-  const QImage image = WrapImage(*image_);
-  const QRect imageRect = image.rect();
   QRectF covered;  // the part of r that this paint drew
-  // Graph and grid are drawn at window coordinates: the repaint rectangle is copied as it is.
-  const auto copyRepaintRect = [&] {
-    const QRect copy = r & imageRect;
-    if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
-    covered = copy;
-  };
 
-  if (const auto* s1 = dynamic_cast<const DataSetting1D*>(data_.get())) {
+  if (!rendition_->CanZoom()) {
+    // Graph and grid are drawn at window coordinates on a canvas that covers the client area:
+    // the repaint rectangle is copied as it is.
+    EnsureCanvas(canvas_, viewport()->width(), viewport()->height());
     const PixelRect client{0, 0, viewport()->width(), viewport()->height()};
     const PixelRect repaint{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    if (PlotGraph(*image_, values_, *s1, client, repaint) && !image.isNull()) copyRepaintRect();
-  } else if (Is2D()) {
+    if (rendition_->Draw(*canvas_, *data_, bytes_, client, repaint)) {
+      const QImage image = WrapImage(*canvas_);
+      const QRect copy = r & image.rect();
+      if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
+      covered = copy;
+    }
+  } else if (const OffscreenImage* decoded = rendition_->DecodedImage()) {
+    const QImage image = WrapImage(*decoded);
+    const QRect imageRect = image.rect();
     // Image pixel (x, y) covers window pixels [x * z - h, (x + 1) * z - h): the source starts at
     // trunc((h + left) / z) and reaches past the repaint rectangle's far edge, so every repaint
     // rectangle, however small, shows the same mapping as a full repaint.
@@ -274,8 +297,6 @@ void CDataView::paintEvent(QPaintEvent* event) {
       covered = target & QRectF(r);
       if (z >= kPixelNumbersZoom && decoded_) DrawPixelNumbers(painter, image, sx0, sy0, sx1, sy1, h, v);
     }
-  } else if (const auto* st = dynamic_cast<const DataSettingTEXT*>(data_.get())) {
-    if (DrawHexText(*image_, Glyphs(), bytes_, *st) && !image.isNull()) copyRepaintRect();
   }
 
   // The rubber band goes over freshly painted pixels only, so the next paint of the same place
@@ -390,10 +411,13 @@ void CDataView::ZoomToRect(int32_t x0, int32_t y0, double requested) {
 }
 
 void CDataView::UpdateScrollBars(int32_t h, int32_t v) {
-  if (!Is2D() || !image_) return;
+  if (!rendition_->CanZoom()) return;
+  const OffscreenImage* decoded = rendition_->DecodedImage();
+  const uint32_t imageWidth = decoded ? decoded->imageWidth : 0;
+  const uint32_t imageHeight = decoded ? decoded->imageHeight : 0;
   settingPositions_ = true;
-  SetBar(horizontalScrollBar(), SatTrunc(image_->imageWidth * zoom_), viewport()->width(), h);
-  SetBar(verticalScrollBar(), SatTrunc(image_->imageHeight * zoom_), viewport()->height(), v);
+  SetBar(horizontalScrollBar(), SatTrunc(imageWidth * zoom_), viewport()->width(), h);
+  SetBar(verticalScrollBar(), SatTrunc(imageHeight * zoom_), viewport()->height(), v);
   settingPositions_ = false;
   viewport()->update();
   UpdateReadout();
@@ -410,7 +434,7 @@ void CDataView::SetPositions(int32_t h, int32_t v) {
 void CDataView::scrollContentsBy(int dx, int dy) {
   if (settingPositions_) return;  // the caller repaints
   UpdateReadout();
-  if (!Is2D()) return;  // graph and grid ignore the scroll positions
+  if (!rendition_->CanZoom()) return;  // graph and grid ignore the scroll positions
   const bool bandShown = dragging_ && dragMode_ == 1;
   if (zoom_ == 1.0 && !bandShown)
     viewport()->scroll(dx, dy);  // only the uncovered strip repaints
@@ -565,10 +589,12 @@ void CDataView::EndDrag() {
 // ---- clipboard ----
 
 void CDataView::CopyImageToClipboard() {
-  const uint32_t w = image_->imageWidth;
-  const uint32_t hgt = image_->imageHeight;
+  const OffscreenImage* decoded = rendition_->DecodedImage();
+  if (decoded == nullptr) return;
+  const uint32_t w = decoded->imageWidth;
+  const uint32_t hgt = decoded->imageHeight;
   if (w == 0 || hgt == 0) return;
-  const std::vector<uint8_t> dib = gl::MakeClipboardDib(image_->Buffer(), w, hgt);
+  const std::vector<uint8_t> dib = gl::MakeClipboardDib(decoded->Buffer(), w, hgt);
   if (dib.empty()) return;  // could not be made: the clipboard keeps what it has
 
   auto mime = std::make_unique<QMimeData>();
@@ -581,7 +607,7 @@ void CDataView::CopyImageToClipboard() {
   QImage opaque(static_cast<int>(w), static_cast<int>(hgt), QImage::Format_RGB32);
   if (!opaque.isNull()) {
     for (uint32_t y = 0; y < hgt; ++y) {
-      const uint8_t* src = image_->Buffer().Row(static_cast<int32_t>(y));
+      const uint8_t* src = decoded->Buffer().Row(static_cast<int32_t>(y));
       QRgb* dst = reinterpret_cast<QRgb*>(opaque.scanLine(static_cast<int>(y)));
       for (uint32_t x = 0; x < w; ++x) dst[x] = qRgb(src[4 * x + 2], src[4 * x + 1], src[4 * x + 0]);
     }

@@ -19,6 +19,7 @@
 #include "model/Settings.h"
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
+#include "render/Rendition.h"
 
 class QPainter;
 
@@ -61,12 +62,21 @@ class CDataView : public QAbstractScrollArea {
   int32_t ScrollBarExtent() const;
   void SetScrollBarExtent(int32_t extent);
 
-  // What the renderers draw into; readers only (clipboard export, tests).
-  const OffscreenImage& Image() const { return *image_; }
+  // The canvas the graph and the grid draw into (at least the client area); readers only.
+  const OffscreenImage& Canvas() const { return *canvas_; }
+  // The decoded 2D image (its recorded size is the last decoding's), or nothing when the view
+  // shows no 2D interpretation or has decoded none since it took one.
+  const OffscreenImage* DecodedImage() const { return rendition_->DecodedImage(); }
+  // The rendition of the current record's kind.
+  const IRendition& Rendition() const { return *rendition_; }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
-  const std::vector<double>& Values() const { return values_; }
+  // The values of the last 1D conversion (empty while the view shows another kind).
+  const std::vector<double>& Values() const;
   // The outcome of the last ReadAndShow (NothingToRead before the first).
   const ReadOutcome& LastReadOutcome() const { return lastRead_; }
+  // What lies under viewport point p: the picture point through the zoom and the scroll
+  // positions for a 2D image, the client point for the graph and the grid.
+  PointInfo DescribeAt(QPoint p) const;
   bool IsDragging() const { return dragging_; }
 
   // What lies under a viewport point, as the status bar's readout says it; empty outside the
@@ -116,6 +126,7 @@ class CDataView : public QAbstractScrollArea {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void TakeSettings(SourceSettingPtr source, DataSettingPtr data);
   void Convert();
   // Tells the readout under the mouse again, if it changed.
   void UpdateReadout();
@@ -129,13 +140,11 @@ class CDataView : public QAbstractScrollArea {
   QPoint Anchor() const;
   QRect BandRect(QPoint from, QPoint to) const;
   void UpdateBand(QPoint from, QPoint to);
-  bool Is2D() const;
   const GlyphSet& Glyphs();
 
   SourceSettingPtr source_;
   DataSettingPtr data_;
   std::vector<uint8_t> bytes_;
-  std::vector<double> values_;
   ReadOutcome lastRead_;
   uint64_t blockAddress_ = 0;          // where the bytes held were read from
   std::optional<Resolved2D> decoded_;  // the layout of the 2D image shown, when it shows the bytes held
@@ -143,7 +152,8 @@ class CDataView : public QAbstractScrollArea {
   QString readout_;
   QString drawFailure_;
   int pixelNumbersDrawn_ = 0;
-  std::unique_ptr<OffscreenImage> image_;
+  std::unique_ptr<OffscreenImage> canvas_;  // the graph's and the grid's; the image has its own
+  std::unique_ptr<IRendition> rendition_;
   double zoom_ = 1.0;
   bool dragging_ = false;
   QPoint downPoint_;

@@ -537,8 +537,8 @@ class ShellTest : public QObject {
     QVERIFY(processed);
     QCOMPARE(Text(processed->width), QStringLiteral("8"));
     QCOMPARE(Held(first->View()), QByteArray(64, '\x7f'));  // processed, not read again
-    QCOMPARE(first->View()->Image().imageWidth, 8u);
-    QCOMPARE(first->View()->Image().imageHeight, 4u);
+    QCOMPARE(first->View()->DecodedImage()->imageWidth, 8u);
+    QCOMPARE(first->View()->DecodedImage()->imageHeight, 4u);
 
     CChildFrame* second = frame->OpenDocumentWindow();
     auto* dataTabs = panel->findChild<QTabBar*>(QStringLiteral("dataTabs"));

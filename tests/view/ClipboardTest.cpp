@@ -14,8 +14,9 @@ using namespace viewtest;
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 std::vector<uint8_t> Bytes(const QByteArray& a) { return std::vector<uint8_t>(a.begin(), a.end()); }
 
@@ -119,9 +120,10 @@ class ClipboardTest : public QObject {
     QCOMPARE(qAlpha(image.pixel(1, 1)), 255);
   }
 
-  // After a 100 x 50 image and a 1D graph, the copy takes the top-left 100 x 50 pixels of the
-  // offscreen image, which now hold part of the graph.
-  void afterGraphCopiesTopLeftOfGraph() {
+  // The image has pixels of its own, apart from the graph's canvas: once the view has turned to a
+  // 1D graph it shows no decoded image, and the copy leaves the clipboard as it was.
+  void afterGraphLeavesClipboard() {
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
     CDataView view;
     QVERIFY(ShowWithClient(view, QSize(300, 200)));
     QVERIFY(file_.Write(PatternBytes(100, 50)));
@@ -131,21 +133,8 @@ class ClipboardTest : public QObject {
     QVERIFY(file_.Write(ramp));
     view.ReadAndShow(file_.Source(), Setting1D(100));
     view.CopyImageToClipboard();
-
-    const std::vector<uint8_t> bmp = Bytes(QGuiApplication::clipboard()->mimeData()->data("image/bmp"));
-    QCOMPARE(bmp.size(), std::size_t{14 + 40 + 100 * 50 * 4});
-    QCOMPARE(Le32(&bmp[14 + 4]), 100u);
-    QCOMPARE(Le32(&bmp[14 + 8]), 50u);
-    QCOMPARE(Le16(&bmp[14 + 14]), uint16_t{32});
-    const OffscreenImage& off = view.Image();
-    for (int k = 0; k < 50; ++k)
-      QVERIFY(std::memcmp(&bmp[14 + 40 + static_cast<std::size_t>(k) * 400], off.Buffer().Row(49 - k), 400) == 0);
-    // Row 0 of the image (the block's last row) is the black margin; the frame's top edge runs
-    // along image row 20 from x = 60.
-    const uint8_t* top = &bmp[14 + 40 + 49 * 400];
-    QCOMPARE(top[0] + top[1] + top[2], 0);
-    const uint8_t* frameRow = &bmp[14 + 40 + 29 * 400];
-    QVERIFY(frameRow[80 * 4] > 150);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat("image/bmp"));
   }
 
   void neverDecodedLeavesClipboard() {

@@ -6,12 +6,13 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "ViewTestSupport.h"
+#include "glyphs/HexGlyphs.h"
 #include "view/CDataView.h"
 #include "view/DragMode.h"
-#include "view/HexGlyphs.h"
 
 #include <QFontDatabase>
 
@@ -97,8 +98,9 @@ class DataViewTest : public QObject {
     view.ReadAndShow(file_.Source(), Setting2D(w, h));
     view.ZoomReset();
     QCoreApplication::processEvents();
-    return view.Image().imageWidth == static_cast<uint32_t>(w) &&
-           view.Image().imageHeight == static_cast<uint32_t>(h);
+    const OffscreenImage* image = view.DecodedImage();
+    return image && image->imageWidth == static_cast<uint32_t>(w) &&
+           image->imageHeight == static_cast<uint32_t>(h);
   }
 
   TempFile file_;
@@ -112,10 +114,9 @@ class DataViewTest : public QObject {
     QVERIFY(dynamic_cast<const DataSetting1D*>(view.Data().get()) != nullptr);
     QCOMPARE(view.Zoom(), 1.0);
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    QCOMPARE(view.Image().Width(), screen.width() + 10);
-    QCOMPARE(view.Image().Height(), screen.height() + 10);
-    QCOMPARE(view.Image().imageWidth, 0u);
-    QCOMPARE(view.Image().imageHeight, 0u);
+    QCOMPARE(view.Canvas().Width(), screen.width() + 10);
+    QCOMPARE(view.Canvas().Height(), screen.height() + 10);
+    QVERIFY(view.DecodedImage() == nullptr);  // no image decoded: its size is 0 x 0
   }
 
   void zoomSteps_data() {
@@ -606,7 +607,7 @@ class DataViewTest : public QObject {
     QCOMPARE(view.Data(), setting);
     QCOMPARE(paints.Count(), 0);
     QVERIFY(view.Bytes() == bytes);
-    QCOMPARE(view.Image().imageWidth, 300u);
+    QCOMPARE(view.DecodedImage()->imageWidth, 300u);
     QCOMPARE(OnScreen(view), before);
   }
 
@@ -636,8 +637,8 @@ class DataViewTest : public QObject {
     setting->addressedLine = 1;
     view.ReadAndShow(source, setting);
     QVERIFY(view.Bytes() == picture);
-    QCOMPARE(view.Image().imageWidth, 2u);
-    QCOMPARE(view.Image().imageHeight, 3u);
+    QCOMPARE(view.DecodedImage()->imageWidth, 2u);
+    QCOMPARE(view.DecodedImage()->imageHeight, 3u);
   }
 
   // Client areas larger than the offscreen image (or an image that a decoding made smaller)
@@ -657,7 +658,7 @@ class DataViewTest : public QObject {
     if (kind == 2) {
       QVERIFY(file_.Write(PatternBytes(2000, 50)));
       view.ReadAndShow(file_.Source(), Setting2D(2000, 50));
-      QCOMPARE(view.Image().Height(), 50);
+      QCOMPARE(view.DecodedImage()->Height(), 50);  // the image is exactly as large as it must be
       view.ZoomIn();
       QCOMPARE(Mismatches2D(Picture(view), QRect(QPoint(0, 0), client), view.HorizontalPosition(),
                             view.VerticalPosition(), 2.0, 2000, 50),
@@ -669,14 +670,68 @@ class DataViewTest : public QObject {
     view.ReadAndShow(file_.Source(), kind == 1 ? SettingText(5000) : Setting1D(5000));
     const QImage screenShot = OnScreen(view);
     const QImage picture = Picture(view);
-    const OffscreenImage& image = view.Image();
-    for (const QPoint p : {QPoint(0, 0), QPoint(61, 21),
-                           QPoint(std::min(image.Width(), client.width()) - 1,
-                                  std::min(image.Height(), client.height()) - 1)}) {
+    const OffscreenImage& image = view.Canvas();
+    for (const QPoint p : {QPoint(0, 0), QPoint(61, 21), QPoint(std::min(image.Width(), client.width()) - 1, std::min(image.Height(), client.height()) - 1)}) {
       const uint8_t* px = image.Buffer().Row(p.y()) + 4 * p.x();
       QCOMPARE(screenShot.pixel(p) & 0xFFFFFFu, qRgb(px[2], px[1], px[0]) & 0xFFFFFFu);
       QCOMPARE(picture.pixel(p) & 0xFFFFFFu, qRgb(px[2], px[1], px[0]) & 0xFFFFFFu);
     }
+  }
+
+  // After a wide, low or a narrow, tall image the graph and the grid still have the whole client
+  // area: the image has pixels of its own.
+  void graphAndGridKeepTheClientAfterAnImage_data() {
+    QTest::addColumn<bool>("text");
+    QTest::addColumn<QSize>("image");
+    QTest::newRow("graph after 2000 x 50") << false << QSize(2000, 50);
+    QTest::newRow("graph after 50 x 2000") << false << QSize(50, 2000);
+    QTest::newRow("grid after 2000 x 20") << true << QSize(2000, 20);
+    QTest::newRow("grid after 20 x 2000") << true << QSize(20, 2000);
+  }
+  void graphAndGridKeepTheClientAfterAnImage() {
+    QFETCH(bool, text);
+    QFETCH(QSize, image);
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(500, 300)));
+    QVERIFY(file_.Write(PatternBytes(image.width(), image.height())));
+    view.ReadAndShow(file_.Source(), Setting2D(image.width(), image.height()));
+    QVERIFY(view.DecodedImage() != nullptr);
+    QVERIFY(file_.Write(std::vector<uint8_t>(256, 0x5A)));
+    view.ReadAndShow(file_.Source(), text ? SettingText(256) : Setting1D(256));
+    const QImage screen = OnScreen(view);
+    if (text) {
+      QVERIFY(qGray(screen.pixel(450, 150)) > 150);  // the white box of the last cell of row 5 ...
+      QCOMPARE(qGray(screen.pixel(447, 150)), 0);    // ... on the black strip
+    } else {
+      QVERIFY(qGray(screen.pixel(300, 240)) > 150);  // the frame's bottom edge at client bottom - 60 ...
+      QCOMPARE(qGray(screen.pixel(300, 230)), 0);    // ... on the black background
+      QVERIFY(qGray(screen.pixel(480, 100)) > 150);  // its right edge at client right - 20
+    }
+  }
+
+  // A point of the window names the image pixel under it through the zoom and the scroll
+  // positions, and the client point of a graph.
+  void describesThePointUnderTheWindowPoint() {
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(200, 100), 300, 200));
+    view.SetZoom(4.0);
+    const int h = view.HorizontalPosition();
+    const int v = view.VerticalPosition();
+    PointInfo p = view.DescribeAt(QPoint(10, 6));
+    QCOMPARE(int(p.what), int(PointInfo::What::Pixel));
+    QCOMPARE(p.x, (10 + h) / 4);
+    QCOMPARE(p.y, (6 + v) / 4);
+    QCOMPARE(p.byteOffset, uint64_t((p.y * 300 + p.x) * 4));
+    uint32_t shown = 0;
+    std::memcpy(&shown, &p.shown, 4);
+    QCOMPARE(shown, PatternPixel(p.x, p.y));
+
+    QVERIFY(file_.Write(std::vector<uint8_t>{5, 6, 7, 8}));
+    view.ReadAndShow(file_.Source(), Setting1D(4));
+    p = view.DescribeAt(QPoint(60, 50));  // the plot's left edge: the first sample
+    QCOMPARE(int(p.what), int(PointInfo::What::Sample));
+    QCOMPARE(p.index, int64_t{0});
+    QCOMPARE(p.value, 5.0);
   }
 
   // A 1D view repaints all of itself when resized, so the graph follows the new client size.

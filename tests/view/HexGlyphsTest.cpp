@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "view/HexGlyphs.h"
+#include "glyphs/HexGlyphs.h"
 
 class HexGlyphsTest : public QObject {
   Q_OBJECT

@@ -10,7 +10,7 @@
 #include "SnapGlyphs.h"
 
 #if QUORVEL_HAVE_HEXGLYPHS
-#include "view/HexGlyphs.h"
+#include "glyphs/HexGlyphs.h"
 #endif
 
 namespace snap {

@@ -7,22 +7,20 @@
 
 #include "SnapMessages.h"
 #include "SnapOutput.h"
-#include "gl/Fill.h"
 #include "model/Acquisition.h"
 #include "model/Expression.h"
 #include "model/ExpressionSource.h"
+#include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
 #include "os/FileIdentity.h"
 #include "os/ProcessList.h"
-#include "render/DecodeImage.h"
+#include "render/GraphRendition.h"
 #include "render/OffscreenImage.h"
 #include "render/PlotGraph.h"
+#include "render/Rendition.h"
 
 namespace snap {
 namespace {
-
-// Margin of the offscreen image around the client area, as the view makes it.
-constexpr int32_t kImageMargin = 10;
 
 int Fail(SnapIo& io, const std::string& message) {
   // A name function or peek that failed is the first reason: it made a field NaN.
@@ -31,21 +29,6 @@ int Fail(SnapIo& io, const std::string& message) {
   io.err << "quorvel-snap: " << message << '\n';
   io.err.flush();
   return kExitNothingToShow;
-}
-
-void FillBlack(OffscreenImage& image) {
-  gl::Fill(image.Buffer(), image.Width(), image.Height(), gl::Pixel4::FromBytes(0, 0, 0, 255));
-}
-
-// The picture of a 1D or TEXT view: an image of the client size plus the margin, as the view's.
-std::unique_ptr<OffscreenImage> MakePictureImage(const SnapOptions& o) {
-  try {
-    auto image = std::make_unique<OffscreenImage>(o.pictureWidth + kImageMargin, o.pictureHeight + kImageMargin);
-    if (image->Width() < o.pictureWidth || image->Height() < o.pictureHeight) return nullptr;
-    return image;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
 }
 
 // The output option that names the file being read, if any: writing it would replace the data
@@ -95,82 +78,83 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
   std::optional<std::vector<uint8_t>> dib;
   std::string drawn;
 
-  switch (o.interpretation) {
-    case Interpretation::TwoD: {
+  // The view's own road: the rendition of the kind, prepared from the bytes, drawn for a client
+  // area of --size (the graph and the grid) or giving its decoded image (2D).
+  std::optional<GlyphSet> glyphs;
+  if (NeedsGlyphs(o)) {
+    std::string why;
+    glyphs = io.makeGlyphs ? io.makeGlyphs(why) : std::nullopt;
+    if (!glyphs) return Fail(io, "cannot draw the hex grid: " + (why.empty() ? std::string("no font") : why));
+  }
+  std::unique_ptr<IRendition> rendition;
+  try {
+    rendition = MakeRendition(data->Kind(), glyphs ? &*glyphs : nullptr);
+  } catch (const std::bad_alloc&) {
+    return Fail(io, "not enough memory for the picture");
+  }
+  const PrepareResult prepared = rendition->Prepare(bytes, *data);
+  // Draws the picture of the graph or the grid into a canvas of the client size, as the view does.
+  const auto drawPicture = [&]() -> std::optional<std::string> {
+    std::unique_ptr<OffscreenImage> canvas;
+    if (!EnsureCanvas(canvas, o.pictureWidth, o.pictureHeight))
+      return "not enough memory for a picture of " + std::to_string(o.pictureWidth) + "x" +
+             std::to_string(o.pictureHeight);
+    const PixelRect client{0, 0, o.pictureWidth, o.pictureHeight};
+    if (!rendition->Draw(*canvas, *data, bytes, client, client) && data->Kind() == DataKind::OneD)
+      return "the picture is too low for a graph: --size needs a height of at least " +
+             std::to_string(kPlotMinimumClientHeight) + " pixels, not " + std::to_string(o.pictureHeight);
+    png = EncodePng(canvas->Bits(), o.pictureWidth, o.pictureHeight, canvas->Pitch());
+    if (!png) return std::string("cannot encode the picture as PNG");
+    return std::nullopt;
+  };
+
+  switch (data->Kind()) {
+    case DataKind::TwoD: {
       const auto& s = static_cast<const DataSetting2D&>(*data);
-      std::unique_ptr<OffscreenImage> image;
-      try {
-        image = std::make_unique<OffscreenImage>(1, 1);
-      } catch (const std::bad_alloc&) {
-        return Fail(io, "not enough memory for the image");
-      }
-      if (!DecodeImage(*image, bytes.data(), bytes.size(), s)) return Fail(io, DecodeFailureMessage(s, bytes.size()));
-      const auto w = static_cast<int32_t>(image->imageWidth);
-      const auto h = static_cast<int32_t>(image->imageHeight);
+      if (prepared.status != PrepareResult::Status::Ready)
+        return Fail(io, DecodeFailureMessage(s, bytes.size()));
+      const OffscreenImage& image = *rendition->DecodedImage();
+      const auto w = static_cast<int32_t>(image.imageWidth);
+      const auto h = static_cast<int32_t>(image.imageHeight);
       drawn = "2D " + Utf16ToUtf8(ColorFormatName(s.colorFormat)) + " image of " + std::to_string(w) + " x " +
               std::to_string(h) + " pixels";
       if (!o.pngPath.empty()) {
-        png = EncodePng(image->Bits(), w, h, image->Pitch());
+        png = EncodePng(image.Bits(), w, h, image.Pitch());
         if (!png) return Fail(io, "cannot encode the " + std::to_string(w) + " x " + std::to_string(h) + " image as PNG");
       }
       if (!o.dibPath.empty()) {
-        dib = MakeDibBlock(*image);
+        dib = MakeDibBlock(image);
         if (!dib) return Fail(io, "not enough memory for the clipboard block of the image");
       }
       break;
     }
-    case Interpretation::OneD: {
+    case DataKind::OneD: {
       const auto& s = static_cast<const DataSetting1D&>(*data);
-      std::vector<double> values;
-      try {
-        ConvertValues(values, s, bytes.data(), bytes.size());
-      } catch (const std::bad_alloc&) {
+      if (prepared.status == PrepareResult::Status::OutOfMemory)
         return Fail(io, "not enough memory for the values");
-      }
+      const std::vector<double>& values = static_cast<const GraphRendition&>(*rendition).Values();
       drawn = "1D " + Utf16ToUtf8(ElementTypeName(s.elementType)) + " graph of " + std::to_string(values.size()) +
               " values";
       if (!values.empty()) {
         // The range the graph uses when it takes it from the data.
+        const Resolved1D r = Resolve(s);
         const ValueBounds bounds = AutoRange(values, values.size());
         drawn += s.viewAuto ? " from " + FormatNumber(bounds.lo) + " to " + FormatNumber(bounds.hi)
-                            : ", range " + FormatNumber(Evaluate(s.viewMin.View())) + " to " +
-                                  FormatNumber(Evaluate(s.viewMax.View()));
+                            : ", range " + FormatNumber(r.viewMin) + " to " + FormatNumber(r.viewMax);
       }
       if (!o.pngPath.empty()) {
-        auto image = MakePictureImage(o);
-        if (!image) return Fail(io, "not enough memory for a picture of " + std::to_string(o.pictureWidth) + "x" +
-                                        std::to_string(o.pictureHeight));
-        // The graph fills the whole image with its background before it draws.
-        const PixelRect client{0, 0, o.pictureWidth, o.pictureHeight};
-        if (!PlotGraph(*image, values, s, client, client))
-          return Fail(io, "the picture is too low for a graph: --size needs a height of at least 62 pixels, not " +
-                              std::to_string(o.pictureHeight));
-        png = EncodePng(image->Bits(), o.pictureWidth, o.pictureHeight, image->Pitch());
-        if (!png) return Fail(io, "cannot encode the picture as PNG");
+        if (const auto failure = drawPicture()) return Fail(io, *failure);
       }
       break;
     }
-    case Interpretation::Text: {
-      const auto& s = static_cast<const DataSettingTEXT&>(*data);
+    case DataKind::Text: {
       const std::size_t rows = (bytes.size() + 15) / 16;
       drawn = "TEXT grid of " + std::to_string(bytes.size()) + " bytes in " + std::to_string(rows) + " rows";
       if (!o.pngPath.empty()) {
-        std::string why;
-        std::optional<GlyphSet> glyphs = io.makeGlyphs ? io.makeGlyphs(why) : std::nullopt;
-        if (!glyphs) return Fail(io, "cannot draw the hex grid: " + (why.empty() ? std::string("no font") : why));
-        auto image = MakePictureImage(o);
-        if (!image) return Fail(io, "not enough memory for a picture of " + std::to_string(o.pictureWidth) + "x" +
-                                        std::to_string(o.pictureHeight));
-        // The view's image holds whatever was drawn before; a fresh picture starts black.
-        FillBlack(*image);
-        DrawHexText(*image, *glyphs, bytes, s);
-        png = EncodePng(image->Bits(), o.pictureWidth, o.pictureHeight, image->Pitch());
-        if (!png) return Fail(io, "cannot encode the picture as PNG");
+        if (const auto failure = drawPicture()) return Fail(io, *failure);
       }
       break;
     }
-    case Interpretation::None:
-      return Fail(io, "no interpretation given");
   }
 
   std::string error;

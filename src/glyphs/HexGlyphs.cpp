@@ -1,4 +1,4 @@
-#include "view/HexGlyphs.h"
+#include "glyphs/HexGlyphs.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -44,4 +44,6 @@ GlyphSet MakeHexGlyphs(const QFont& font) {
   return GlyphSet(std::move(glyphs));
 }
 
-GlyphSet MakeViewHexGlyphs() { return MakeHexGlyphs(QFontDatabase::systemFont(QFontDatabase::FixedFont)); }
+GlyphSet MakeViewHexGlyphs() {
+  return MakeHexGlyphs(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}

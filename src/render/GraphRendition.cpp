@@ -1,0 +1,53 @@
+#include "render/GraphRendition.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "model/Vocabulary.h"
+
+PrepareResult GraphRendition::Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) {
+  if (bytes.empty()) return {};
+  const auto& s = static_cast<const DataSetting1D&>(setting);
+  const int32_t size = ElementTypeSize(s.elementType);
+  if (size <= 0) return {PrepareResult::Status::Unusable, SettingField::ElementType};
+  ConvertValues(values_, s, bytes.data(), bytes.size());
+  if (values_.size() != bytes.size() / static_cast<std::size_t>(size))
+    return {PrepareResult::Status::OutOfMemory};
+  elementType_ = s.elementType;
+  elementSize_ = size;
+  return {PrepareResult::Status::Ready};
+}
+
+bool GraphRendition::Draw(OffscreenImage& canvas, const IDataSetting& setting, const std::vector<uint8_t>&,
+                          const PixelRect& client, const PixelRect& repaint) {
+  if (values_.empty()) return false;  // nothing to evaluate either
+  const Resolved1D r = Resolve(static_cast<const DataSetting1D&>(setting));
+  if (!PlotGraph(canvas, values_, r, client, repaint)) return false;
+  drawn_ = true;
+  client_ = client;
+  n_ = r.samples;
+  samples_ = std::min<std::size_t>(r.samples, values_.size());
+  return true;
+}
+
+PointInfo GraphRendition::Describe(const std::vector<uint8_t>& bytes, double x, double y) const {
+  PointInfo info;
+  if (!drawn_ || samples_ == 0 || !std::isfinite(x) || !std::isfinite(y)) return info;
+  const double left = static_cast<double>(static_cast<int64_t>(client_.left) + kPlotMarginLeft);
+  const double right = static_cast<double>(static_cast<int64_t>(client_.right) - kPlotMarginRight);
+  if (!(left < right) || x < left || x > right || y < client_.top || y >= client_.bottom) return info;
+  // Sample i lies at left + i * (right - left) / N: the nearest one to x.
+  const double at = std::floor((x - left) * static_cast<double>(n_) / (right - left) + 0.5);
+  const auto i = static_cast<std::size_t>(std::clamp(at, 0.0, static_cast<double>(samples_ - 1)));
+  info.what = PointInfo::What::Sample;
+  info.index = static_cast<int64_t>(i);
+  info.hasValue = true;
+  info.value = values_[i];
+  const std::size_t size = static_cast<std::size_t>(elementSize_);
+  info.byteOffset = static_cast<uint64_t>(i) * size;
+  if (size <= info.raw.size() && (i + 1) * size <= bytes.size()) {
+    info.byteCount = static_cast<uint32_t>(size);
+    std::memcpy(info.raw.data(), bytes.data() + i * size, size);
+  }
+  return info;
+}

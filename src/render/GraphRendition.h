@@ -1,0 +1,35 @@
+#pragma once
+// 1D: the bytes converted into the value list once per read, the graph drawn on every paint.
+
+#include <cstdint>
+#include <vector>
+
+#include "render/Rendition.h"
+
+class GraphRendition final : public IRendition {
+ public:
+  DataKind Kind() const override { return DataKind::OneD; }
+  // Converts the bytes under the record's element type; an unknown type keeps the values.
+  PrepareResult Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) override;
+  // Frame, zero line and polyline of the values under the current record's count and range,
+  // evaluated for this paint.
+  bool Draw(OffscreenImage& canvas, const IDataSetting& setting, const std::vector<uint8_t>& bytes,
+            const PixelRect& client, const PixelRect& repaint) override;
+  bool CanZoom() const override { return false; }
+  // The sample nearest to column x of the plot as the last Draw laid it out (anywhere between
+  // the plot's left and right edges).
+  PointInfo Describe(const std::vector<uint8_t>& bytes, double x, double y) const override;
+
+  // Values of the last conversion; they stay when a conversion cannot be done.
+  const std::vector<double>& Values() const { return values_; }
+
+ private:
+  std::vector<double> values_;
+  int32_t elementType_ = 0;  // of the last conversion
+  int32_t elementSize_ = 0;
+  // Layout of the last Draw.
+  bool drawn_ = false;
+  PixelRect client_;
+  uint32_t n_ = 0;           // N of that paint
+  std::size_t samples_ = 0;  // samples drawn: min(N, values)
+};

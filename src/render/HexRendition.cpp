@@ -1,0 +1,39 @@
+#include "render/HexRendition.h"
+
+#include <algorithm>
+#include <cmath>
+
+PrepareResult HexRendition::Prepare(const std::vector<uint8_t>& bytes, const IDataSetting&) {
+  if (bytes.empty()) return {};
+  return {PrepareResult::Status::Ready};
+}
+
+bool HexRendition::Draw(OffscreenImage& canvas, const IDataSetting& setting,
+                        const std::vector<uint8_t>& bytes, const PixelRect&, const PixelRect&) {
+  if (glyphs_ == nullptr || bytes.empty()) return false;  // nothing to evaluate either
+  const ResolvedText r = Resolve(static_cast<const DataSettingTEXT&>(setting));
+  if (!DrawHexText(canvas, *glyphs_, bytes, r)) return false;
+  cells_ = std::min<uint64_t>(r.cells, bytes.size());
+  return true;
+}
+
+PointInfo HexRendition::Describe(const std::vector<uint8_t>& bytes, double x, double y) const {
+  PointInfo info;
+  if (!(x >= 0.0 && y >= 0.0) || !std::isfinite(x) || !std::isfinite(y)) return info;
+  const double column = std::floor(x / kHexCell);
+  const double row = std::floor(y / kHexCell);
+  if (column >= kHexPerRow) return info;
+  const double index = row * kHexPerRow + column;
+  if (index >= static_cast<double>(std::min<uint64_t>(cells_, bytes.size()))) return info;
+  const auto i = static_cast<std::size_t>(index);
+  info.what = PointInfo::What::Byte;
+  info.index = static_cast<int64_t>(i);
+  info.x = static_cast<int32_t>(column);
+  info.y = static_cast<int32_t>(row);
+  info.byteOffset = i;
+  info.byteCount = 1;
+  info.raw[0] = bytes[i];
+  info.hasValue = true;
+  info.value = bytes[i];
+  return info;
+}

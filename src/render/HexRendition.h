@@ -1,0 +1,27 @@
+#pragma once
+// TEXT: the byte list itself, drawn as a grid of hexadecimal cells on every paint.
+
+#include <cstdint>
+#include <vector>
+
+#include "render/HexText.h"
+#include "render/Rendition.h"
+
+class HexRendition final : public IRendition {
+ public:
+  explicit HexRendition(const GlyphSet* glyphs) : glyphs_(glyphs) {}
+
+  DataKind Kind() const override { return DataKind::Text; }
+  // Nothing to convert: the grid works on the byte list at paint time.
+  PrepareResult Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) override;
+  // The grid of the current record's byte count, evaluated for this paint.
+  bool Draw(OffscreenImage& canvas, const IDataSetting& setting, const std::vector<uint8_t>& bytes,
+            const PixelRect& client, const PixelRect& repaint) override;
+  bool CanZoom() const override { return false; }
+  // The cell under (x, y) as the last Draw laid the grid out.
+  PointInfo Describe(const std::vector<uint8_t>& bytes, double x, double y) const override;
+
+ private:
+  const GlyphSet* glyphs_;
+  uint64_t cells_ = 0;  // cells the last Draw showed
+};

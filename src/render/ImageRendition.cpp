@@ -1,0 +1,109 @@
+#include "render/ImageRendition.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "model/Vocabulary.h"
+#include "render/DecodeImage.h"
+
+namespace {
+
+uint64_t LoadLittleEndian(const uint8_t* p, uint32_t count) {
+  uint64_t v = 0;
+  for (uint32_t b = 0; b < count; ++b) v |= static_cast<uint64_t>(p[b]) << (8 * b);
+  return v;
+}
+
+// The number a scalar element holds.
+double ScalarValue(int32_t format, const uint8_t* p) {
+  switch (static_cast<ColorFormat>(format)) {
+    case ColorFormat::F32: {
+      const auto bits = static_cast<uint32_t>(LoadLittleEndian(p, 4));
+      float f = 0;
+      std::memcpy(&f, &bits, 4);
+      return f;
+    }
+    case ColorFormat::F64: {
+      const uint64_t bits = LoadLittleEndian(p, 8);
+      double d = 0;
+      std::memcpy(&d, &bits, 8);
+      return d;
+    }
+    case ColorFormat::U8:
+      return p[0];
+    case ColorFormat::U16:
+      return static_cast<double>(LoadLittleEndian(p, 2));
+    case ColorFormat::U32:
+      return static_cast<double>(LoadLittleEndian(p, 4));
+    case ColorFormat::S8:
+      return static_cast<int8_t>(p[0]);
+    case ColorFormat::S16:
+      return static_cast<int16_t>(LoadLittleEndian(p, 2));
+    case ColorFormat::S32:
+      return static_cast<int32_t>(LoadLittleEndian(p, 4));
+    default:
+      return 0.0;
+  }
+}
+
+}  // namespace
+
+ImageRendition::ImageRendition() : image_(std::make_unique<OffscreenImage>(0, 0)) {}
+
+ImageRendition::~ImageRendition() = default;
+
+PrepareResult ImageRendition::Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) {
+  if (bytes.empty()) return {};
+  const Resolved2D r = Resolve(static_cast<const DataSetting2D&>(setting));
+  if (r.drawFault != SettingField::None) return {PrepareResult::Status::Unusable, r.drawFault};
+  if (r.blockBytes != bytes.size()) return {PrepareResult::Status::Unusable, SettingField::None};
+  if (!DecodeImage(*image_, bytes.data(), bytes.size(), r)) return {PrepareResult::Status::OutOfMemory};
+  decoded_ = true;
+  last_ = r;
+  return {PrepareResult::Status::Ready};
+}
+
+bool ImageRendition::Draw(OffscreenImage&, const IDataSetting&, const std::vector<uint8_t>&, const PixelRect&,
+                          const PixelRect&) {
+  return false;
+}
+
+const OffscreenImage* ImageRendition::DecodedImage() const {
+  return decoded_ ? image_.get() : nullptr;
+}
+
+PointInfo ImageRendition::Describe(const std::vector<uint8_t>& bytes, double x, double y) const {
+  PointInfo info;
+  if (!decoded_ || !(x >= 0.0 && y >= 0.0) || !(x < last_.w && y < last_.h)) return info;
+  const auto px = static_cast<int32_t>(x);
+  const auto py = static_cast<int32_t>(y);
+  info.what = PointInfo::What::Pixel;
+  info.x = px;
+  info.y = py;
+  info.index = static_cast<int64_t>(py) * last_.w + px;
+  std::memcpy(&info.shown, image_->Buffer().Row(py) + static_cast<std::size_t>(px) * 4, 4);
+
+  // Line py starts lineStep * py bytes from the first line, which is the block's last line for
+  // a negative stride.
+  const bool bit1 = last_.colorFormat == static_cast<int32_t>(ColorFormat::Bit1);
+  const int64_t absStride = last_.lineStep < 0 ? -last_.lineStep : last_.lineStep;
+  const int64_t first = last_.lineStep > 0 ? 0 : absStride * (last_.h - 1);
+  const int64_t inLine = bit1 ? px / 8 : static_cast<int64_t>(px) * last_.pixelStep;
+  const int64_t offset = first + last_.lineStep * py + inLine;
+  const uint32_t count = bit1 ? 1u : static_cast<uint32_t>(last_.bytesPerPixel);
+  info.byteOffset = static_cast<uint64_t>(offset);
+  // The bytes held now are those of the last decoding only when their length still matches it.
+  if (bytes.size() != last_.blockBytes || count == 0 || count > info.raw.size()) return info;
+  info.byteCount = count;
+  std::memcpy(info.raw.data(), bytes.data() + offset, count);
+  if (bit1) {
+    info.bit = 7 - px % 8;
+    info.hasValue = true;
+    info.value = (info.raw[0] >> info.bit) & 1;
+  } else if (last_.usesRange) {
+    info.hasValue = true;
+    info.value = ScalarValue(last_.colorFormat, info.raw.data());
+  }
+  return info;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// 2D: the bytes decoded into the rendition's own image once per read; the view shows that image
+// zoomed and scrolled. The image is separate from the canvas of the graph and the grid.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/ResolvedSettings.h"
+#include "render/OffscreenImage.h"
+#include "render/Rendition.h"
+
+class ImageRendition final : public IRendition {
+ public:
+  ImageRendition();
+  ~ImageRendition() override;
+
+  DataKind Kind() const override { return DataKind::TwoD; }
+  // Decodes the bytes; input that does not fit leaves the image and its recorded size as they were.
+  PrepareResult Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) override;
+  // Draws nothing: the view shows DecodedImage() through its zoom and scroll positions.
+  bool Draw(OffscreenImage& canvas, const IDataSetting& setting, const std::vector<uint8_t>& bytes,
+            const PixelRect& client, const PixelRect& repaint) override;
+  bool CanZoom() const override { return true; }
+  // Nothing until the first decoding.
+  const OffscreenImage* DecodedImage() const override;
+  // Image pixel (floor x, floor y) of the last decoding: its bytes in the block, its value (for
+  // scalar formats and "1") and the colour shown.
+  PointInfo Describe(const std::vector<uint8_t>& bytes, double x, double y) const override;
+
+  // The record of the last decoding, resolved (valid once DecodedImage() is not null).
+  const Resolved2D& Layout() const { return last_; }
+
+ private:
+  std::unique_ptr<OffscreenImage> image_;
+  bool decoded_ = false;
+  Resolved2D last_;  // the record of the last decoding
+};

@@ -1,0 +1,94 @@
+#pragma once
+// One interpretation of a view's bytes: the graph, the image or the hex grid. A view holds the
+// rendition of its record's kind and makes a new one only when that kind changes; quorvel-snap
+// renders through the same objects, so its pictures are the view's.
+//
+// The road: Prepare once per set of bytes (a read that went ahead, a re-process), then Draw on
+// every paint. Draw gets the view's current record, which may be newer than the one of the last
+// Prepare (a read that read nothing keeps the bytes but takes the record); what the description
+// evaluates at paint time (the graph's count and range, the grid's byte count) is resolved again
+// there.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gl/Color.h"
+#include "model/ResolvedSettings.h"
+#include "model/Settings.h"
+#include "render/PlotGraph.h"
+
+class GlyphSet;
+class OffscreenImage;
+
+// What Prepare made of the bytes.
+struct PrepareResult {
+  enum class Status {
+    Ready,        // converted or decoded: the next Draw shows these bytes
+    NoBytes,      // an empty byte list: nothing changes
+    Unusable,     // a field of the record (or the byte count against it) stops it: what was shown stays
+    OutOfMemory,  // the result could not be held: what was shown stays
+  };
+  Status status = Status::NoBytes;
+  SettingField field =
+      SettingField::None;  // with Unusable: the field, or None for a byte count that does not fit
+};
+
+// What lies at a point of the picture.
+struct PointInfo {
+  enum class What {
+    Nothing,  // no element there (a margin, past the data, nothing prepared)
+    Sample,   // the graph's nearest sample in that pixel column
+    Pixel,    // an image pixel
+    Byte,     // a cell of the hex grid
+  };
+  What what = What::Nothing;
+  int64_t index = 0;             // sample, byte, or pixel (y * width + x) index
+  int32_t x = 0, y = 0;          // image pixel, or grid column and row
+  uint64_t byteOffset = 0;       // offset in the block read of the element's first byte
+  uint32_t byteCount = 0;        // bytes of the element (1 for a "1" pixel: the byte holding its bit)
+  std::array<uint8_t, 8> raw{};  // the element's bytes as read, byteCount of them
+  int32_t bit = -1;              // "1" pixels: the bit within the byte (7 is the leftmost pixel)
+  bool hasValue = false;         // value holds the element's number (not for packed colours)
+  double value = 0.0;
+  gl::Pixel4 shown{};  // image pixels: the colour the image shows
+};
+
+class IRendition {
+ public:
+  virtual ~IRendition() = default;
+
+  virtual DataKind Kind() const = 0;
+
+  // New bytes under a record of this kind: converts or decodes them, once per set of bytes.
+  virtual PrepareResult Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) = 0;
+
+  // One paint into canvas at client coordinates: setting is the view's current record (of this
+  // kind) and bytes its byte list. True when it drew; the caller then shows the repaint rectangle
+  // of canvas. A rendition that can zoom draws nothing here: its decoded image is shown through
+  // the zoom and the scroll positions instead.
+  virtual bool Draw(OffscreenImage& canvas, const IDataSetting& setting, const std::vector<uint8_t>& bytes,
+                    const PixelRect& client, const PixelRect& repaint) = 0;
+
+  // Whether the picture is an image that the view zooms and scrolls.
+  virtual bool CanZoom() const = 0;
+
+  // The decoded image (its recorded size is the last decoding's), or nothing.
+  virtual const OffscreenImage* DecodedImage() const { return nullptr; }
+
+  // What lies at picture point (x, y): client coordinates for the graph and the grid (as the last
+  // Draw laid them out), image pixel coordinates for the image. bytes is the byte list the
+  // rendition was prepared from.
+  virtual PointInfo Describe(const std::vector<uint8_t>& bytes, double x, double y) const = 0;
+};
+
+// The rendition of a kind. The grid draws with glyphs (it draws nothing without them); the set
+// must outlive the rendition.
+std::unique_ptr<IRendition> MakeRendition(DataKind kind, const GlyphSet* glyphs = nullptr);
+
+// The canvas of the graph and the grid: one that covers width x height stays as it is (it never
+// shrinks); otherwise it grows to width x height plus a margin each way. False when it cannot.
+inline constexpr int32_t kCanvasMargin = 10;
+bool EnsureCanvas(std::unique_ptr<OffscreenImage>& canvas, int32_t width, int32_t height);
