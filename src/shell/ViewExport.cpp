@@ -10,7 +10,9 @@
 QByteArray ViewImagePng(CDataView& view, QString& why) {
   QImage image;
   if (view.Data() && view.Data()->Kind() == DataKind::TwoD) {
-    const OffscreenImage& offscreen = view.Image();
+    const OffscreenImage* decoded = view.DecodedImage();
+    static const OffscreenImage kNone(0, 0);
+    const OffscreenImage& offscreen = decoded != nullptr ? *decoded : kNone;
     const auto width = static_cast<int>(offscreen.imageWidth);
     const auto height = static_cast<int>(offscreen.imageHeight);
     if (width <= 0 || height <= 0 || width > offscreen.Width() || height > offscreen.Height()) {

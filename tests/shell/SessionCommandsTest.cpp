@@ -136,7 +136,7 @@ class SessionCommandsTest : public QObject {
     QCOMPARE(documents.size(), 2);
     QCOMPARE(frame->ActiveView(), documents[0]->View());
     QCOMPARE(Held(documents[0]->View()), Pixels().left(16));
-    QCOMPARE(documents[0]->View()->Image().imageWidth, 2u);
+    QCOMPARE(documents[0]->View()->DecodedImage()->imageWidth, 2u);
     QCOMPARE(documents[0]->View()->Zoom(), 4.0);
     QCOMPARE(Held(documents[1]->View()), QByteArray("0123456789abcdef"));
     // Tiled in the order given: the first at the top left, the second beside it.
@@ -199,7 +199,7 @@ class SessionCommandsTest : public QObject {
       before.push_back(Arguments(child->View()->Source(), child->View()->Data()));
       bytes.push_back(Held(child->View()));
     }
-    const OffscreenImage& image = Documents()[0]->View()->Image();
+    const OffscreenImage& image = *Documents()[0]->View()->DecodedImage();
     const QByteArray pixels(reinterpret_cast<const char*>(image.Bits()), 2 * image.Pitch());
 
     chosen = Path("saved.session");
@@ -234,7 +234,7 @@ class SessionCommandsTest : public QObject {
       QCOMPARE(Arguments(shown.source, shown.data), before[static_cast<std::size_t>(i)]);
     }
     QCOMPARE(reopened[0]->View()->Zoom(), 2.0);
-    const OffscreenImage& again = reopened[0]->View()->Image();
+    const OffscreenImage& again = *reopened[0]->View()->DecodedImage();
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(again.Bits()), 2 * again.Pitch()), pixels);
     QVERIFY(reopened[0]->AutoRead() && !reopened[1]->AutoRead() && reopened[2]->AutoRead());
     QVERIFY(AutoCheck()->isChecked());
