@@ -196,6 +196,12 @@ void Paint2D_z16(benchmark::State& s) {
 void Paint2D_z16_qt(benchmark::State& s) {
   QtDrawImage(s, 16.0);
 }
+void Paint2D_z128(benchmark::State& s) {
+  FullRepaint(s, 128.0);
+}
+void Paint2D_z128_qt(benchmark::State& s) {
+  QtDrawImage(s, 128.0);
+}
 void Strip_z1(benchmark::State& s) {
   StripRepaint(s, 1.0);
 }
@@ -209,6 +215,8 @@ BENCHMARK(Paint2D_z3)->Name("paint2D_zoom3/ours")->Unit(benchmark::kMillisecond)
 BENCHMARK(Paint2D_z3_qt)->Name("paint2D_zoom3/qt_drawImage")->Unit(benchmark::kMillisecond);
 BENCHMARK(Paint2D_z16)->Name("paint2D_zoom16/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(Paint2D_z16_qt)->Name("paint2D_zoom16/qt_drawImage")->Unit(benchmark::kMillisecond);
+BENCHMARK(Paint2D_z128)->Name("paint2D_zoom128/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Paint2D_z128_qt)->Name("paint2D_zoom128/qt_drawImage")->Unit(benchmark::kMillisecond);
 // Strip repaint ("ours") beside the full repaint of the same view: the ratio is the saving.
 BENCHMARK(Strip_z1)->Name("strip40_zoom1/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(Paint2D_z1)->Name("strip40_zoom1/full_repaint")->Unit(benchmark::kMillisecond);

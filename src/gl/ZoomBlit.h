@@ -16,8 +16,13 @@ namespace gl {
 // rectangle outside dst, are left as they are. A zoom that is not a finite number of at least 1
 // copies nothing. columns is scratch space, kept by the caller so that a series of copies of the
 // same width allocates nothing. Rows that take the same source row are copied from the first
-// one made.
-void ZoomBlit(Buffer2D<Pixel4>& dst, int32_t left, int32_t top, int32_t width, int32_t height, const Buffer2D<Pixel4>& src,
-              double zoom, double originX, double originY, std::vector<int32_t>& columns);
+// one made. Returns the rectangle written (empty when nothing was).
+struct BlitRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  bool Empty() const { return left >= right || top >= bottom; }
+};
+BlitRect ZoomBlit(Buffer2D<Pixel4>& dst, int32_t left, int32_t top, int32_t width, int32_t height,
+                  const Buffer2D<Pixel4>& src, double zoom, double originX, double originY,
+                  std::vector<int32_t>& columns);
 
 }  // namespace gl

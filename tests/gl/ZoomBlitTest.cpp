@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -36,15 +37,25 @@ TEST(ZoomBlit, EveryPixelTakesTheSourcePixelUnderItsCentre) {
     for (double origin : {0.0, 5.0, 40.0}) {
       Image dst(70, 50, 0);
       // A rectangle that reaches beyond both images on every side.
-      gl::ZoomBlit(dst.buffer, -3, 2, 80, 60, src.buffer, zoom, origin, origin / 2, columns);
+      const gl::BlitRect written =
+          gl::ZoomBlit(dst.buffer, -3, 2, 80, 60, src.buffer, zoom, origin, origin / 2, columns);
+      gl::BlitRect expected{70, 50, 0, 0};
       for (int32_t y = 0; y < 50; ++y) {
         for (int32_t x = 0; x < 70; ++x) {
           const int64_t sx = SourceOf(x, origin, zoom), sy = SourceOf(y, origin / 2, zoom);
           const bool inside = y >= 2 && sx >= 0 && sx < 37 && sy >= 0 && sy < 23;
           ASSERT_EQ(dst.At(x, y), inside ? src.At(int32_t(sx), int32_t(sy)) : kGuard)
               << "zoom " << zoom << " origin " << origin << " at " << x << "," << y;
+          if (inside) {
+            expected = {std::min(expected.left, x), std::min(expected.top, y),
+                        std::max(expected.right, x + 1), std::max(expected.bottom, y + 1)};
+          }
         }
       }
+      EXPECT_TRUE(expected.Empty() ? written.Empty()
+                                   : written.left == expected.left && written.top == expected.top &&
+                                         written.right == expected.right && written.bottom == expected.bottom)
+          << "zoom " << zoom << " origin " << origin;
     }
   }
 }
@@ -59,10 +70,11 @@ TEST(ZoomBlit, UnusableZoomOrRectangleCopiesNothing) {
     EXPECT_EQ(dst.words, std::vector<uint32_t>(256, kGuard)) << zoom;
   }
   Image dst(16, 16, 0);
-  gl::ZoomBlit(dst.buffer, 0, 0, 16, 16, src.buffer, 2.0, nan, 0, columns);
-  gl::ZoomBlit(dst.buffer, 20, 0, 16, 16, src.buffer, 2.0, 0, 0, columns);
-  gl::ZoomBlit(dst.buffer, 0, 0, -5, 16, src.buffer, 2.0, 0, 0, columns);
-  gl::ZoomBlit(dst.buffer, 0, 0, 16, 16, src.buffer, 2.0, 100, 0, columns);  // scrolled past the picture
+  EXPECT_TRUE(gl::ZoomBlit(dst.buffer, 0, 0, 16, 16, src.buffer, 2.0, nan, 0, columns).Empty());
+  EXPECT_TRUE(gl::ZoomBlit(dst.buffer, 20, 0, 16, 16, src.buffer, 2.0, 0, 0, columns).Empty());
+  EXPECT_TRUE(gl::ZoomBlit(dst.buffer, 0, 0, -5, 16, src.buffer, 2.0, 0, 0, columns).Empty());
+  EXPECT_TRUE(
+      gl::ZoomBlit(dst.buffer, 0, 0, 16, 16, src.buffer, 2.0, 100, 0, columns).Empty());  // past the picture
   EXPECT_EQ(dst.words, std::vector<uint32_t>(256, kGuard));
 }
 
