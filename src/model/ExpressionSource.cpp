@@ -28,8 +28,8 @@ struct ExpressionSourceScope::State {
 
 namespace {
 
-ExpressionSourceScope::State* g_current = nullptr;
 ExpressionSourceScope* g_innermost = nullptr;
+const ExpressionFailure kNoFailure;  // the first failure of a scope that has none
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -61,11 +61,12 @@ std::string Describe(const ExpressionSourceScope::State& s) {
 }
 
 double Fail(ExpressionFailureKind kind, const std::string& message) {
-  if (g_current && g_current->failure.kind == ExpressionFailureKind::None) {
+  ExpressionSourceScope::State* s = ExpressionSourceScope::Current(true);
+  if (s && s->failure.kind == ExpressionFailureKind::None) {
     try {
-      g_current->failure = {kind, message};
+      s->failure = {kind, message};
     } catch (const std::bad_alloc&) {
-      g_current->failure.kind = kind;
+      s->failure.kind = kind;
     }
   }
   return kNaN;
@@ -103,11 +104,12 @@ const os::ProcessHandle* Process(ExpressionSourceScope::State& s) {
 
 // The current scope's process modules; null (failure noted) when there are none.
 ProcessModules* Modules(std::string_view call) {
-  if (!g_current || !g_current->source) {
+  ExpressionSourceScope::State* current = ExpressionSourceScope::Current(true);
+  if (!current || !current->source) {
     Fail(ExpressionFailureKind::NoSource, std::string(call) + ": no source to read from");
     return nullptr;
   }
-  ExpressionSourceScope::State& s = *g_current;
+  ExpressionSourceScope::State& s = *current;
   if (!s.process) {
     Fail(ExpressionFailureKind::NotAProcess,
          std::string(call) + " needs a process: " + Describe(s) + " has no symbols");
@@ -205,37 +207,45 @@ int PointerBytes(ExpressionSourceScope::State& s, uint32_t id) {
 
 }  // namespace
 
-ExpressionSourceScope::ExpressionSourceScope(const SourceSetting* source) : outer_(g_innermost) {
-  if (outer_ && outer_->state_->source == source) {
-    state_ = outer_->state_;
-  } else {
-    state_ = std::make_shared<State>();
-    state_->source = source;
-    const bool process = source != nullptr && source->Kind() == SourceKind::Process;
-    const bool file = source != nullptr && source->Kind() == SourceKind::File;
-    state_->process = process ? static_cast<const ProcessSetting*>(source) : nullptr;
-    state_->file = file ? static_cast<const FileSetting*>(source) : nullptr;
-  }
+ExpressionSourceScope::ExpressionSourceScope(const SourceSetting* source)
+    : source_(source), outer_(g_innermost) {
+  if (outer_ && outer_->owner_->source_ == source) owner_ = outer_->owner_;
   g_innermost = this;
-  g_current = state_.get();
 }
 
 ExpressionSourceScope::~ExpressionSourceScope() {
   g_innermost = outer_;
-  g_current = outer_ ? outer_->state_.get() : nullptr;
+}
+
+ExpressionSourceScope::State* ExpressionSourceScope::Current(bool make) {
+  if (!g_innermost) return nullptr;
+  ExpressionSourceScope* owner = g_innermost->owner_;
+  if (!owner->state_ && make) {
+    owner->state_ = std::make_unique<State>();
+    owner->state_->source = owner->source_;
+    const SourceSetting* source = owner->source_;
+    const bool process = source != nullptr && source->Kind() == SourceKind::Process;
+    const bool file = source != nullptr && source->Kind() == SourceKind::File;
+    owner->state_->process = process ? static_cast<const ProcessSetting*>(source) : nullptr;
+    owner->state_->file = file ? static_cast<const FileSetting*>(source) : nullptr;
+  }
+  return owner->state_.get();
 }
 
 const ExpressionFailure& ExpressionSourceScope::FirstFailure() const {
-  return state_->failure;
+  return owner_->state_ ? owner_->state_->failure : kNoFailure;
 }
 
 const ExpressionFailure* CurrentExpressionFailure() {
-  return g_current ? &g_current->failure : nullptr;
+  if (!g_innermost) return nullptr;
+  const ExpressionSourceScope::State* s = ExpressionSourceScope::Current(false);
+  return s ? &s->failure : &kNoFailure;
 }
 
 const os::ProcessHandle* ScopedProcess(const ProcessSetting& process) {
-  if (!g_current || g_current->process != &process || !g_current->handle.Valid()) return nullptr;
-  return &g_current->handle;
+  const ExpressionSourceScope::State* s = ExpressionSourceScope::Current(false);
+  if (!s || s->process != &process || !s->handle.Valid()) return nullptr;
+  return &s->handle;
 }
 
 namespace expression_source {
@@ -248,10 +258,11 @@ double Symbol(std::string_view text) {
     const ProcessModules::SymbolAddress a = modules->FindSymbol(text);
     if (a.found == ProcessModules::Found::Symbol) return static_cast<double>(a.address);
     if (a.found == ProcessModules::Found::NoModule)
-      return Fail(ExpressionFailureKind::ModuleNotMapped, "module " + Quote(text.substr(0, text.find('!'))) +
-                                                              " is not mapped in " + Describe(*g_current));
+      return Fail(ExpressionFailureKind::ModuleNotMapped,
+                  "module " + Quote(text.substr(0, text.find('!'))) + " is not mapped in " +
+                      Describe(*ExpressionSourceScope::Current(true)));
     return Fail(ExpressionFailureKind::SymbolNotFound,
-                "symbol " + Quote(text) + " not found in " + Describe(*g_current));
+                "symbol " + Quote(text) + " not found in " + Describe(*ExpressionSourceScope::Current(true)));
   } catch (const std::bad_alloc&) {
     return Fail(ExpressionFailureKind::SymbolNotFound, "not enough memory to look up a symbol");
   }
@@ -262,8 +273,8 @@ double Module(std::string_view name) {
     ProcessModules* modules = Modules("mod(" + Quote(name) + ")");
     if (!modules) return kNaN;
     if (const auto base = modules->ModuleBase(name)) return static_cast<double>(*base);
-    return Fail(ExpressionFailureKind::ModuleNotMapped,
-                "module " + Quote(name) + " is not mapped in " + Describe(*g_current));
+    return Fail(ExpressionFailureKind::ModuleNotMapped, "module " + Quote(name) + " is not mapped in " +
+                                                            Describe(*ExpressionSourceScope::Current(true)));
   } catch (const std::bad_alloc&) {
     return Fail(ExpressionFailureKind::ModuleNotMapped, "not enough memory to look up a module");
   }
@@ -272,9 +283,10 @@ double Module(std::string_view name) {
 double Read(Peek peek, double address) {
   try {
     const std::string call = std::string(PeekName(peek)) + "(";
-    if (!g_current || !g_current->source)
+    ExpressionSourceScope::State* current = ExpressionSourceScope::Current(true);
+    if (!current || !current->source)
       return Fail(ExpressionFailureKind::NoSource, call + "...): no source to read from");
-    ExpressionSourceScope::State& s = *g_current;
+    ExpressionSourceScope::State& s = *current;
     // Addresses are whole numbers from 0 up to 2^64; the fraction goes as in the read address.
     if (!(address >= 0 && address < 18446744073709551616.0))
       return Fail(ExpressionFailureKind::PeekUnreadable,

@@ -47,10 +47,15 @@ class ExpressionSourceScope {
   const ExpressionFailure& FirstFailure() const;
 
   struct State;
+  // The state of the innermost scope, made on first use when make is set (so that a scope whose
+  // expressions use none of the names allocates nothing); null outside every scope.
+  static State* Current(bool make);
 
  private:
-  std::shared_ptr<State> state_;
+  const SourceSetting* source_ = nullptr;
   ExpressionSourceScope* outer_ = nullptr;
+  ExpressionSourceScope* owner_ = this;  // the scope whose state this one uses: itself or an outer one
+  std::unique_ptr<State> state_;         // in owner_ only
 };
 
 // The first failure of the current scope (see FirstFailure), or null outside every scope.
