@@ -66,6 +66,15 @@ constexpr std::size_t Index(std::string_view name) {
   return kOptionCount;
 }
 
+// 1 to 16 hexadecimal digits, optionally after "0x" or "0X"; nothing else: no sign, no spaces.
+bool IsHexAddress(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  if (text.empty() || text.size() > 16) return false;
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
 std::string Dashed(std::string_view name) {
   return "--" + std::string(name);
 }
@@ -447,6 +456,13 @@ SnapParse ParseSnapArguments(const std::vector<std::string>& args) {
   }
   if (g.Given("document")) return Fail<SnapOptions>("--document is used only with --session FILE");
 
+  // The panel's field (and a session line made from it) reads what it can of any text; typed on
+  // quorvel-snap's command line, a base that is not wholly a hexadecimal number is a typing
+  // error, not an address.
+  if (g.Given("base") && !IsHexAddress(g.Value("base")))
+    return Fail<SnapOptions>(
+        "--base needs a hexadecimal address of 1 to 16 digits (\"0x\" in front allowed), not \"" +
+        g.Value("base") + "\"");
   if (!BuildDocument(g, o, error) || !BuildOutputs(g, o, error)) return Fail<SnapOptions>(error);
   if (std::string check = CheckSnapDocument(o); !check.empty()) return Fail<SnapOptions>(check);
   result.ok = true;

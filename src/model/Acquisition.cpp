@@ -8,8 +8,10 @@
 
 #include "model/Expression.h"
 #include "model/ExpressionSource.h"
+#include "model/MemoryBudget.h"
 #include "model/Utf.h"
 #include "os/File.h"
+#include "os/Process.h"
 
 namespace {
 
@@ -89,6 +91,10 @@ os::ProcessHandle FindProcessByName(std::u16string_view name) {
   if (zero != std::u16string_view::npos) name = name.substr(0, zero);
   if (name.empty()) return {};
   const std::string wanted = Utf16ToUtf8(name);
+  // A match whose memory this program may not read (another user's process, a ptrace policy)
+  // is passed over for the next one; only when no match can be read is the first one given, so
+  // that its read says why.
+  os::ProcessHandle firstMatch;
   for (const uint32_t id : os::ListProcessIds()) {
     const auto executable = os::ExecutableName(id);
     if (!executable || !EqualFoldingAscii(*executable, wanted)) continue;
@@ -96,9 +102,11 @@ os::ProcessHandle FindProcessByName(std::u16string_view name) {
     if (!handle.Valid()) continue;
     // The id may have been reused between the name check and the open: check again.
     const auto again = os::ExecutableName(id);
-    if (again && EqualFoldingAscii(*again, wanted)) return handle;
+    if (!again || !EqualFoldingAscii(*again, wanted)) continue;
+    if (os::ProbeMemory(handle) == os::Error::None) return handle;
+    if (!firstMatch.Valid()) firstMatch = std::move(handle);
   }
-  return {};
+  return firstMatch;
 }
 
 ReadOutcome ReadAndClose(os::ProcessHandle handle, uint64_t address, std::vector<uint8_t>& buffer,
@@ -118,6 +126,35 @@ ReadOutcome ReadAndClose(os::ProcessHandle handle, uint64_t address, std::vector
   return outcome;
 }
 
+namespace {
+
+// The process that the record names, opened; an invalid handle with the reason otherwise.
+os::ProcessHandle OpenNamedProcess(const ProcessSetting& process, ReadStatus& status) {
+  status = ReadStatus::Ok;
+  switch (process.targetKind) {
+    case 0: {
+      if (process.processName.Empty()) {
+        status = ReadStatus::EmptyProcessName;
+        return {};
+      }
+      os::ProcessHandle handle = FindProcessByName(process.processName.View());
+      if (!handle.Valid()) status = ReadStatus::ProcessNotFound;
+      return handle;
+    }
+    case 1: {
+      os::Error error = os::Error::None;
+      os::ProcessHandle handle = os::OpenProcess(process.processId, &error);
+      if (!handle.Valid()) status = FromOsError(error);
+      return handle;
+    }
+    default:
+      status = ReadStatus::BadTargetKind;
+      return {};
+  }
+}
+
+}  // namespace
+
 ReadOutcome ReadProcessBytes(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer,
                              int32_t size) {
   ReadOutcome outcome;
@@ -125,31 +162,14 @@ ReadOutcome ReadProcessBytes(const ProcessSetting& process, uint64_t address, st
   // Inside an expression scope that has opened this record's process, the read uses that one.
   if (const os::ProcessHandle* scoped = ScopedProcess(process)) {
     outcome.wentAhead = true;
-    outcome.status = FromOsError(
-        os::ReadProcessMemory(*scoped, address, buffer.data(), CopyLength(buffer, size), &outcome.bytesCopied));
+    outcome.processId = scoped->Id();
+    outcome.status = FromOsError(os::ReadProcessMemory(*scoped, address, buffer.data(),
+                                                       CopyLength(buffer, size), &outcome.bytesCopied));
     return outcome;
   }
-  switch (process.targetKind) {
-    case 0: {
-      if (process.processName.Empty()) {
-        outcome.status = ReadStatus::EmptyProcessName;
-        return outcome;
-      }
-      return ReadAndClose(FindProcessByName(process.processName.View()), address, buffer, size);
-    }
-    case 1: {
-      os::Error error = os::Error::None;
-      os::ProcessHandle handle = os::OpenProcess(process.processId, &error);
-      if (!handle.Valid()) {
-        outcome.status = FromOsError(error);
-        return outcome;
-      }
-      return ReadAndClose(std::move(handle), address, buffer, size);
-    }
-    default:
-      outcome.status = ReadStatus::BadTargetKind;
-      return outcome;
-  }
+  os::ProcessHandle handle = OpenNamedProcess(process, outcome.status);
+  if (!handle.Valid()) return outcome;
+  return ReadAndClose(std::move(handle), address, buffer, size);
 }
 
 ReadOutcome ReadFileBytes(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer,
@@ -168,10 +188,70 @@ ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& s
                             int64_t startShift) {
   ReadOutcome outcome;
   if (size <= 0) return outcome;
+  const auto requested = static_cast<std::size_t>(size);
+  if (requested > buffer.capacity() && !BufferFitsMemory(requested)) {
+    outcome.status = ReadStatus::OutOfMemory;
+    return outcome;
+  }
+
+  // The shift moves the start to the block's first line; a start that it moves below address 0
+  // (or past the top) names no block at all, where wrapping would read an unrelated one.
+  std::optional<uint64_t> address = ReadAddress(source);
+  if (address) {
+    const uint64_t shiftSize =
+        startShift < 0 ? 0 - static_cast<uint64_t>(startShift) : static_cast<uint64_t>(startShift);
+    if (startShift < 0 ? shiftSize > *address : shiftSize > UINT64_MAX - *address) {
+      outcome.address = *address;
+      address.reset();
+    } else {
+      address = startShift < 0 ? *address - shiftSize : *address + shiftSize;
+      outcome.address = *address;
+    }
+  }
+
+  // No request takes more memory than its source can deliver. A process range that is not
+  // wholly readable is not read at all (the buffer stays as it was); a regular file delivers
+  // what lies between the position and its end, so the buffer grows no further than that.
+  std::size_t length = requested;
+  os::ProcessHandle process;
+  const os::ProcessHandle* scoped = nullptr;  // the process an expression scope holds open
+  ReadStatus openStatus = ReadStatus::Ok;
+  if (address) {
+    switch (source.Kind()) {
+      case SourceKind::Process: {
+        const auto& record = static_cast<const ProcessSetting&>(source);
+        scoped = ScopedProcess(record);
+        if (scoped == nullptr) process = OpenNamedProcess(record, openStatus);
+        const os::ProcessHandle& target = scoped ? *scoped : process;
+        if (!target.Valid()) break;
+        const os::Error range = os::CheckRangeReadable(target, *address, requested);
+        if (range == os::Error::NotFound) {  // it ended meanwhile: as if it had not been found
+          process.Close();
+          scoped = nullptr;
+          openStatus = ReadStatus::ProcessNotFound;
+        } else if (range != os::Error::None) {
+          outcome.status = FromOsError(range);
+          return outcome;
+        }
+        break;
+      }
+      case SourceKind::File: {
+        const auto& file = static_cast<const FileSetting&>(source);
+        if (const auto fileSize = os::RegularFileSize(Utf16ToUtf8(file.path.View()))) {
+          const uint64_t remaining = *fileSize > *address ? *fileSize - *address : 0;
+          if (requested > remaining)
+            length = static_cast<std::size_t>(
+                std::min<uint64_t>(requested, std::max<uint64_t>(buffer.size(), remaining)));
+        }
+        break;
+      }
+    }
+  }
+
   // Growing keeps the old bytes and zero-fills the rest; a failed allocation leaves the buffer
   // as it was. Resizing to the same size keeps the storage.
   try {
-    buffer.resize(static_cast<std::size_t>(size));
+    buffer.resize(length);
   } catch (const std::bad_alloc&) {
     outcome.status = ReadStatus::OutOfMemory;
     return outcome;
@@ -180,34 +260,28 @@ ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& s
     return outcome;
   }
   outcome.wentAhead = true;
-
-  const auto base = ReadAddress(source);
-  if (!base) {
+  if (!address) {
     outcome.status = ReadStatus::BadAddress;
     return outcome;
   }
-  // The shift moves the start to the block's first line; a start that it moves below address 0
-  // (or past the top) names no block at all, where wrapping would read an unrelated one.
-  const uint64_t shiftSize =
-      startShift < 0 ? 0 - static_cast<uint64_t>(startShift) : static_cast<uint64_t>(startShift);
-  if (startShift < 0 ? shiftSize > *base : shiftSize > UINT64_MAX - *base) {
-    outcome.address = *base;
-    outcome.status = ReadStatus::BadAddress;
-    return outcome;
-  }
-  const uint64_t address = startShift < 0 ? *base - shiftSize : *base + shiftSize;
 
   ReadOutcome copy;
   switch (source.Kind()) {
     case SourceKind::Process:
-      copy = ReadProcessBytes(static_cast<const ProcessSetting&>(source), address, buffer, size);
+      if (scoped != nullptr) {
+        copy = ReadProcessBytes(static_cast<const ProcessSetting&>(source), *address, buffer, size);
+      } else if (process.Valid()) {
+        copy = ReadAndClose(std::move(process), *address, buffer, size);
+      } else {
+        copy.status = openStatus;
+      }
       break;
     case SourceKind::File:
-      copy = ReadFileBytes(static_cast<const FileSetting&>(source), address, buffer, size);
+      copy = ReadFileBytes(static_cast<const FileSetting&>(source), *address, buffer, size);
+      if (copy.status == ReadStatus::Ok && length < requested) copy.status = ReadStatus::ShortRead;
       break;
   }
   outcome.status = copy.status;
-  outcome.address = address;
   outcome.bytesCopied = copy.bytesCopied;
   outcome.processId = copy.processId;
   return outcome;

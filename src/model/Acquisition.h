@@ -44,8 +44,13 @@ struct ReadOutcome {
 
 // Sizes buffer to size bytes (kept bytes stay, new ones are 0), computes the address
 // (ReadAddress + startShift) and copies from the process or file. wentAhead is false (buffer
-// unchanged) when size <= 0 or the buffer cannot be allocated. A buffer of unchanged size is not
+// unchanged) when size <= 0 or the buffer cannot be allocated: OutOfMemory also for a buffer
+// larger than the memory budget (model/MemoryBudget.h). A buffer of unchanged size is not
 // reallocated. An address that the shift moves below 0 or past 2^64 - 1 is unusable (BadAddress).
+// Nothing takes more memory than the source can deliver: a process range that is not wholly
+// readable is not copied at all (Unreadable or PermissionDenied, wentAhead false, buffer
+// unchanged); past the end of a regular file the buffer grows no further than the file can fill
+// (it then holds fewer than size bytes, ShortRead).
 ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
                             int64_t startShift = 0);
 
@@ -58,8 +63,8 @@ ReadOutcome ReadProcessBytes(const ProcessSetting& process, uint64_t address, st
                              int32_t size);
 
 // The first process, in ascending id order, whose executable file name equals name (ASCII
-// letters compared without regard to case), opened; an invalid handle when none matches or the
-// name is empty.
+// letters compared without regard to case) and whose memory may be read, opened; when no match
+// may be read, the first match; an invalid handle when none matches or the name is empty.
 os::ProcessHandle FindProcessByName(std::u16string_view name);
 
 // Copies size bytes from address in the process into buffer, then closes the handle whatever

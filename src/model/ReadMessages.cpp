@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string_view>
 
 #include "model/Expression.h"
+#include "model/MemoryBudget.h"
 #include "model/ResolvedSettings.h"
 #include "model/Utf.h"
 #include "model/Vocabulary.h"
@@ -161,7 +163,7 @@ std::string ReadFailureMessage(const SourceSetting& source, const IDataSetting& 
     case ReadStatus::NothingToRead:
       return ReadSizeMessage(data, size, names);
     case ReadStatus::OutOfMemory:
-      return "not enough memory for a read of " + bytes;
+      return NotEnoughMemory("a read of " + bytes, uint64_t(size));
     case ReadStatus::BadAddress:
       return "the offset " + Quote(source.addressOffset.View()) + " (" +
              FormatNumber(Evaluate(source.addressOffset.View())) + ") times the multiplier " +
@@ -246,5 +248,20 @@ std::string DecodeFailureMessage(const DataSetting2D& s, std::size_t byteCount, 
            " bytes need " + std::to_string(r.blockBytes) + " bytes, but " + std::to_string(byteCount) +
            " were read";
   }
-  return "not enough memory for an image of " + std::to_string(r.w) + " x " + std::to_string(r.h) + " pixels";
+  return NotEnoughMemory("an image of " + std::to_string(r.w) + " x " + std::to_string(r.h) + " pixels",
+                         uint64_t(r.w) * uint64_t(r.h) * 4);
+}
+
+std::string NotEnoughMemory(const std::string& what, uint64_t bytes) {
+  const auto gib = [](uint64_t n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", double(n) / double(uint64_t{1} << 30));
+    return std::string(text);
+  };
+  std::string message =
+      "not enough memory for " + what + ": it needs " + std::to_string(bytes) + " bytes (" + gib(bytes) + ")";
+  const uint64_t limit = LargestBuffer();
+  if (bytes > limit)
+    message += ", more than the " + gib(limit) + " (half of the memory available) one buffer may take";
+  return message;
 }

@@ -41,3 +41,7 @@ std::string ReadSizeMessage(const IDataSetting& data, int32_t size, const Messag
 // byte count.
 std::string DecodeFailureMessage(const DataSetting2D& setting, std::size_t byteCount,
                                  const MessageNames& names);
+
+// "not enough memory for WHAT: it needs N bytes (...)", naming the limit of one buffer when the
+// request was above it (model/MemoryBudget.h).
+std::string NotEnoughMemory(const std::string& what, uint64_t bytes);

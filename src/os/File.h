@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "os/Error.h"
@@ -20,5 +21,9 @@ struct FileReadResult {
 // read; other kinds (directories, pipes, sockets) count as unreadable, so a read never blocks
 // waiting for a writer.
 FileReadResult ReadFileAt(const std::string& path, uint64_t position, void* dest, std::size_t size);
+
+// The size of the file at path when it is a regular file (what a read can deliver at most);
+// nothing for a device, a pipe, a missing path or anything else.
+std::optional<uint64_t> RegularFileSize(const std::string& path);
 
 }  // namespace os

@@ -32,6 +32,9 @@ class ProcessHandle {
   bool Valid() const { return native_ != -1; }
   uint32_t Id() const { return id_; }
   intptr_t Native() const { return native_; }  // the platform handle (a pidfd, a HANDLE), -1 when closed
+  // What made the process the program it was when it was opened (where a process can replace
+  // its program, as Linux's exec does); empty where the platform keeps one program a process.
+  const std::string& Program() const { return program_; }
   void Close();
 
  private:
@@ -40,6 +43,7 @@ class ProcessHandle {
 
   intptr_t native_ = -1;  // platform handle (a pidfd on Linux); wide enough for a Windows HANDLE
   uint32_t id_ = 0;
+  std::string program_;
 };
 
 // Opens the process with this id for reading only (on Windows PROCESS_VM_READ and
@@ -49,8 +53,20 @@ ProcessHandle OpenProcess(uint32_t id, Error* error = nullptr);
 // Copies size bytes from address in the process into dest. Succeeds only when the whole range
 // was copied; after a failure dest holds whatever part was copied and the rest is untouched.
 // Returns Error::None on success. *copied (when given) is the length of the run at the start of
-// dest that holds the process's bytes.
+// dest that holds the process's bytes. A process that has replaced its program since it was
+// opened (exec) is no longer the one opened: NotFound, and *copied is 0.
 Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size,
                         std::size_t* copied = nullptr);
+
+// Whether every byte of the range lies in memory of the process that may be read, from one look
+// at its memory map and without copying: None, Unreadable (a gap, a page without read access,
+// a range past the top of the address space), PermissionDenied (the map may not be looked at)
+// or NotFound.
+Error CheckRangeReadable(const ProcessHandle& process, uint64_t address, std::size_t size);
+
+// Whether the process's memory can be read at all by this program: one byte of its first
+// readable region is copied. PermissionDenied where the system refuses (another user's process,
+// a ptrace policy), NotFound when it has ended, Unreadable when it has no readable memory.
+Error ProbeMemory(const ProcessHandle& process);
 
 }  // namespace os

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "model/MemoryBudget.h"
 #include "model/Settings.h"
 #include "model/Vocabulary.h"
 #include "render/PlotGraph.h"
@@ -28,10 +29,11 @@ T LoadLittleEndian(const uint8_t* p) {
 
 // Resizes values to the number of whole elements and converts each one to double (exact for
 // integers up to 32 bits and float, nearest for 64-bit integers, bit for bit for double).
-// An allocation failure leaves values as they were.
+// An allocation failure, or a list larger than the memory budget, leaves values as they were.
 template <typename T>
 void ConvertElements(std::vector<double>& values, const uint8_t* bytes, std::size_t count) {
   const std::size_t n = bytes ? count / sizeof(T) : 0;
+  if (n > values.capacity() && !BufferFitsMemory(uint64_t{n} * sizeof(double))) return;
   try {
     values.resize(n);
   } catch (const std::bad_alloc&) {

@@ -145,6 +145,13 @@ TEST(SnapCommandLine, RejectsBadCommandLines) {
       {"--pid 1 --multiplier 1.5 --text --bytes 4", "--multiplier"},
       {"--pid 1 --multiplier 2147483648 --text --bytes 4", "--multiplier"},
       {"--pid 1 --multiplier +-5 --text --bytes 4", "--multiplier"},
+      {"--pid 1 --base zz --text --bytes 4", "--base needs a hexadecimal address"},
+      {"--pid 1 --base 10000000zz --text --bytes 4", "--base needs a hexadecimal address"},
+      {"--pid 1 --base 10000000000000000 --text --bytes 4", "--base needs a hexadecimal address"},
+      {"--pid 1 --base '' --text --bytes 4", "--base needs a hexadecimal address"},
+      {"--pid 1 --base 0x --text --bytes 4", "--base needs a hexadecimal address"},
+      {"--pid 1 --base -10 --text --bytes 4", "--base needs a hexadecimal address"},
+      {"--pid 1 --base ' 10' --text --bytes 4", "--base needs a hexadecimal address"},
       {"--pid 1 --1d integer --count 4", "unknown element type"},
       {"--pid 1 --1d int", "--1d needs --count"},
       {"--pid 1 --2d RGBA --width 1 --height 1", "unknown colour format"},
@@ -188,6 +195,15 @@ TEST(SnapCommandLine, RejectsBadCommandLines) {
     const auto r = Parse(c.line);
     EXPECT_FALSE(r.ok) << c.line;
     EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.line << "\n  gave: " << r.error;
+  }
+}
+
+TEST(SnapCommandLine, BaseIsAWholeHexadecimalNumberOfUpTo16Digits) {
+  for (const std::string base :
+       {"0", "7ffc0000", "FFFFFFFFFFFFFFFF", "0x10000000", "0XaBc", "0000000000000001"}) {
+    const auto r = Parse("--pid 1 --base " + base + " --text --bytes 4");
+    ASSERT_TRUE(r.ok) << base << ": " << r.error;
+    EXPECT_EQ(r.options.base, Utf8ToUtf16(base));
   }
 }
 

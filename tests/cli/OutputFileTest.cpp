@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "cli/OutputFile.h"
@@ -100,4 +106,79 @@ TEST_F(OutputFile, RefusalsLeaveNothingBehind) {
     EXPECT_EQ(Read(locked / "kept.txt"), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
   }
+}
+
+// A device node of this test's own (the numbers of /dev/null; never /dev/null itself) is written
+// in place and stays a device.
+TEST_F(OutputFile, ACharacterDeviceIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  const fs::path null = folder / "nulldev";
+  ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  std::string error;
+  EXPECT_TRUE(cli::WriteOutputFile(null.string(), "gone", error)) << error;
+  EXPECT_EQ(fs::symlink_status(null).type(), fs::file_type::character);
+  EXPECT_EQ(Entries(), 1u);
+}
+
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N are written where the descriptor points (a pipe
+// here), not replaced by a file at the end of the links.
+TEST_F(OutputFile, OwnDescriptorsAreWrittenWhereTheyPoint) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::string error;
+  EXPECT_TRUE(cli::WriteOutputFile("/proc/self/fd/" + std::to_string(ends[1]), "to the pipe", error))
+      << error;
+  EXPECT_TRUE(cli::WriteOutputFile("/dev/fd/" + std::to_string(ends[1]), "!", error)) << error;
+  ::close(ends[1]);
+  char got[64] = {};
+  EXPECT_EQ(::read(ends[0], got, sizeof got), 12);
+  EXPECT_STREQ(got, "to the pipe!");
+  EXPECT_FALSE(cli::WriteOutputFile("/dev/fd/" + std::to_string(ends[0]), "x", error));
+  EXPECT_NE(error.find("not open for writing"), std::string::npos) << error;
+  ::close(ends[0]);
+}
+
+TEST_F(OutputFile, SocketsAndBlockDevicesAreRefused) {
+  const fs::path socketPath = folder / "sock";
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::vector<std::pair<fs::path, std::string>> cases = {{socketPath, "it is a socket"}};
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mknod((folder / "block").c_str(), S_IFBLK | 0600, makedev(7, 0)), 0);
+    cases.emplace_back(folder / "block", "it is a block device");
+  }
+  for (const auto& [path, why] : cases) {
+    std::string error;
+    EXPECT_FALSE(cli::WriteOutputFile(path.string(), "x", error));
+    EXPECT_NE(error.find(why), std::string::npos) << error;
+  }
+  EXPECT_EQ(fs::symlink_status(socketPath).type(), fs::file_type::socket);
+  ::close(s);
+}
+
+// A set renames nothing unless every output was written; then it replaces them all.
+TEST_F(OutputFile, ASetReplacesNothingUnlessEveryOutputWasWritten) {
+  std::ofstream(folder / "first.bin") << "first old";
+  std::ofstream(folder / "second.bin") << "second old";
+  {
+    cli::OutputSet set;
+    std::string error;
+    ASSERT_TRUE(set.Add((folder / "first.bin").string(), "new", error)) << error;
+    ASSERT_TRUE(set.Add((folder / "no such folder" / "second.bin").string(), "new", error)) << error;
+    EXPECT_FALSE(set.WriteAll(error));
+    EXPECT_NE(error.find("no such file or directory"), std::string::npos) << error;
+  }
+  EXPECT_EQ(Read(folder / "first.bin"), "first old");
+  EXPECT_EQ(Entries(), 2u);
+  cli::OutputSet set;
+  std::string error;
+  ASSERT_TRUE(set.Add((folder / "first.bin").string(), "new 1", error)) << error;
+  ASSERT_TRUE(set.Add((folder / "second.bin").string(), "new 2", error)) << error;
+  EXPECT_TRUE(set.WriteAll(error)) << error;
+  EXPECT_EQ(Read(folder / "first.bin"), "new 1");
+  EXPECT_EQ(Read(folder / "second.bin"), "new 2");
+  EXPECT_EQ(Entries(), 2u);
 }

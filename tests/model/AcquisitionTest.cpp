@@ -158,7 +158,7 @@ TEST_F(Acquisition, AShiftBelowAddressZeroIsNoAddress) {
     ReadStatus status;
   } rows[] = {
       {u"100", -0x101, ReadStatus::BadAddress},
-      {u"100", -0x100, ReadStatus::Unreadable},  // address 0 itself is an address
+      {u"100", -0x100, ReadStatus::Unreadable},  // address 0 itself is an address (not mapped)
       {u"0", std::numeric_limits<int64_t>::min(), ReadStatus::BadAddress},
   };
   for (const auto& row : rows) {
@@ -166,10 +166,12 @@ TEST_F(Acquisition, AShiftBelowAddressZeroIsNoAddress) {
     s.addressBase.Assign(row.base);
     std::vector<uint8_t> buffer{9};
     const ReadOutcome r = ReadSourceBytes(buffer, s, 2, row.shift);
-    EXPECT_TRUE(r.wentAhead);
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.bytesCopied, 0u);
-    EXPECT_EQ(buffer, (std::vector<uint8_t>{9, 0}));
+    // An address is looked up in the map before the buffer grows: an unmapped one leaves it.
+    const bool looked = row.status == ReadStatus::Unreadable;
+    EXPECT_EQ(r.wentAhead, !looked);
+    EXPECT_EQ(buffer, looked ? std::vector<uint8_t>({9}) : std::vector<uint8_t>({9, 0}));
   }
 }
 
@@ -184,8 +186,6 @@ TEST_F(Acquisition, NoProcessKeepsTheBytesWithZerosWhereTheBufferGrew) {
       {ById(0, demo_->Base()), ReadStatus::ProcessNotFound},
       {ById(std::numeric_limits<uint32_t>::max(), demo_->Base()), ReadStatus::ProcessNotFound},
       {ByName(u"", demo_->Base()), ReadStatus::EmptyProcessName},
-      {ById(demo_->Id(), 0), ReadStatus::Unreadable},                   // nothing is mapped at 0
-      {ById(demo_->Id(), 0xFFFFFFFFFFFFFFF0), ReadStatus::Unreadable},  // the range wraps
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.status));
@@ -196,6 +196,15 @@ TEST_F(Acquisition, NoProcessKeepsTheBytesWithZerosWhereTheBufferGrew) {
     std::vector<uint8_t> expected{1, 2, 3, 4};
     expected.resize(32, 0);
     EXPECT_EQ(buffer, expected);
+  }
+  // A range that is not wholly mapped is not read at all: the buffer does not even grow.
+  for (const uint64_t at : {uint64_t{0}, uint64_t{0xFFFFFFFFFFFFFFF0}}) {  // nothing at 0; a range that wraps
+    SCOPED_TRACE(at);
+    std::vector<uint8_t> buffer{1, 2, 3, 4};
+    const ReadOutcome r = ReadSourceBytes(buffer, ById(demo_->Id(), at), 32);
+    EXPECT_FALSE(r.wentAhead);
+    EXPECT_EQ(r.status, ReadStatus::Unreadable);
+    EXPECT_EQ(buffer, (std::vector<uint8_t>{1, 2, 3, 4}));
   }
   ProcessSetting other = ById(demo_->Id(), demo_->Base());
   other.targetKind = 2;
@@ -248,7 +257,14 @@ TEST_F(Acquisition, LargeReadsCopyEveryByteAndStopAtTheEndOfTheMapping) {
     if (ReadsReservedPages()) continue;  // Wine reads the reserved pages behind the region as zeros
     const std::size_t beyond = demo::kRegionSize - shift + (200 << 10);
     std::vector<uint8_t> longer(beyond, 0xAA);
-    const ReadOutcome cut = ReadSourceBytes(longer, s, int32_t(beyond));
+    // A read looks at the map first and copies nothing of a range that runs past the mapping.
+    const ReadOutcome refused = ReadSourceBytes(longer, s, int32_t(beyond));
+    EXPECT_EQ(refused.status, ReadStatus::Unreadable);
+    EXPECT_FALSE(refused.wentAhead);
+    EXPECT_EQ(refused.bytesCopied, 0u);
+    EXPECT_TRUE(std::all_of(longer.begin(), longer.end(), [](uint8_t b) { return b == 0xAA; }));
+    // The copy step on its own goes as far as the mapping does.
+    const ReadOutcome cut = ReadProcessBytes(s, demo_->Base() + shift, longer, int32_t(beyond));
     EXPECT_EQ(cut.status, ReadStatus::Unreadable);
     EXPECT_EQ(cut.bytesCopied, demo::kRegionSize - shift);  // the copied run ends with the mapping
     EXPECT_TRUE(std::equal(longer.begin(), longer.begin() + (demo::kRegionSize - shift), expected.begin() + shift));
@@ -329,8 +345,10 @@ TEST_F(Acquisition, ABufferThatCannotBeAllocatedIsLeftAsItWas) {
     const rlim_t cap = static_cast<rlim_t>(vm) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
     const rlimit limit{cap, cap};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-    const ReadOutcome r =
-        ReadSourceBytes(buffer, ById(demo_->Id(), demo_->Base()), std::numeric_limits<int32_t>::max());
+    // A source that can deliver 2 GiB: only the allocation stands in the way.
+    FileSetting zeros;
+    zeros.path.Assign(u"/dev/zero");
+    const ReadOutcome r = ReadSourceBytes(buffer, zeros, std::numeric_limits<int32_t>::max());
     const bool ok = !r.wentAhead && r.status == ReadStatus::OutOfMemory && buffer == std::vector<uint8_t>{1, 2, 3} &&
                     buffer.data() == storage;
     _exit(ok ? 0 : 1);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -78,9 +79,15 @@ TEST_F(FileAcquisition, AShortFileFillsOnlyWhatExists) {
     EXPECT_TRUE(
         ReadFileBytes(At(path, row.base), r.address, buffer, 4).wentAhead);  // the file could be opened
   }
+  // Past the end the buffer grows only as far as the file can fill it, however large the count.
   std::vector<uint8_t> grown{1};
-  ReadSourceBytes(grown, At(path, u"9"), 3);
-  EXPECT_EQ(grown, (std::vector<uint8_t>{19, 0, 0}));
+  EXPECT_EQ(ReadSourceBytes(grown, At(path, u"9"), 3).status, ReadStatus::ShortRead);
+  EXPECT_EQ(grown, (std::vector<uint8_t>{19}));
+  std::vector<uint8_t> typo;
+  const ReadOutcome huge = ReadSourceBytes(typo, At(path, u"4"), std::numeric_limits<int32_t>::max());
+  EXPECT_TRUE(huge.wentAhead);
+  EXPECT_EQ(huge.status, ReadStatus::ShortRead);
+  EXPECT_EQ(typo, (std::vector<uint8_t>{14, 15, 16, 17, 18, 19}));
 }
 
 TEST_F(FileAcquisition, FilesThatCannotBeReadKeepTheBytes) {

@@ -103,8 +103,11 @@ TEST(ProcessRestart, ThousandReadsByNameAndIdAroundKillAndRestart) {
       o.bReadyBefore = bReady;
       const std::vector<uint8_t> before = buffer;
       const ReadOutcome r = ReadSourceBytes(buffer, name ? *byName : *byId, size);
-      ASSERT_TRUE(r.wentAhead);
-      ASSERT_EQ(buffer.size(), static_cast<std::size_t>(size));
+      // A range found unmapped is not read at all: the buffer then stays as it was.
+      ASSERT_TRUE(r.wentAhead || r.status == ReadStatus::Unreadable) << ReadStatusText(r.status);
+      if (r.wentAhead) {
+        ASSERT_EQ(buffer.size(), static_cast<std::size_t>(size));
+      }
       o.status = r.status;
       if (r.status == ReadStatus::Ok) {
         o.marker = buffer[0];
@@ -157,7 +160,7 @@ TEST(ProcessRestart, ThousandReadsByNameAndIdAroundKillAndRestart) {
 
 // --- First page mapped, second not ----------------------------------------------------------
 
-TEST(PartlyMappedRange, FailedCopyKeepsTheRestAndTheViewDecodesWhatItHas) {
+TEST(PartlyMappedRange, NothingIsReadButTheCopyStepKeepsTheRest) {
   const ChildProgram program("hole");
   ChildProcess child;
   ASSERT_TRUE(child.Start(program, kMarkerA));
@@ -177,15 +180,20 @@ TEST(PartlyMappedRange, FailedCopyKeepsTheRestAndTheViewDecodesWhatItHas) {
   ASSERT_TRUE(DecodeImage(image, buffer.data(), buffer.size(), u8));
   ASSERT_EQ(u8.ReadSize(), 2 * page);
 
-  // Both pages: the copy fails; the part past the hole keeps what the buffer had.
+  // Both pages: the map shows the hole, so nothing is copied and the buffer stays as it was;
+  // the view keeps its picture.
   ReadOutcome r = ReadSourceBytes(buffer, *ById(id, child.Address()), u8.ReadSize());
-  EXPECT_TRUE(r.wentAhead);
+  EXPECT_FALSE(r.wentAhead);
   EXPECT_EQ(r.status, ReadStatus::Unreadable);
   ASSERT_EQ(buffer.size(), static_cast<std::size_t>(2 * page));
+  EXPECT_TRUE(AllBytes(buffer, 0x33)) << "bytes of a range that is not wholly mapped were copied";
+  // The copy step alone goes up to the hole and keeps what the buffer had past it.
+  r = ReadProcessBytes(*ById(id, child.Address()), child.Address(), buffer, u8.ReadSize());
+  EXPECT_EQ(r.status, ReadStatus::Unreadable);
   EXPECT_TRUE(AllBytes(buffer, 0x33, page)) << "bytes past the unmapped page changed";
   const bool firstCopied = AllBytes(buffer, kMarkerA, 0, page);
   EXPECT_TRUE(firstCopied || AllBytes(buffer, 0x33, 0, page));
-  // The view renders the buffer in any case; the picture shows exactly the buffer.
+  // A picture made from that buffer shows exactly the buffer.
   ASSERT_TRUE(DecodeImage(image, buffer.data(), buffer.size(), u8));
   const uint8_t* top = image.Bits();
   const uint8_t* bottom = image.Bits() + static_cast<std::size_t>(image.Pitch()) * (page / 64);

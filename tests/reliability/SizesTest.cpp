@@ -123,7 +123,8 @@ TEST(SizesFromExpressions, NoCrashNoOversizedAllocationMemoryComesBack) {
           continue;
         }
         ASSERT_TRUE(r.wentAhead);
-        ASSERT_EQ(buffer.size(), asked);
+        // The file holds 4096 bytes: the buffer grows no further than it can fill.
+        ASSERT_EQ(buffer.size(), std::min<std::size_t>(asked, 4096));
         EXPECT_EQ(r.status, size > 4096 ? ReadStatus::ShortRead : ReadStatus::Ok);
 
         // The renderer of the interpretation, as the view calls it.

@@ -36,7 +36,11 @@ class ChildProgram {
     name_ = "qfc-" + std::to_string(getpid()) + "-" + tag;
     path_ = std::filesystem::temp_directory_path() / name_;
     std::filesystem::copy_file(FaultChildPath(), path_, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+    // Executable by every user, so that a target can run as another one.
+    std::filesystem::permissions(
+        path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                   std::filesystem::perms::others_exec);
   }
   ~ChildProgram() {
     std::error_code ec;
@@ -61,7 +65,8 @@ class ChildProcess {
 
   // Starts the child with the given marker byte; false when it could not be started or did
   // not report ready.
-  bool Start(const ChildProgram& program, unsigned marker) {
+  // asUser: start it under that user id (and group id) instead, through setpriv (needs root).
+  bool Start(const ChildProgram& program, unsigned marker, int asUser = -1) {
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0) return false;
     if (pipe2(fromChild, O_CLOEXEC) != 0) return false;
@@ -72,8 +77,17 @@ class ChildProcess {
     char markerText[8];
     std::snprintf(markerText, sizeof markerText, "%02x", marker & 0xFF);
     const std::string path = program.Path();
+    const std::string uid = "--reuid=" + std::to_string(asUser), gid = "--regid=" + std::to_string(asUser);
     char* argv[] = {const_cast<char*>(path.c_str()), markerText, nullptr};
-    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
+    char* asUserArgv[] = {const_cast<char*>("setpriv"),
+                          const_cast<char*>(uid.c_str()),
+                          const_cast<char*>(gid.c_str()),
+                          const_cast<char*>("--clear-groups"),
+                          const_cast<char*>(path.c_str()),
+                          markerText,
+                          nullptr};
+    const int rc = asUser < 0 ? posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ)
+                              : posix_spawnp(&pid_, "setpriv", &actions, nullptr, asUserArgv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(toChild[0]);
     close(fromChild[1]);
@@ -85,13 +99,15 @@ class ChildProcess {
     }
     in_ = fdopen(toChild[1], "w");
     out_ = fdopen(fromChild[0], "r");
-    const std::string line = Line();
-    unsigned long long address = 0;
-    unsigned long page = 0;
-    if (std::sscanf(line.c_str(), "ready %llx %lu", &address, &page) != 2) return false;
-    address_ = address;
-    pageSize_ = page;
-    return true;
+    return Ready(Line());
+  }
+
+  // Has the child replace its program (exec) with path (itself when empty) under a new marker;
+  // true once the new program is ready.
+  bool Exec(unsigned marker, const std::string& path = {}) {
+    char command[64];
+    std::snprintf(command, sizeof command, "exec %02x", marker & 0xFF);
+    return Ready(Command(path.empty() ? std::string(command) : std::string(command) + " " + path));
   }
 
   // Sends one command line and returns the answer line (without the newline).
@@ -120,6 +136,15 @@ class ChildProcess {
   uint64_t PageSize() const { return pageSize_; }
 
  private:
+  bool Ready(const std::string& line) {
+    unsigned long long address = 0;
+    unsigned long page = 0;
+    if (std::sscanf(line.c_str(), "ready %llx %lu", &address, &page) != 2) return false;
+    address_ = address;
+    pageSize_ = page;
+    return true;
+  }
+
   std::string Line() {
     std::string line;
     if (out_ == nullptr) return line;

@@ -3,6 +3,8 @@
 // "ready <region address in hex> <page size>" and then answers commands on standard input:
 //   hash   -> "<FNV-1a 64 of the whole region, hex>"
 //   hole   -> unmaps the region's second page, answers "ok"
+//   exec MARKER [PATH] -> replaces itself (exec) with PATH (default: this program) started with
+//             MARKER; the new program answers with its own "ready" line
 //   fill P B -> fills page P (decimal) with byte B (hex) itself, answers "ok" ("failed" for a
 //             page outside the region or the hole), so readers can see the data change
 // It ends at end of input or on any signal that ends a process.
@@ -67,6 +69,14 @@ int main(int argc, char** argv) {
       h ^= holed ? 0 : Fnv1a(region + page, page);
       h ^= Fnv1a(region + 2 * page, size - 2 * page) * 3;
       std::printf("%016" PRIx64 "\n", h);
+    } else if (command.rfind("exec ", 0) == 0) {
+      char marker[16] = {};
+      char path[4096] = {};
+      const int n = std::sscanf(command.c_str(), "exec %15s %4095s", marker, path);
+      const std::string self = n == 2 ? std::string(path) : std::string("/proc/self/exe");
+      char* args[] = {const_cast<char*>(self.c_str()), marker, nullptr};
+      execv(self.c_str(), args);
+      std::printf("failed\n");
     } else if (command == "hole") {
       holed = holed || munmap(region + page, page) == 0;
       std::printf(holed ? "ok\n" : "failed\n");

@@ -1,10 +1,10 @@
 #pragma once
-// What quorvel-snap writes: the clipboard block of a decoded image, PNG pictures, hex dumps, and
-// files that appear whole or not at all.
+// What quorvel-snap writes: the clipboard block of a decoded image, PNG pictures (SnapPng.h) and
+// hex dumps. The files themselves are written by cli::OutputSet, whole or not at all.
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <ostream>
 #include <vector>
 
 #include "SnapPng.h"
@@ -18,29 +18,9 @@ namespace snap {
 // Nothing when no image was decoded or the block cannot be allocated.
 std::optional<std::vector<uint8_t>> MakeDibBlock(const OffscreenImage& image);
 
-// The bytes as text: 16 two-digit uppercase hexadecimal numbers a line, separated by one space.
-std::string HexDump(const std::vector<uint8_t>& bytes);
-
-// Files written in two steps: Stage writes each one completely to a temporary file beside its
-// destination; Commit renames them all into place. Whatever is not committed is removed, so a
-// failure never leaves a partial or half-updated output behind.
-class StagedFiles {
- public:
-  StagedFiles() = default;
-  ~StagedFiles();
-  StagedFiles(const StagedFiles&) = delete;
-  StagedFiles& operator=(const StagedFiles&) = delete;
-
-  // On failure returns false with a one-line reason in error.
-  bool Stage(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
-  bool Commit(std::string& error);
-
- private:
-  struct Entry {
-    std::string temporary;
-    std::string destination;
-  };
-  std::vector<Entry> entries_;
-};
+// The bytes as text: 16 two-digit uppercase hexadecimal numbers a line, separated by one space,
+// written a bounded piece at a time (the text of a large read is never held whole). False when
+// the stream failed.
+bool WriteHexDump(std::ostream& out, const std::vector<uint8_t>& bytes);
 
 }  // namespace snap

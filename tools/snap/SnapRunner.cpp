@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "SnapMessages.h"
 #include "SnapOutput.h"
+#include "cli/OutputFile.h"
 #include "model/Acquisition.h"
 #include "model/Expression.h"
 #include "model/ExpressionSource.h"
+#include "model/ReadMessages.h"
 #include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
 #include "os/FileIdentity.h"
@@ -68,6 +71,14 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
 
   const int32_t size = data->ReadSize();
   if (size <= 0) return Fail(io, ReadSizeMessage(o, size));
+
+  // The outputs are looked at before anything is read: a path that cannot take one (a folder,
+  // a socket) fails at once. They are written only after everything was made.
+  for (const std::string* path : {&o.pngPath, &o.dibPath, &o.rawPath}) {
+    cli::OutputSet check;
+    std::string why;
+    if (!path->empty() && !check.Add(*path, {}, why)) return Fail(io, why);
+  }
 
   std::vector<uint8_t> bytes;
   const ReadOutcome outcome = ReadSourceBytes(bytes, *source, size, data->ReadStartShift());
@@ -130,8 +141,12 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
     }
     case DataKind::OneD: {
       const auto& s = static_cast<const DataSetting1D&>(*data);
-      if (prepared.status == PrepareResult::Status::OutOfMemory)
-        return Fail(io, "not enough memory for the values");
+      if (prepared.status == PrepareResult::Status::OutOfMemory) {
+        const int32_t elementSize = ElementTypeSize(s.elementType);
+        const uint64_t elements = elementSize > 0 ? bytes.size() / uint64_t(elementSize) : 0;
+        return Fail(io, NotEnoughMemory("the " + std::to_string(elements) + " values of the graph",
+                                        elements * sizeof(double)));
+      }
       const std::vector<double>& values = static_cast<const GraphRendition&>(*rendition).Values();
       drawn = "1D " + Utf16ToUtf8(ElementTypeName(s.elementType)) + " graph of " + std::to_string(values.size()) +
               " values";
@@ -157,14 +172,18 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
     }
   }
 
+  // All outputs as one: nothing is replaced unless every one of them was written.
+  const auto text = [](const std::vector<uint8_t>& b) {
+    return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+  };
   std::string error;
-  StagedFiles files;
-  if (png && !files.Stage(o.pngPath, *png, error)) return Fail(io, error);
-  if (dib && !files.Stage(o.dibPath, *dib, error)) return Fail(io, error);
-  if (!o.rawPath.empty() && !files.Stage(o.rawPath, bytes, error)) return Fail(io, error);
-  if (!files.Commit(error)) return Fail(io, error);
+  cli::OutputSet outputs;
+  if (png && !outputs.Add(o.pngPath, text(*png), error)) return Fail(io, error);
+  if (dib && !outputs.Add(o.dibPath, text(*dib), error)) return Fail(io, error);
+  if (!o.rawPath.empty() && !outputs.Add(o.rawPath, text(bytes), error)) return Fail(io, error);
+  if (!outputs.WriteAll(error)) return Fail(io, error);
 
-  if (o.hex) io.out << HexDump(bytes);
+  if (o.hex && !WriteHexDump(io.out, bytes)) return Fail(io, "cannot write to standard output");
   if (!o.HasOutput())
     io.out << DescribeSource(o) << " at " << FormatHex(outcome.address) << ": " << bytes.size() << " bytes read, " << drawn
            << '\n';

@@ -54,3 +54,13 @@ FileReadResult ReadFileAt(const std::string& path, uint64_t position, void* dest
 }
 
 }  // namespace os
+
+namespace os {
+
+std::optional<uint64_t> RegularFileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace os

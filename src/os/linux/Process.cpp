@@ -3,6 +3,8 @@
 #include "os/Process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -99,6 +101,110 @@ void StreamCopy(unsigned char* dest, const unsigned char* from, std::size_t size
   std::memcpy(dest, from, size);
 }
 
+// What exec replaces: the executable (its path, and the file by device and inode) and where the
+// program's code and first stack were placed; with the start time, which also tells a reused id
+// apart. Empty when the process cannot be looked at (it has ended, or belongs to another user).
+std::string ProgramOf(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid);
+  const auto exe = ReadLink(dir + "/exe");
+  struct stat file {};
+  if (!exe || ::stat((dir + "/exe").c_str(), &file) != 0) return {};
+  const int fd = ::open((dir + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char text[1024];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return {};
+  text[n] = '\0';
+  // Fields after the command name, which is in parentheses and may hold any character: state is
+  // field 3; start time 22, start and end of code 26 and 27, start of the stack 28.
+  const char* after = std::strrchr(text, ')');
+  if (after == nullptr) return {};
+  std::string program = *exe + '\n' + std::to_string(file.st_dev) + ':' + std::to_string(file.st_ino);
+  int field = 2;
+  for (const char* p = after + 1; *p != '\0' && field <= 28;) {
+    while (*p == ' ') ++p;
+    const char* end = p;
+    while (*end != '\0' && *end != ' ' && *end != '\n') ++end;
+    ++field;
+    if (field == 22 || field == 26 || field == 27 || field == 28) program.append(" ").append(p, end);
+    p = end;
+    if (*p == '\n') break;
+  }
+  return program;
+}
+
+// The memory map of a process, line by line ("start-end perms ..."), read a piece at a time.
+class MapReader {
+ public:
+  explicit MapReader(pid_t pid) {
+    fd_ = ::open(("/proc/" + std::to_string(pid) + "/maps").c_str(), O_RDONLY | O_CLOEXEC);
+    openErrno_ = fd_ < 0 ? errno : 0;
+  }
+  ~MapReader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MapReader(const MapReader&) = delete;
+  MapReader& operator=(const MapReader&) = delete;
+
+  // Why the map could not be opened, as an access failure.
+  Error OpenError() const {
+    if (fd_ >= 0) return Error::None;
+    return (openErrno_ == EACCES || openErrno_ == EPERM) ? Error::PermissionDenied : Error::NotFound;
+  }
+
+  // The next region; false at the end of the map.
+  bool Next(uint64_t& start, uint64_t& end, bool& readable, std::string_view& name) {
+    for (;;) {
+      const auto newline = pending_.find('\n', used_);
+      if (newline != std::string::npos) {
+        const std::string_view line(pending_.data() + used_, newline - used_);
+        used_ = newline + 1;
+        if (Parse(line, start, end, readable, name)) return true;
+        continue;
+      }
+      pending_.erase(0, used_);
+      used_ = 0;
+      if (fd_ < 0) return false;
+      char chunk[16384];
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      pending_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  static bool Hex(std::string_view& text, uint64_t& value) {
+    std::size_t i = 0;
+    value = 0;
+    for (; i < text.size() && i < 16; ++i) {
+      const char c = text[i];
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) break;
+      value = (value << 4) | static_cast<uint64_t>(digit);
+    }
+    text.remove_prefix(i);
+    return i > 0;
+  }
+  static bool Parse(std::string_view line, uint64_t& start, uint64_t& end, bool& readable,
+                    std::string_view& name) {
+    if (!Hex(line, start) || line.empty() || line[0] != '-') return false;
+    line.remove_prefix(1);
+    if (!Hex(line, end) || line.size() < 5 || line[0] != ' ') return false;
+    readable = line[1] == 'r';
+    // The name, if any, follows the fifth field (offset, device, inode) after spaces.
+    const auto slash = line.find_first_of("/[");
+    name = slash == std::string_view::npos ? std::string_view() : line.substr(slash);
+    return true;
+  }
+
+  int fd_ = -1;
+  int openErrno_ = 0;
+  std::string pending_;
+  std::size_t used_ = 0;
+};
+
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kBounceChunk = std::size_t{64} << 10;  // stays in the second-level cache
 
@@ -133,9 +239,11 @@ std::optional<std::string> ExecutableName(uint32_t id) {
   return slash == std::string::npos ? *path : path->substr(slash + 1);
 }
 
-ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : native_(other.native_), id_(other.id_) {
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
+    : native_(other.native_), id_(other.id_), program_(std::move(other.program_)) {
   other.native_ = -1;
   other.id_ = 0;
+  other.program_.clear();
 }
 
 ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
@@ -143,8 +251,10 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
     Close();
     native_ = other.native_;
     id_ = other.id_;
+    program_ = std::move(other.program_);
     other.native_ = -1;
     other.id_ = 0;
+    other.program_.clear();
   }
   return *this;
 }
@@ -153,6 +263,7 @@ void ProcessHandle::Close() {
   if (native_ != -1) close(static_cast<int>(native_));
   native_ = -1;
   id_ = 0;
+  program_.clear();
 }
 
 ProcessHandle OpenProcess(uint32_t id, Error* error) {
@@ -167,7 +278,9 @@ ProcessHandle OpenProcess(uint32_t id, Error* error) {
     if (error) *error = (errno == EPERM || errno == EACCES) ? Error::PermissionDenied : Error::NotFound;
     return {};
   }
-  return ProcessHandle(static_cast<intptr_t>(fd), id);
+  ProcessHandle handle(static_cast<intptr_t>(fd), id);
+  handle.program_ = ProgramOf(static_cast<pid_t>(id));
+  return handle;
 }
 
 namespace {
@@ -263,10 +376,63 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
     }
   }
   // The copy went by process id; the pidfd tells whether that id still names the process that
-  // was opened (had it ended and its id been reused, the bytes would belong to another one).
-  if (syscall(SYS_pidfd_send_signal, static_cast<int>(process.Native()), 0, nullptr, 0u) < 0 && errno == ESRCH) return Error::NotFound;
+  // was opened (had it ended and its id been reused, the bytes would belong to another one). An
+  // exec during the copy or since the open made it another program: its bytes must not be shown
+  // as the opened one's.
+  const bool ended = syscall(SYS_pidfd_send_signal, static_cast<int>(process.Native()), 0, nullptr, 0u) < 0 &&
+                     errno == ESRCH;
+  if (ended || ProgramOf(pid) != process.Program()) return Error::NotFound;
   if (copied) *copied = prefix;
   return result;
+}
+
+Error CheckRangeReadable(const ProcessHandle& process, uint64_t address, std::size_t size) {
+  if (!process.Valid()) return Error::NotFound;
+  if (size == 0) return Error::None;
+  const auto pid = static_cast<pid_t>(process.Id());
+  // A process that ended (a zombie has an empty map and no executable) or replaced its program
+  // is not the one opened: that is the failure, not the range.
+  const auto unreadable = [&] {
+    const std::string now = ProgramOf(pid);
+    return !now.empty() && now == process.Program() ? Error::Unreadable : Error::NotFound;
+  };
+  if (size - 1 > UINT64_MAX - address) return unreadable();  // runs past the top
+  const uint64_t last = address + (size - 1);
+  MapReader map(pid);
+  if (map.OpenError() != Error::None) return map.OpenError();
+  // The regions come in ascending order: the range must be covered without a gap, by regions
+  // that may be read.
+  uint64_t need = address;
+  uint64_t start = 0, end = 0;
+  bool readable = false;
+  std::string_view name;
+  while (map.Next(start, end, readable, name)) {
+    if (end <= need) continue;
+    if (start > need || !readable) return unreadable();
+    if (end - 1 >= last) return Error::None;
+    need = end;
+  }
+  return unreadable();
+}
+
+Error ProbeMemory(const ProcessHandle& process) {
+  if (!process.Valid()) return Error::NotFound;
+  MapReader map(static_cast<pid_t>(process.Id()));
+  if (map.OpenError() != Error::None) return map.OpenError();
+  uint64_t start = 0, end = 0;
+  bool readable = false;
+  std::string_view name;
+  int tries = 0;
+  while (map.Next(start, end, readable, name) && tries < 8) {
+    // The kernel's own pages ([vvar], [vsyscall]) cannot be copied by anyone.
+    if (!readable || name == "[vvar]" || name == "[vsyscall]" || name == "[vvar_vclock]") continue;
+    ++tries;
+    unsigned char byte = 0;
+    if (CopyOnce(static_cast<pid_t>(process.Id()), &byte, start, 1) == 1) return Error::None;
+    if (errno == EPERM || errno == EACCES) return Error::PermissionDenied;
+    if (errno == ESRCH) return Error::NotFound;
+  }
+  return Error::Unreadable;
 }
 
 }  // namespace os

@@ -82,3 +82,16 @@ FileReadResult ReadFileAt(const std::string& path, uint64_t position, void* dest
 }
 
 }  // namespace os
+
+namespace os {
+
+std::optional<uint64_t> RegularFileSize(const std::string& path) {
+  const std::optional<std::wstring> wide = Utf8ToWide(path);
+  if (!wide || wide->empty()) return std::nullopt;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return std::nullopt;
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+}  // namespace os

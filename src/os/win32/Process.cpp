@@ -136,3 +136,35 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
 }
 
 }  // namespace os
+
+namespace os {
+
+Error CheckRangeReadable(const ProcessHandle& process, uint64_t address, std::size_t size) {
+  if (!process.Valid()) return Error::NotFound;
+  if (size == 0) return Error::None;
+  if (size - 1 > UINT64_MAX - address) return Error::Unreadable;
+  HANDLE handle = reinterpret_cast<HANDLE>(process.Native());
+  const uint64_t last = address + (size - 1);
+  uint64_t need = address;
+  for (;;) {
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQueryEx(handle, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(need)), &region,
+                       sizeof region) == 0)
+      return GetLastError() == ERROR_ACCESS_DENIED ? Error::PermissionDenied : Error::Unreadable;
+    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    if (region.State != MEM_COMMIT || (region.Protect & readable) == 0 || (region.Protect & PAGE_GUARD) != 0)
+      return Error::Unreadable;
+    const uint64_t end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+    if (end == 0 || end - 1 >= last) return Error::None;
+    if (end <= need) return Error::Unreadable;
+    need = end;
+  }
+}
+
+// A handle opened with PROCESS_VM_READ is the permission to read: there is nothing to probe.
+Error ProbeMemory(const ProcessHandle& process) {
+  return process.Valid() ? Error::None : Error::NotFound;
+}
+
+}  // namespace os
