@@ -290,7 +290,8 @@ void CMainFrame::CreateStatusBar() {
   statusBar()->addWidget(readOutcome, 1);
   // What lies under the cursor, at the right, whatever else the bar shows.
   readout = new StatusField("readout", statusBar());
-  readout->SetWidthInCharacters(56);
+  readout->SetWidthFor(
+      QStringLiteral("4095, 4095 \u00B7 64 32 56 FF \u00B7 B 100 G 50 R 86 A 255 \u00B7 0x7FFD1234ABCD"));
   statusBar()->addPermanentWidget(readout, 0);
 }
 

@@ -8,7 +8,7 @@
 
 StatusField::StatusField(const char* name, QWidget* parent) : QLabel(parent) {
   setObjectName(QString::fromLatin1(name));
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setTextFormat(Qt::PlainText);
   setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
@@ -36,8 +36,16 @@ void StatusField::SetText(const QString& text, bool warning) {
   }
 }
 
-void StatusField::SetWidthInCharacters(int characters) {
-  setMinimumWidth(fontMetrics().averageCharWidth() * characters);
+void StatusField::SetWidthFor(const QString& sample) {
+  setMinimumWidth(fontMetrics().horizontalAdvance(sample) + 2 * margin() + 4);
+}
+
+QSize StatusField::sizeHint() const {
+  return {minimumWidth(), QLabel::sizeHint().height()};
+}
+
+QSize StatusField::minimumSizeHint() const {
+  return {minimumWidth(), QLabel::minimumSizeHint().height()};
 }
 
 void StatusField::resizeEvent(QResizeEvent* event) {

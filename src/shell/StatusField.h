@@ -15,8 +15,12 @@ class StatusField : public QLabel {
   const QString& FullText() const { return full_; }
   bool IsWarning() const { return warning_; }
 
-  // Wide enough for a text of this many average characters, not more than that.
-  void SetWidthInCharacters(int characters);
+  // Wide enough for the sample text, not more than that.
+  void SetWidthFor(const QString& sample);
+
+  // As wide as the minimum width, whatever the text: the text is cut to the width it is given.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   // Cuts the text to the new width.

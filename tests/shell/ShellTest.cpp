@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -981,6 +982,33 @@ class ShellTest : public QObject {
                                           "nothing to read: "),
              qPrintable(field->FullText()));
     QVERIFY(field->IsWarning());
+  }
+
+  // The readout field at the right shows what lies under the mouse in the active document, and
+  // nothing once another document is active.
+  void readoutFieldFollowsTheMouse() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("p.bin"));
+    QVERIFY(WriteBytes(path, QByteArray::fromHex("0a141e28") + QByteArray(60, '\0')));
+    CChildFrame* child = frame->OpenDocumentWindow();
+    ReadFileAsText(*frame, path, QStringLiteral("64"));
+    CSettingDialog* panel = frame->SettingPanel();
+    ClickTab(panel, "dataTabs", 1);
+    TypeInto(panel, "width", QStringLiteral("8"));  // 8 x 4 "B5G6R5" pixels: the 64 bytes held
+    TypeInto(panel, "height", QStringLiteral("4"));
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("processButton")), Qt::LeftButton);
+    QWidget* viewport = child->View()->viewport();
+    QMouseEvent move(QEvent::MouseMove, QPointF(0, 0), QPointF(viewport->mapToGlobal(QPoint(0, 0))),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    StatusField* readout = frame->ReadoutField();
+    QVERIFY(readout->isVisible());
+    QVERIFY2(readout->FullText().startsWith(QStringLiteral("0, 0 \u00B7 0A 14 \u00B7 B 10 G 32 R 2 \u00B7 ")),
+             qPrintable(readout->FullText()));
+    QVERIFY(readout->FullText().endsWith(QStringLiteral(" \u00B7 0x0")));
+    frame->OpenDocumentWindow();
+    QVERIFY(readout->FullText().isEmpty());
   }
 
   void exitClosesTheFrame() {

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# End-to-end test of the status bar: the real quorvel in its own Xvfb server opens the static
+# demo picture from its command line; with the mouse over image pixel (100, 50) the readout names
+# that position, its bytes and its address; when the demo is killed while "auto" is ticked, the
+# read outcome names the failure within two ticks and the picture stays. The status fields are
+# read from quorvel's standard error (QUORVEL_STATUS_TRACE).
+#
+# usage: ReadoutTest.sh QUORVEL QUORVEL_DEMO E2E_PIXELS WORK_DIR
+set -euo pipefail
+
+quorvel=$1 demo=$2 pixels=$3 work=$4
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIPPED: Xvfb is not installed (scripts/setup installs xvfb); the end-to-end test did not run."
+  exit 0
+fi
+for tool in xdotool import; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+. "$(dirname "$0")/E2eLib.sh"
+start_xvfb
+
+private_demo_name
+start_demo "$work/demo.txt" --static
+args=$(sed -n 's/^snap-args-picture: //p' "$work/demo.txt")
+arg() { sed -n "s/.*--$1 \([^ ]*\).*/\1/p" <<<"$args"; }
+BASE=$(arg base) OFFSET=$(arg offset) WIDTH=$(arg width) HEIGHT=$(arg height) FORMAT=$(arg 2d)
+[ -n "$BASE" ] && [ -n "$OFFSET" ] && [ -n "$FORMAT" ] || fail "cannot parse: $args"
+
+# --- the picture, opened from the command line, read once a second ------------------------------
+QUORVEL_STATUS_TRACE=1 ASAN_OPTIONS=$(x_client_asan_options) \
+  "$quorvel" --process "$NAME" --base "$BASE" --offset "$OFFSET" --2d "$FORMAT" --width "$WIDTH" \
+  --height "$HEIGHT" --auto >"$work/quorvel.log" 2>&1 &
+quorvel_pid=$!
+children+=("$quorvel_pid")
+wait_until 30 find_frame || fail "the Quorvel window did not appear"
+timeout 20 xdotool windowfocus --sync "$window" || fail "the frame did not take the keyboard focus"
+origin=""
+find_picture() { shot "$work/picture.ppm" && origin=$("$pixels" find-static "$work/picture.ppm" 2>"$work/find.log"); }
+wait_until 30 find_picture || fail "the view does not show the demo picture: $(cat "$work/find.log")"
+read -r px py <<<"$origin"
+note "the picture is on screen at $px,$py"
+grep -q "^status readOutcome: $NAME (pid $demo_pid) · 262,144 bytes at " "$work/quorvel.log" ||
+  fail "the read outcome does not name the demo and the bytes read"
+
+# --- the readout of image pixel (100, 50) -------------------------------------------------------
+address=$(printf '0x%X' $((0x$BASE + OFFSET + 50 * WIDTH * 4 + 100 * 4)))
+expected="status readout: 100, 50 · 64 32 56 FF · B 100 G 50 R 86 A 255 · $address"
+xdotool mousemove --sync $((px + 100)) $((py + 50))
+readout_shown() { grep -qxF "$expected" "$work/quorvel.log"; }
+wait_until 10 readout_shown || fail "the readout is not \"${expected#status readout: }\": $(grep 'status readout' "$work/quorvel.log" | tail -n1)"
+note "the readout names (100, 50), its bytes and $address"
+
+# --- the demo ends while "auto" is ticked -------------------------------------------------------
+kill "$demo_pid"
+wait "$demo_pid" 2>/dev/null || true
+killed=$SECONDS
+failure_shown() {
+  grep -q "^status readOutcome: no running process named \"$NAME\" was found.* · the picture is from the read of " \
+    "$work/quorvel.log"
+}
+wait_until 3 failure_shown || fail "the status bar does not name the failure within two ticks"
+note "the status bar names the failure after $((SECONDS - killed)) s"
+shot "$work/after.ppm"
+after=$("$pixels" find-static "$work/after.ppm" 2>"$work/find.log") || fail "the picture did not stay: $(cat "$work/find.log")"
+[ "$after" = "$origin" ] || fail "the picture moved from $origin to $after"
+note "the picture stays"
+
+kill "$quorvel_pid"
+echo "PASS"
