@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "gl/ClipboardDib.h"
@@ -31,6 +32,7 @@
 #include "model/Acquisition.h"
 #include "model/ExpressionSource.h"
 #include "model/ReadMessages.h"
+#include "model/Vocabulary.h"
 #include "render/GraphRendition.h"
 #include "render/ImageRendition.h"
 #include "view/DragMode.h"
@@ -216,22 +218,32 @@ void CDataView::Convert() {
 }
 
 QString CDataView::ReadoutAt(QPoint point) const {
-  const OffscreenImage* image = rendition_->DecodedImage();
-  if (!decoded_ || image == nullptr) return {};
-  // Image pixel (x, y) covers window pixels [x * z - h, (x + 1) * z - h), as the paint draws it.
-  const double z = zoom_;
-  const double h = std::max(0, HorizontalPosition());
-  const double v = std::max(0, VerticalPosition());
-  const double fx = std::floor((point.x() + h) / z);
-  const double fy = std::floor((point.y() + v) / z);
-  if (!(fx >= 0 && fy >= 0 && fx < decoded_->w && fy < decoded_->h)) return {};
-  const auto x = static_cast<int32_t>(fx);
-  const auto y = static_cast<int32_t>(fy);
-  RawElement raw;
-  uint64_t offset = 0;
-  if (!LocatePixel(*decoded_, bytes_.data(), bytes_.size(), x, y, raw, offset)) return {};
-  const uint8_t* shown = image->Buffer().Row(y) + 4 * static_cast<std::size_t>(x);
-  return Readout2D(x, y, decoded_->colorFormat, raw, shown[0], blockAddress_ + offset);
+  const PointInfo info = DescribeAt(point);
+  const RawElement raw{info.raw.data(), static_cast<int>(info.byteCount), info.bit};
+  const uint64_t address = blockAddress_ + info.byteOffset;
+  switch (info.what) {
+    case PointInfo::What::Nothing:
+      return {};
+    case PointInfo::What::Pixel: {
+      // The bytes held are those of the image shown only while it was decoded from them.
+      if (!decoded_ || info.byteCount == 0) return {};
+      uint8_t shown[4];
+      std::memcpy(shown, &info.shown, sizeof shown);
+      return Readout2D(info.x, info.y, decoded_->colorFormat, raw, shown[0], address);
+    }
+    case PointInfo::What::Sample: {
+      if (info.byteCount == 0) return {};
+      const auto* setting = static_cast<const DataSetting1D*>(data_.get());
+      const bool sameType = data_->Kind() == DataKind::OneD &&
+                            ElementTypeSize(setting->elementType) == static_cast<int>(info.byteCount);
+      return Readout1D(static_cast<uint64_t>(info.index), raw, sameType ? setting->elementType : -1,
+                       info.value, address);
+    }
+    case PointInfo::What::Byte:
+      if (info.byteCount == 0) return {};
+      return ReadoutText(info.byteOffset, info.raw[0], address);
+  }
+  return {};
 }
 
 void CDataView::UpdateReadout() {
@@ -299,6 +311,11 @@ void CDataView::paintEvent(QPaintEvent* event) {
     }
   }
 
+  // Whatever the picture does not reach (a view that has read nothing yet, the area beyond an
+  // image) shows the window colour, never what was on the screen there before.
+  const QRegion bare = QRegion(r) - QRegion(covered.toAlignedRect() & r);
+  for (const QRect& part : bare) painter.fillRect(part, palette().color(QPalette::Base));
+
   // The rubber band goes over freshly painted pixels only, so the next paint of the same place
   // removes it.
   if (dragging_ && dragMode_ == 1 && !covered.isEmpty()) {
@@ -329,17 +346,15 @@ void CDataView::DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   for (int64_t y = y0; y < y1; ++y) {
     for (int64_t x = x0; x < x1; ++x) {
-      RawElement raw;
-      uint64_t offset = 0;
-      if (!LocatePixel(*decoded_, bytes_.data(), bytes_.size(), static_cast<int32_t>(x),
-                       static_cast<int32_t>(y), raw, offset))
-        continue;
+      const PointInfo info = rendition_->Describe(bytes_, static_cast<double>(x), static_cast<double>(y));
+      if (info.what != PointInfo::What::Pixel || info.byteCount == 0) continue;
       // Black on light pixels, white on dark ones, by the shown colour's luminance.
       const QRgb shown = image.pixel(static_cast<int>(x), static_cast<int>(y));
       const int luma = (qRed(shown) * 299 + qGreen(shown) * 587 + qBlue(shown) * 114) / 1000;
       painter.setPen(luma >= 128 ? Qt::black : Qt::white);
       const QRectF cell(static_cast<double>(x) * z - static_cast<double>(h),
                         static_cast<double>(y) * z - static_cast<double>(v), z, z);
+      const RawElement raw{info.raw.data(), static_cast<int>(info.byteCount), info.bit};
       painter.drawText(cell, Qt::AlignCenter,
                        PixelNumberLines(decoded_->colorFormat, raw).join(QLatin1Char('\n')));
       ++pixelNumbersDrawn_;

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "model/ReadMessages.h"
-#include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
 #include "view/ReadReport.h"
 
@@ -107,27 +106,6 @@ bool Usable(int32_t format, const RawElement& raw) {
 
 }  // namespace
 
-bool LocatePixel(const Resolved2D& layout, const uint8_t* block, std::size_t byteCount, int32_t x, int32_t y,
-                 RawElement& raw, uint64_t& offset) {
-  if (layout.drawFault != SettingField::None || block == nullptr || layout.blockBytes != byteCount)
-    return false;
-  if (x < 0 || y < 0 || x >= layout.w || y >= layout.h) return false;
-  // Line y starts lineStep * y bytes from the first line: the block's start for a positive
-  // stride, its last line for a negative one.
-  const int64_t absStride = layout.lineStep < 0 ? -layout.lineStep : layout.lineStep;
-  const int64_t first = layout.lineStep > 0 ? 0 : absStride * (layout.h - 1);
-  const int64_t line = first + layout.lineStep * y;
-  const bool bits = layout.colorFormat == static_cast<int32_t>(ColorFormat::Bit1);
-  const int64_t at = line + (bits ? x / 8 : int64_t{x} * layout.pixelStep);
-  const int count = bits ? 1 : layout.bytesPerPixel;
-  if (at < 0 || static_cast<uint64_t>(at) + static_cast<uint64_t>(count) > byteCount) return false;
-  raw.bytes = block + at;
-  raw.count = count;
-  raw.bit = bits ? 7 - x % 8 : -1;
-  offset = static_cast<uint64_t>(at);
-  return true;
-}
-
 QString PixelValueText(int32_t colorFormat, const RawElement& raw) {
   if (!Usable(colorFormat, raw)) return {};
   Component parts[4];
@@ -167,8 +145,45 @@ QString Readout2D(int32_t x, int32_t y, int32_t colorFormat, const RawElement& r
   return text + kDot + StatusAddress(address);
 }
 
-QString Readout1D(uint32_t index, const RawElement& raw, double value, uint64_t address) {
-  return QStringLiteral("sample %1").arg(index) + kDot + HexBytes(raw) + kDot + Number(value) + kDot +
+QString Readout1D(uint64_t index, const RawElement& raw, int32_t elementType, double value,
+                  uint64_t address) {
+  QString number = Number(value);
+  if (raw.bytes != nullptr && raw.count == ElementTypeSize(elementType)) {
+    const uint8_t* b = raw.bytes;
+    switch (static_cast<ElementType>(elementType)) {
+      case ElementType::Char:
+        number = QString::number(Load<int8_t>(b));
+        break;
+      case ElementType::UnsignedChar:
+        number = QString::number(b[0]);
+        break;
+      case ElementType::Short:
+        number = QString::number(Load<int16_t>(b));
+        break;
+      case ElementType::UnsignedShort:
+        number = QString::number(Load<uint16_t>(b));
+        break;
+      case ElementType::Int:
+        number = QString::number(Load<int32_t>(b));
+        break;
+      case ElementType::UnsignedInt:
+        number = QString::number(Load<uint32_t>(b));
+        break;
+      case ElementType::LongLong:
+        number = QString::number(Load<int64_t>(b));
+        break;
+      case ElementType::UnsignedLongLong:
+        number = QString::number(Load<uint64_t>(b));
+        break;
+      case ElementType::Float:
+        number = Number(Load<float>(b));
+        break;
+      case ElementType::Double:
+        number = Number(Load<double>(b));
+        break;
+    }
+  }
+  return QStringLiteral("sample %1").arg(index) + kDot + HexBytes(raw) + kDot + number + kDot +
          StatusAddress(address);
 }
 

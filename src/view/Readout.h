@@ -15,14 +15,6 @@ struct RawElement {
   int bit = -1;  // format "1": the pixel's bit in bytes[0], 7 = most significant (the first pixel); else -1
 };
 
-struct Resolved2D;
-
-// Where pixel (x, y) of a 2D block of byteCount bytes lies: its bytes within the block (offset
-// from the block's start) and, for format "1", its bit. False outside the image, or when the
-// record does not decode these bytes.
-bool LocatePixel(const Resolved2D& layout, const uint8_t* block, std::size_t byteCount, int32_t x, int32_t y,
-                 RawElement& raw, uint64_t& offset);
-
 // The value of a pixel in its format's own terms: "B 100 G 50 R 86 A 255" for the colour formats,
 // the number for the scalar ones (floating point with enough digits to read back the same
 // value), "0" or "1" for format "1". Empty for a code outside the table or too few bytes.
@@ -37,8 +29,10 @@ int PixelNumberLineCount(int32_t colorFormat);
 // grey level ("grey 128") after the value.
 QString Readout2D(int32_t x, int32_t y, int32_t colorFormat, const RawElement& raw, int grey,
                   uint64_t address);
-// "sample 12 · 00 00 80 3F · 1 · 0x10000030"
-QString Readout1D(uint32_t index, const RawElement& raw, double value, uint64_t address);
+// "sample 12 · 00 00 80 3F · 1 · 0x10000030": the value in the element type's own terms (a
+// float with the digits that read back as the same float); value is used for a type code
+// outside the table.
+QString Readout1D(uint64_t index, const RawElement& raw, int32_t elementType, double value, uint64_t address);
 // "offset 12 · 0x1000000C · 0C 12 '\f'" : the byte in hexadecimal, decimal and as a character.
 QString ReadoutText(uint64_t offset, uint8_t byte, uint64_t address);
 

@@ -11,6 +11,7 @@
 
 #include "ViewTestSupport.h"
 #include "glyphs/HexGlyphs.h"
+#include "render/PlotGraph.h"
 #include "view/CDataView.h"
 #include "view/DragMode.h"
 
@@ -671,7 +672,9 @@ class DataViewTest : public QObject {
     const QImage screenShot = OnScreen(view);
     const QImage picture = Picture(view);
     const OffscreenImage& image = view.Canvas();
-    for (const QPoint p : {QPoint(0, 0), QPoint(61, 21), QPoint(std::min(image.Width(), client.width()) - 1, std::min(image.Height(), client.height()) - 1)}) {
+    for (const QPoint p : {QPoint(0, 0), QPoint(61, 21),
+                           QPoint(std::min(image.Width(), client.width()) - 1,
+                                  std::min(image.Height(), client.height()) - 1)}) {
       const uint8_t* px = image.Buffer().Row(p.y()) + 4 * p.x();
       QCOMPARE(screenShot.pixel(p) & 0xFFFFFFu, qRgb(px[2], px[1], px[0]) & 0xFFFFFFu);
       QCOMPARE(picture.pixel(p) & 0xFFFFFFu, qRgb(px[2], px[1], px[0]) & 0xFFFFFFu);
@@ -837,6 +840,96 @@ class DataViewTest : public QObject {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view.viewport(), &leave);
     QCOMPARE(readouts.last().at(0).toString(), QString());
+  }
+
+  // Real mouse moves over a graph: the readout names the sample under the mouse, its bytes, its
+  // value as the element type has it, and its address; the margins and past the plot have none.
+  void readout1DFollowsTheMouse() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(500, 300)));
+    std::vector<uint8_t> bytes(400, 0xEE);  // 100 floats from file position 400: i / 4
+    for (int i = 0; i < 100; ++i) {
+      const float f = static_cast<float>(i) / 4.0f;
+      bytes.resize(bytes.size() + 4);
+      std::memcpy(bytes.data() + bytes.size() - 4, &f, 4);
+    }
+    QVERIFY(file_.Write(bytes));
+    const SourceSettingPtr source = file_.Source();
+    std::const_pointer_cast<SourceSetting>(source)->addressOffset.Assign(u"400");
+    view.ReadAndShow(source, Setting1D(100, ElementType::Float));
+    QSignalSpy readouts(&view, &CDataView::readoutChanged);
+    // The plot runs from the left margin to the right one; sample i lies at its i / 100th.
+    const int left = kPlotMarginLeft, right = 500 - kPlotMarginRight;
+    const struct {
+      int x;
+      int sample;
+    } points[] = {{left, 0}, {left + (right - left) / 2, 50}, {right, 99}};
+    for (const auto& point : points) {
+      Hover(view, QPoint(point.x, 150));
+      const float f = static_cast<float>(point.sample) / 4.0f;
+      uint8_t raw[4];
+      std::memcpy(raw, &f, 4);
+      const QString hex = QStringLiteral("%1 %2 %3 %4")
+                              .arg(raw[0], 2, 16, QLatin1Char('0'))
+                              .arg(raw[1], 2, 16, QLatin1Char('0'))
+                              .arg(raw[2], 2, 16, QLatin1Char('0'))
+                              .arg(raw[3], 2, 16, QLatin1Char('0'))
+                              .toUpper();
+      const QString expected = QStringLiteral("sample %1 \u00B7 %2 \u00B7 %3 \u00B7 0x%4")
+                                   .arg(point.sample)
+                                   .arg(hex)
+                                   .arg(QString::number(static_cast<double>(f)))
+                                   .arg(QString::number(400 + 4 * point.sample, 16).toUpper());
+      QCOMPARE(readouts.last().at(0).toString(), expected);
+    }
+    Hover(view, QPoint(left - 5, 150));
+    QCOMPARE(readouts.last().at(0).toString(), QString());
+  }
+
+  // Real mouse moves over the hex grid: the byte's offset, address, and the byte in hexadecimal,
+  // decimal and as a character.
+  void readoutTextFollowsTheMouse() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(600, 400)));
+    std::vector<uint8_t> bytes(300);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+    QVERIFY(file_.Write(bytes));
+    const SourceSettingPtr source = file_.Source();
+    std::const_pointer_cast<SourceSetting>(source)->addressOffset.Assign(u"16");
+    view.ReadAndShow(source, SettingText(40));
+    QSignalSpy readouts(&view, &CDataView::readoutChanged);
+    // Cells of 30 x 30 pixels, 16 to a row: (5, 2) is byte 37, the file's byte 53 ('5').
+    Hover(view, QPoint(5 * 30 + 3, 2 * 30 + 29));
+    QCOMPARE(readouts.last().at(0).toString(), QStringLiteral("offset 37 \u00B7 0x35 \u00B7 35 53 '5'"));
+    Hover(view, QPoint(1, 1));
+    QCOMPARE(readouts.last().at(0).toString(),
+             QStringLiteral("offset 0 \u00B7 0x10 \u00B7 10 16 no character"));
+    Hover(view, QPoint(8 * 30 + 1, 2 * 30 + 1));  // byte 40: past the count
+    QCOMPARE(readouts.last().at(0).toString(), QString());
+  }
+
+  // A view that has read nothing paints its client area in the window colour, whatever was on
+  // the screen below it before (here a red parent).
+  void aNeverReadViewPaintsItsBackground() {
+    QWidget parent;
+    parent.setAutoFillBackground(true);
+    QPalette red = parent.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    parent.setPalette(red);
+    parent.resize(300, 200);
+    auto* view = new CDataView(&parent);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setGeometry(0, 0, 300, 200);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    view->viewport()->repaint();
+    const QImage shown = OnScreen(*view);
+    const QRgb base = view->palette().color(QPalette::Base).rgb();
+    int other = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        other += (shown.pixel(x, y) | 0xFF000000u) != (base | 0xFF000000u);
+    QCOMPARE(other, 0);
   }
 
   // Outside the image and for bytes that could not be drawn there is nothing to read out.
