@@ -56,9 +56,12 @@ bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vecto
   const int64_t imageH = image.Height();
   if (imageW <= 0 || imageH <= 0 || image.Bits() == nullptr) return false;
 
-  // Black clear of (0, 0)-(600, rows * 30), clipped to the image.
+  // Black clear of the strip the count asks for, (0, 0)-(600, rows * 30), clipped to the image:
+  // a count beyond the bytes held clears below their cells too, so no earlier picture stays there.
+  const uint64_t askedRows = (static_cast<uint64_t>(setting.cells) + kPerRow - 1) / kPerRow;
+  const auto clearRows = static_cast<int64_t>(std::min<uint64_t>(askedRows, static_cast<uint64_t>(imageH)));
   gl::Fill(image.Buffer(), static_cast<int32_t>(std::min(kClearWidth, imageW)),
-           static_cast<int32_t>(std::min(rows * kCell, imageH)), kBlack);
+           static_cast<int32_t>(std::min(clearRows * kCell, imageH)), kBlack);
 
   // Cells that start right of or below the image would be clipped away entirely: skip them.
   const int64_t visibleRows = std::min(rows, (imageH + kCell - 1) / kCell);

@@ -63,6 +63,12 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const R
     lo = bounds.lo;
     hi = bounds.hi;
   }
+  // An empty range (a constant series, or view min = view max) would map every value onto the
+  // row equal to it: show [lo - 1, hi + 1] instead, a constant then runs across the middle.
+  if (lo == hi) {
+    lo -= 1.0;
+    hi += 1.0;
+  }
 
   // Plot rectangle in 64 bits: a client rectangle near the int32 limits must not overflow.
   const double left = static_cast<double>(static_cast<int64_t>(client.left) + kPlotMarginLeft);

@@ -62,8 +62,9 @@ TEST_P(FootprintAtRoundingEdge, GuardedBufferKeepsItsGuards) {
   }
 }
 
-// The same through the graph: both range ends empty (0 and 0) give the identity vertical map,
-// so a sample's value is its row; a narrow client makes the segment vertical (y-major). The
+// The same through the graph: a range from the plot's bottom row to its top row gives the
+// identity vertical map, so a sample's value is its row; a narrow client makes the segment
+// vertical (y-major). The
 // image block is exactly w x h, so a row past it lies past the allocation: the sanitizer build
 // reports the write (the release build cannot see it).
 TEST_P(FootprintAtRoundingEdge, GraphStaysInsideAnImageLowerThanTheClient) {
@@ -75,8 +76,11 @@ TEST_P(FootprintAtRoundingEdge, GraphStaysInsideAnImageLowerThanTheClient) {
   s.elementType = 9;  // "double"
   s.count.Assign(u"2");
   s.viewAuto = false;
-  const std::vector<double> values = {10.0, std::nextafter(static_cast<double>(c.size - 1), 0.0)};
   const PixelRect client{0, 0, 80, 2 * c.size};
+  const std::string bottom = std::to_string(client.bottom - kPlotMarginBottom);
+  s.viewMin.Assign(std::u16string(bottom.begin(), bottom.end()));
+  s.viewMax.Assign(u"20");
+  const std::vector<double> values = {10.0, std::nextafter(static_cast<double>(c.size - 1), 0.0)};
   EXPECT_TRUE(PlotGraph(image, values, s, client, client));
 }
 

@@ -47,12 +47,13 @@ std::vector<uint8_t> Bytes(std::size_t n) {
 }
 
 // The grid drawn the plain way: every cell of the count, each clipped to the image.
+// The black strip covers the rows of the count asked for (asked; n when not given).
 std::vector<uint8_t> Reference(int32_t w, int32_t h, uint8_t seed, const GlyphSet& glyphs,
-                               const std::vector<uint8_t>& bytes, std::size_t n) {
+                               const std::vector<uint8_t>& bytes, std::size_t n, uint64_t asked = 0) {
   OffscreenImage image(w, h);
   rt::Paint(image, seed);
-  const std::size_t rows = (n + 15) / 16;
-  for (int y = 0; y < h && static_cast<std::size_t>(y) < rows * 30; ++y)
+  const uint64_t rows = ((asked != 0 ? asked : n) + 15) / 16;
+  for (int y = 0; y < h && static_cast<uint64_t>(y) < rows * 30; ++y)
     for (int x = 0; x < w && x < 600; ++x) *image.Buffer().Element(x, y) = kBlack;
   for (std::size_t i = 0; i < n; ++i) {
     const auto& g = glyphs[bytes[i]];
@@ -80,17 +81,19 @@ TEST(DrawHexText, GridLayoutForCounts) {
   struct Case {
     const char* count;
     std::size_t held;
-    std::size_t n;  // cells drawn
-  } cases[] = {{"20", 32, 20}, {"16", 32, 16}, {"17", 32, 17}, {"16*4", 64, 64},
-               {"100", 5, 5},  // more than held: limited to the byte list
-               {"-1", 40, 40}};  // as unsigned: every byte held
+    std::size_t n;   // cells drawn
+    uint64_t asked;  // cells the count asks for: the black strip covers their rows
+  } cases[] = {{"20", 32, 20, 20},         {"16", 32, 16, 16}, {"17", 32, 17, 17},
+               {"16*4", 64, 64, 64},       {"100", 5, 5, 100},  // more than held: cells of the byte list,
+                                                                // strip of the count
+               {"-1", 40, 40, 4294967295u}};  // as unsigned: every byte held, the strip to the image's foot
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
     const auto bytes = Bytes(c.held);
     OffscreenImage image(700, 200);
     rt::Paint(image, 3);
     ASSERT_TRUE(DrawHexText(image, glyphs, bytes, Count(c.count)));
-    EXPECT_TRUE(rt::Snapshot(image) == Reference(700, 200, 3, glyphs, bytes, c.n));
+    EXPECT_TRUE(rt::Snapshot(image) == Reference(700, 200, 3, glyphs, bytes, c.n, c.asked));
   }
 }
 
