@@ -160,8 +160,11 @@ TEST(SessionFile, RoundTripOfEveryCharacterAFieldHolds) {
   c.byteCount = u"";
   documents.push_back(c);
 
+  // A document as a new window starts: a process by an empty name, 1D "int" with an empty count.
+  documents.push_back(cli::OptionsFromSettings(ProcessSetting{}, DataSetting1D{}));
+
   const std::string text = cli::SessionText(documents);
-  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;  // a comment and one line each
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;  // a comment and one line each
   const std::vector<cli::SessionEntry> entries = cli::ParseSessionText(text);
   ASSERT_EQ(entries.size(), documents.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -174,6 +177,7 @@ TEST(SessionFile, RoundTripOfEveryCharacterAFieldHolds) {
   EXPECT_TRUE(entries[0].document.pixelStrideEnabled);
   EXPECT_FALSE(entries[1].document.viewAuto);
   EXPECT_EQ(entries[2].document.processId, 4294967295u);
+  EXPECT_EQ(cli::SessionLine(documents[3]), "--process '' --1d int --count ''");
 }
 
 TEST(SessionFile, RecordsToLineAndBack) {
