@@ -248,13 +248,16 @@ bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
   };
   // Text fields are fixed-size in the settings records; refuse rather than cut a longer text,
   // which would silently read something else than asked for. Text that is not UTF-8 would turn
-  // into replacement characters, a different name or path: refused as well.
+  // into replacement characters, a different name or path: refused as well, like a zero character
+  // (which no command line can hold, but a caller's argument list can).
   std::string fieldError;
   const auto field = [&](std::string_view n, std::size_t capacity = ExpressionText::kCapacity) {
     const std::string& value = g.Value(n);
     std::u16string text = Utf8ToUtf16(value);
     if (fieldError.empty() && !IsUtf8(value))
       fieldError = "the value of " + Dashed(n) + " is not UTF-8 text";
+    else if (fieldError.empty() && value.find('\0') != std::string::npos)
+      fieldError = "the value of " + Dashed(n) + " holds a zero character, which no field can hold";
     else if (fieldError.empty() && text.size() > capacity)
       fieldError = Dashed(n) + " is longer than " + std::to_string(capacity) + " characters";
     return text;

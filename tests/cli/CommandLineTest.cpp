@@ -180,6 +180,10 @@ TEST(SnapCommandLine, RejectsBadCommandLines) {
       {"--pid 1 --text --bytes " + longText, "--bytes is longer than 127 characters"},
       {"--process \xFF --text --bytes 4", "the value of --process is not UTF-8 text"},
       {"--file /tmp/\xC3 --text --bytes 4", "the value of --file is not UTF-8 text"},
+      {std::string("--pid 1 --text --bytes 4\0"
+                   "2",
+                   26),
+       "the value of --bytes holds a zero character"},
       {"--pid 1 --text --bytes 4 --auto", "--auto is an option of quorvel, the desktop program"},
       {"--pid 1 --text --bytes 4 --zoom 2", "--zoom is an option of quorvel"},
       {"--pid 1 --text --bytes 4 --new --pid 2 --text --bytes 4", "--new is an option of quorvel"},
