@@ -14,6 +14,8 @@
 #include "model/Expression.h"
 #include "model/Settings.h"
 
+using namespace model;
+
 namespace {
 
 int HexValue(char16_t c) {

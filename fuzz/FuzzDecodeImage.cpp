@@ -22,6 +22,9 @@
 #include "render/DecodeImage.h"
 #include "render/OffscreenImage.h"
 
+using namespace model;
+using namespace render;
+
 namespace {
 
 std::u16string Number(int64_t v) {

@@ -13,6 +13,8 @@
 #include "model/ExpressionSource.h"
 #include "model/Settings.h"
 
+using namespace model;
+
 namespace {
 
 bool SameResult(double a, double b) {

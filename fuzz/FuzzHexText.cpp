@@ -17,6 +17,9 @@
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
 
+using namespace model;
+using namespace render;
+
 namespace {
 
 GlyphSet MakeGlyphs(int kind) {

@@ -18,6 +18,9 @@
 #include "render/OffscreenImage.h"
 #include "render/PlotGraph.h"
 
+using namespace model;
+using namespace render;
+
 namespace {
 
 template <typename T>

@@ -14,6 +14,8 @@
 #include "cli/SessionFile.h"
 #include "model/TextField.h"
 
+using namespace model;
+
 namespace {
 
 const char* const kWords[] = {

@@ -15,6 +15,8 @@
 
 #include "model/Acquisition.h"
 
+using namespace model;
+
 namespace {
 
 constexpr std::size_t kBytes = std::size_t{64} << 20;

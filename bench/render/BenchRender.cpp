@@ -26,6 +26,9 @@
 #include "render/OffscreenImage.h"
 #include "render/PlotGraph.h"
 
+using namespace model;
+using namespace render;
+
 namespace {
 
 constexpr int kSide = 4096;

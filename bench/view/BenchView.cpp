@@ -36,6 +36,9 @@
 #include "model/Vocabulary.h"
 #include "view/CDataView.h"
 
+using namespace model;
+using namespace view;
+
 namespace {
 std::atomic<long> gAllocations{0};
 }  // namespace

@@ -230,13 +230,13 @@ std::string NameList(int32_t count, std::u16string_view (*name)(int32_t)) {
   std::string list;
   for (int32_t code = 0; code < count; ++code) {
     if (code > 0) list += ", ";
-    list += '"' + Utf16ToUtf8(name(code)) + '"';
+    list += '"' + model::Utf16ToUtf8(name(code)) + '"';
   }
   return list;
 }
 
 bool IsUtf8(std::string_view text) {
-  return Utf16ToUtf8(Utf8ToUtf16(text)) == text;
+  return model::Utf16ToUtf8(model::Utf8ToUtf16(text)) == text;
 }
 
 // The document of one group: source, address, interpretation and, in the desktop's contexts,
@@ -251,9 +251,9 @@ bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
   // into replacement characters, a different name or path: refused as well, like a zero character
   // (which no command line can hold, but a caller's argument list can).
   std::string fieldError;
-  const auto field = [&](std::string_view n, std::size_t capacity = ExpressionText::kCapacity) {
+  const auto field = [&](std::string_view n, std::size_t capacity = model::ExpressionText::kCapacity) {
     const std::string& value = g.Value(n);
-    std::u16string text = Utf8ToUtf16(value);
+    std::u16string text = model::Utf8ToUtf16(value);
     if (fieldError.empty() && !IsUtf8(value))
       fieldError = "the value of " + Dashed(n) + " is not UTF-8 text";
     else if (fieldError.empty() && value.find('\0') != std::string::npos)
@@ -277,7 +277,7 @@ bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
     o.processId = *id;
   } else {
     o.source = SourceKind::File;
-    o.filePath = field("file", PathText::kCapacity);
+    o.filePath = field("file", model::PathText::kCapacity);
   }
 
   // Address.
@@ -307,10 +307,10 @@ bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
 
   switch (o.interpretation) {
     case Interpretation::OneD:
-      o.elementType = ElementTypeFromName(Utf8ToUtf16(g.Value("1d")));
+      o.elementType = model::ElementTypeFromName(model::Utf8ToUtf16(g.Value("1d")));
       if (o.elementType < 0)
         return fail("unknown element type \"" + g.Value("1d") + "\"; use one of " +
-                    NameList(kElementTypeCount, ElementTypeName));
+                    NameList(model::kElementTypeCount, model::ElementTypeName));
       if (!g.Given("count")) return fail("--1d needs --count EXPR");
       o.count = field("count");
       o.viewAuto = !g.Given("view-min") && !g.Given("view-max");
@@ -318,10 +318,10 @@ bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
       o.viewMax = field("view-max");
       break;
     case Interpretation::TwoD:
-      o.colorFormat = ColorFormatFromName(Utf8ToUtf16(g.Value("2d")));
+      o.colorFormat = model::ColorFormatFromName(model::Utf8ToUtf16(g.Value("2d")));
       if (o.colorFormat < 0)
         return fail("unknown colour format \"" + g.Value("2d") + "\"; use one of " +
-                    NameList(kColorFormatCount, ColorFormatName));
+                    NameList(model::kColorFormatCount, model::ColorFormatName));
       if (!g.Given("width") || !g.Given("height")) return fail("--2d needs --width EXPR and --height EXPR");
       o.width = field("width");
       o.height = field("height");

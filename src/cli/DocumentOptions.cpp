@@ -7,14 +7,14 @@
 
 namespace cli {
 
-std::shared_ptr<SourceSetting> MakeSourceSetting(const DocumentOptions& o) {
-  std::shared_ptr<SourceSetting> source;
+std::shared_ptr<model::SourceSetting> MakeSourceSetting(const DocumentOptions& o) {
+  std::shared_ptr<model::SourceSetting> source;
   if (o.source == SourceKind::File) {
-    auto file = std::make_shared<FileSetting>();
+    auto file = std::make_shared<model::FileSetting>();
     file->path.Assign(o.filePath);
     source = file;
   } else {
-    auto process = std::make_shared<ProcessSetting>();
+    auto process = std::make_shared<model::ProcessSetting>();
     process->targetKind = o.source == SourceKind::ProcessId ? 1 : 0;
     process->processName.Assign(o.processName);
     process->processId = o.processId;
@@ -26,10 +26,10 @@ std::shared_ptr<SourceSetting> MakeSourceSetting(const DocumentOptions& o) {
   return source;
 }
 
-std::shared_ptr<IDataSetting> MakeDataSetting(const DocumentOptions& o) {
+std::shared_ptr<model::IDataSetting> MakeDataSetting(const DocumentOptions& o) {
   switch (o.interpretation) {
     case Interpretation::OneD: {
-      auto s = std::make_shared<DataSetting1D>();
+      auto s = std::make_shared<model::DataSetting1D>();
       s->elementType = o.elementType;
       s->count.Assign(o.count);
       s->viewAuto = o.viewAuto;
@@ -38,7 +38,7 @@ std::shared_ptr<IDataSetting> MakeDataSetting(const DocumentOptions& o) {
       return s;
     }
     case Interpretation::TwoD: {
-      auto s = std::make_shared<DataSetting2D>();
+      auto s = std::make_shared<model::DataSetting2D>();
       s->width.Assign(o.width);
       s->height.Assign(o.height);
       s->pixelStrideEnabled = o.pixelStrideEnabled;
@@ -52,7 +52,7 @@ std::shared_ptr<IDataSetting> MakeDataSetting(const DocumentOptions& o) {
       return s;
     }
     case Interpretation::Text: {
-      auto s = std::make_shared<DataSettingTEXT>();
+      auto s = std::make_shared<model::DataSettingTEXT>();
       s->byteCount.Assign(o.byteCount);
       return s;
     }
@@ -62,19 +62,19 @@ std::shared_ptr<IDataSetting> MakeDataSetting(const DocumentOptions& o) {
   return nullptr;
 }
 
-DocumentOptions OptionsFromSettings(const SourceSetting& source, const IDataSetting& data) {
+DocumentOptions OptionsFromSettings(const model::SourceSetting& source, const model::IDataSetting& data) {
   DocumentOptions o;
   switch (source.Kind()) {
-    case ::SourceKind::Process: {
-      const auto& process = static_cast<const ProcessSetting&>(source);
+    case ::model::SourceKind::Process: {
+      const auto& process = static_cast<const model::ProcessSetting&>(source);
       o.source = process.targetKind == 1 ? SourceKind::ProcessId : SourceKind::ProcessName;
       o.processName = process.processName.String();
       o.processId = process.processId;
       break;
     }
-    case ::SourceKind::File:
+    case ::model::SourceKind::File:
       o.source = SourceKind::File;
-      o.filePath = static_cast<const FileSetting&>(source).path.String();
+      o.filePath = static_cast<const model::FileSetting&>(source).path.String();
       break;
   }
   o.base = source.addressBase.String();
@@ -82,8 +82,8 @@ DocumentOptions OptionsFromSettings(const SourceSetting& source, const IDataSett
   o.multiplier = source.offsetMultiplier;
 
   switch (data.Kind()) {
-    case DataKind::OneD: {
-      const auto& d = static_cast<const DataSetting1D&>(data);
+    case model::DataKind::OneD: {
+      const auto& d = static_cast<const model::DataSetting1D&>(data);
       o.interpretation = Interpretation::OneD;
       o.elementType = d.elementType;
       o.count = d.count.String();
@@ -92,8 +92,8 @@ DocumentOptions OptionsFromSettings(const SourceSetting& source, const IDataSett
       o.viewMax = d.viewMax.String();
       break;
     }
-    case DataKind::TwoD: {
-      const auto& d = static_cast<const DataSetting2D&>(data);
+    case model::DataKind::TwoD: {
+      const auto& d = static_cast<const model::DataSetting2D&>(data);
       o.interpretation = Interpretation::TwoD;
       o.colorFormat = d.colorFormat;
       o.width = d.width.String();
@@ -107,9 +107,9 @@ DocumentOptions OptionsFromSettings(const SourceSetting& source, const IDataSett
       o.addressedLine = d.addressedLine;
       break;
     }
-    case DataKind::Text:
+    case model::DataKind::Text:
       o.interpretation = Interpretation::Text;
-      o.byteCount = static_cast<const DataSettingTEXT&>(data).byteCount.String();
+      o.byteCount = static_cast<const model::DataSettingTEXT&>(data).byteCount.String();
       break;
   }
   return o;
@@ -129,7 +129,7 @@ std::vector<std::string> DocumentArguments(const DocumentOptions& o) {
   std::vector<std::string> args;
   const auto add = [&args](const char* option, std::u16string_view text) {
     args.emplace_back(option);
-    args.push_back(Utf16ToUtf8(text));
+    args.push_back(model::Utf16ToUtf8(text));
   };
   const auto addIfSet = [&add](const char* option, std::u16string_view text) {
     if (!text.empty()) add(option, text);
@@ -154,7 +154,7 @@ std::vector<std::string> DocumentArguments(const DocumentOptions& o) {
 
   switch (o.interpretation) {
     case Interpretation::OneD:
-      add("--1d", ElementTypeName(o.elementType));
+      add("--1d", model::ElementTypeName(o.elementType));
       add("--count", o.count);
       // A bound given turns the automatic range off, so both are written, empty or not.
       if (!o.viewAuto) {
@@ -163,7 +163,7 @@ std::vector<std::string> DocumentArguments(const DocumentOptions& o) {
       }
       break;
     case Interpretation::TwoD:
-      add("--2d", ColorFormatName(o.colorFormat));
+      add("--2d", model::ColorFormatName(o.colorFormat));
       add("--width", o.width);
       add("--height", o.height);
       if (o.pixelStrideEnabled) add("--pixel-stride", o.pixelStride);

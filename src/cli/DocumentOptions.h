@@ -50,11 +50,11 @@ struct DocumentOptions {
 
 // The records the panel would build from the same texts. The data record is null without an
 // interpretation.
-std::shared_ptr<SourceSetting> MakeSourceSetting(const DocumentOptions& options);
-std::shared_ptr<IDataSetting> MakeDataSetting(const DocumentOptions& options);
+std::shared_ptr<model::SourceSetting> MakeSourceSetting(const DocumentOptions& options);
+std::shared_ptr<model::IDataSetting> MakeDataSetting(const DocumentOptions& options);
 
 // The options of a settings pair ("auto" off, zoom 1).
-DocumentOptions OptionsFromSettings(const SourceSetting& source, const IDataSetting& data);
+DocumentOptions OptionsFromSettings(const model::SourceSetting& source, const model::IDataSetting& data);
 
 // The command-line options that recreate the document, as UTF-8 arguments: source, address
 // fields that differ from their defaults, the interpretation with every field it uses, then

@@ -15,7 +15,7 @@ namespace cli {
 namespace {
 
 bool IsUtf8(std::string_view text) {
-  return Utf16ToUtf8(Utf8ToUtf16(text)) == text;
+  return model::Utf16ToUtf8(model::Utf8ToUtf16(text)) == text;
 }
 
 std::string Reason(const std::error_code& code) {

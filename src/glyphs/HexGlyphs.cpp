@@ -8,14 +8,16 @@
 
 #include <algorithm>
 
-GlyphSet MakeHexGlyphs(const QFont& font) {
+namespace glyphs {
+
+render::GlyphSet MakeHexGlyphs(const QFont& font) {
   const QFontMetrics metrics(font);
-  std::array<GlyphSet::Glyph, 256> glyphs;
+  std::array<render::GlyphSet::Glyph, 256> glyphs;
   for (int byte = 0; byte < 256; ++byte) {
     const QString text = QString::asprintf("%02X", byte);
     const int width = std::max(0, metrics.horizontalAdvance(text));
     const int height = std::max(0, metrics.height());
-    GlyphSet::Glyph& glyph = glyphs[static_cast<std::size_t>(byte)];
+    render::GlyphSet::Glyph& glyph = glyphs[static_cast<std::size_t>(byte)];
     if (width == 0 || height == 0) continue;
 
     QImage box(width, height, QImage::Format_ARGB32);
@@ -41,9 +43,11 @@ GlyphSet MakeHexGlyphs(const QFont& font) {
       }
     }
   }
-  return GlyphSet(std::move(glyphs));
+  return render::GlyphSet(std::move(glyphs));
 }
 
-GlyphSet MakeViewHexGlyphs() {
+render::GlyphSet MakeViewHexGlyphs() {
   return MakeHexGlyphs(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
+
+}  // namespace glyphs

@@ -5,10 +5,14 @@
 
 #include "render/HexText.h"
 
+namespace glyphs {
+
 // The 256 texts "00" ... "FF", each drawn black on an opaque white box of the text's size
 // (advance width x line height of the font), as top-down BGRA rows.
-GlyphSet MakeHexGlyphs(const QFont& font);
+render::GlyphSet MakeHexGlyphs(const QFont& font);
 
 // The glyph set the data view draws its grid with: MakeHexGlyphs of the desktop's fixed-pitch
 // font. Needs a QGuiApplication.
-GlyphSet MakeViewHexGlyphs();
+render::GlyphSet MakeViewHexGlyphs();
+
+}  // namespace glyphs

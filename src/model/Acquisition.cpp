@@ -13,6 +13,8 @@
 #include "os/File.h"
 #include "os/Process.h"
 
+namespace model {
+
 namespace {
 
 char FoldAscii(char c) {
@@ -286,3 +288,5 @@ ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& s
   outcome.processId = copy.processId;
   return outcome;
 }
+
+}  // namespace model

@@ -11,6 +11,8 @@
 #include "model/Settings.h"
 #include "os/Process.h"
 
+namespace model {
+
 // Why a read did or did not copy bytes.
 enum class ReadStatus {
   Ok,                // all bytes copied
@@ -76,3 +78,5 @@ ReadOutcome ReadAndClose(os::ProcessHandle handle, uint64_t address, std::vector
 // Past the end of the file the buffer keeps its bytes (ShortRead).
 ReadOutcome ReadFileBytes(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer,
                           int32_t size);
+
+}  // namespace model

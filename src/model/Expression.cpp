@@ -10,6 +10,8 @@
 #include "model/Settings.h"
 #include "model/Utf.h"
 
+namespace model {
+
 namespace {
 
 double LogicalAnd(double a, double b) {
@@ -165,3 +167,5 @@ std::optional<uint64_t> ReadAddress(const SourceSetting& source) {
   if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
   return base + static_cast<uint64_t>(static_cast<int64_t>(d));
 }
+
+}  // namespace model

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+namespace model {
+
 class SourceSetting;
 
 // Evaluates an expression text. Never throws: every error (syntax, unknown name, wrong argument
@@ -21,3 +23,5 @@ uint64_t ParseAddressBase(std::u16string_view text);
 // base + trunc64(Evaluate(addressOffset) * offsetMultiplier) modulo 2^64, or nothing when the
 // offset product is NaN, infinite or outside the signed 64-bit range (the read then reads nothing).
 std::optional<uint64_t> ReadAddress(const SourceSetting& source);
+
+}  // namespace model

@@ -13,6 +13,8 @@
 #include "model/Utf.h"
 #include "os/File.h"
 
+namespace model {
+
 struct ExpressionSourceScope::State {
   const SourceSetting* source = nullptr;
   const ProcessSetting* process = nullptr;  // the source when it is a process, else null
@@ -322,3 +324,5 @@ double Read(Peek peek, double address) {
 }
 
 }  // namespace expression_source
+
+}  // namespace model

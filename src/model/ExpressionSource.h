@@ -15,6 +15,8 @@
 
 #include "os/Process.h"
 
+namespace model {
+
 class SourceSetting;
 class ProcessSetting;
 
@@ -76,3 +78,5 @@ double Module(std::string_view name);
 double Read(Peek peek, double address);
 
 }  // namespace expression_source
+
+}  // namespace model

@@ -4,6 +4,8 @@
 
 #include "os/Memory.h"
 
+namespace model {
+
 namespace {
 constexpr uint64_t kAlwaysFits = uint64_t{64} << 20;
 }
@@ -16,3 +18,5 @@ uint64_t LargestBuffer() {
 bool BufferFitsMemory(uint64_t bytes) {
   return bytes <= kAlwaysFits || bytes <= LargestBuffer();
 }
+
+}  // namespace model

@@ -6,9 +6,13 @@
 
 #include <cstdint>
 
+namespace model {
+
 // True when a buffer of this many bytes may be allocated. Buffers up to 64 MiB always may; the
 // system is asked only about larger ones.
 bool BufferFitsMemory(uint64_t bytes);
 
 // The current limit in bytes, for messages (UINT64_MAX when the system does not say).
 uint64_t LargestBuffer();
+
+}  // namespace model

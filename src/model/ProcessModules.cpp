@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+namespace model {
+
 namespace {
 
 // Processes kept: enough for a few views on different programs at once.
@@ -164,3 +166,5 @@ ProcessModules::SymbolAddress ProcessModules::FindSymbol(std::string_view text) 
     if (const auto address = Lookup(module, text)) return {Found::Symbol, *address};
   return {Found::NoSymbol, 0};
 }
+
+}  // namespace model

@@ -14,6 +14,8 @@
 #include "os/ElfSymbols.h"
 #include "os/ProcessMaps.h"
 
+namespace model {
+
 class ProcessModules {
  public:
   // The modules of the process with this id as it is mapped now; nothing when its mappings
@@ -67,3 +69,5 @@ class ProcessModules {
   std::vector<os::MappedFile> mapped_;  // what the entry was made from
   std::vector<Module> modules_;         // the executable first, then in address order
 };
+
+}  // namespace model

@@ -4,6 +4,8 @@
 
 #include "os/ProcessList.h"
 
+namespace model {
+
 std::vector<std::string> ListProcessNames() {
   std::vector<os::ProcessEntry> entries = os::ListProcesses();
   std::vector<std::string> names;
@@ -11,3 +13,5 @@ std::vector<std::string> ListProcessNames() {
   for (os::ProcessEntry& entry : entries) names.push_back(std::move(entry.executableName));
   return names;
 }
+
+}  // namespace model

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace model {
+
 // One name per running process that the current user may inspect (file name of its executable,
 // bytes as on disk), in ascending process id order.
 std::vector<std::string> ListProcessNames();
+
+}  // namespace model

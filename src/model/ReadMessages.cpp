@@ -12,6 +12,8 @@
 #include "model/Utf.h"
 #include "model/Vocabulary.h"
 
+namespace model {
+
 namespace {
 
 constexpr int64_t kMaxReadSize = INT32_MAX;
@@ -265,3 +267,5 @@ std::string NotEnoughMemory(const std::string& what, uint64_t bytes) {
     message += ", more than the " + gib(limit) + " (half of the memory available) one buffer may take";
   return message;
 }
+
+}  // namespace model

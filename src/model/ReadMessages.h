@@ -9,6 +9,8 @@
 #include "model/Acquisition.h"
 #include "model/Settings.h"
 
+namespace model {
+
 // How a text names the fields and the program it speaks for.
 struct MessageNames {
   // The program that the capability would be given to ("quorvel", "quorvel-snap").
@@ -45,3 +47,5 @@ std::string DecodeFailureMessage(const DataSetting2D& setting, std::size_t byteC
 // "not enough memory for WHAT: it needs N bytes (...)", naming the limit of one buffer when the
 // request was above it (model/MemoryBudget.h).
 std::string NotEnoughMemory(const std::string& what, uint64_t bytes);
+
+}  // namespace model

@@ -5,6 +5,8 @@
 #include "model/Expression.h"
 #include "model/Vocabulary.h"
 
+namespace model {
+
 namespace {
 
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
@@ -179,3 +181,5 @@ Resolved2D Resolve(const DataSetting2D& s) {
   ResolveDraw(r, s);
   return r;
 }
+
+}  // namespace model

@@ -8,6 +8,8 @@
 
 #include "model/Settings.h"
 
+namespace model {
+
 // One expression field as evaluated.
 struct EvaluatedField {
   double value = 0.0;    // Evaluate(text): 0 for an invalid expression, NaN and infinities as they are
@@ -84,3 +86,5 @@ EvaluatedField EvaluateField(const ExpressionText& text);
 Resolved1D Resolve(const DataSetting1D& setting);
 ResolvedText Resolve(const DataSettingTEXT& setting);
 Resolved2D Resolve(const DataSetting2D& setting);
+
+}  // namespace model

@@ -2,6 +2,8 @@
 
 #include "model/ResolvedSettings.h"
 
+namespace model {
+
 // Every size rule stands in ResolvedSettings.cpp; the records only ask it.
 
 int32_t DataSetting1D::ReadSize() const {
@@ -19,3 +21,5 @@ int32_t DataSetting2D::ReadSize() const {
 int64_t DataSetting2D::ReadStartShift() const {
   return Resolve(*this).startShift;
 }
+
+}  // namespace model

@@ -9,6 +9,8 @@
 
 #include "model/TextField.h"
 
+namespace model {
+
 enum class SourceKind { Process, File };
 enum class DataKind { OneD, TwoD, Text };
 
@@ -105,3 +107,5 @@ struct SettingsPair {
   SourceSettingPtr source;
   DataSettingPtr data;
 };
+
+}  // namespace model

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace model {
+
 template <std::size_t N>
 class TextField {
  public:
@@ -43,3 +45,5 @@ class TextField {
 
 using ExpressionText = TextField<128>;  // expressions, base address, process name
 using PathText = TextField<1024>;       // file path
+
+}  // namespace model

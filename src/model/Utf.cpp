@@ -1,5 +1,7 @@
 #include "model/Utf.h"
 
+namespace model {
+
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
@@ -76,3 +78,5 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   }
   return out;
 }
+
+}  // namespace model

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace model {
+
 namespace {
 
 struct ElementTypeInfo {
@@ -82,3 +84,5 @@ int32_t Trunc32(double x) {
   if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x);
   return std::numeric_limits<int32_t>::min();
 }
+
+}  // namespace model

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+namespace model {
+
 enum class ElementType : int32_t {
   Char = 0, UnsignedChar, Short, UnsignedShort, Int, UnsignedInt, LongLong, UnsignedLongLong, Float, Double,
 };
@@ -34,3 +36,5 @@ bool IsScalarFormat(int32_t code);
 // trunc32: a double to a signed 32-bit integer by truncation toward zero; NaN and values
 // outside the signed 32-bit range give INT32_MIN (what the processor's conversion gives).
 int32_t Trunc32(double x);
+
+}  // namespace model

@@ -5,6 +5,8 @@
 
 #include "panel/PanelText.h"
 
+namespace panel {
+
 CAutoCombo::CAutoCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   // The box completes by its own rule; Qt's inline completer and the insertion of typed texts
@@ -80,3 +82,5 @@ void CAutoCombo::keyPressEvent(QKeyEvent* event) {
   KeyFilter(*event);
   QComboBox::keyPressEvent(event);
 }
+
+}  // namespace panel

@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 
+namespace panel {
+
 class CAutoCombo : public QComboBox {
   Q_OBJECT
 
@@ -37,3 +39,5 @@ class CAutoCombo : public QComboBox {
 
   bool completionEnabled_ = true;
 };
+
+}  // namespace panel

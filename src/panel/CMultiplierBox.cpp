@@ -5,6 +5,8 @@
 
 #include "panel/PanelText.h"
 
+namespace panel {
+
 CMultiplierBox::CMultiplierBox(QWidget* parent) : QAbstractSpinBox(parent) {
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
@@ -29,3 +31,5 @@ QValidator::State CMultiplierBox::validate(QString& input, int& /*pos*/) const {
 QAbstractSpinBox::StepEnabled CMultiplierBox::stepEnabled() const {
   return StepUpEnabled | StepDownEnabled;
 }
+
+}  // namespace panel

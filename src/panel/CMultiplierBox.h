@@ -5,6 +5,8 @@
 
 #include <QAbstractSpinBox>
 
+namespace panel {
+
 class CMultiplierBox : public QAbstractSpinBox {
   Q_OBJECT
 
@@ -27,3 +29,5 @@ class CMultiplierBox : public QAbstractSpinBox {
   // Both arrows stay usable: the value may be out of the stepping range after typing.
   StepEnabled stepEnabled() const override;
 };
+
+}  // namespace panel

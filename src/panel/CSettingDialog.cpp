@@ -22,6 +22,8 @@
 #include "panel/CSettingDialog_TEXT.h"
 #include "panel/PanelText.h"
 
+namespace panel {
+
 namespace {
 
 constexpr int kAutoReadPeriodMs = 1000;
@@ -209,14 +211,14 @@ void CSettingDialog::OnAutoToggled(bool ticked) {
   }
 }
 
-void CSettingDialog::LoadSettings(const SourceSettingPtr& source, const DataSettingPtr& data) {
-  if (source && source->Kind() == SourceKind::Process) {
-    processPage_->LoadSetting(static_cast<const ProcessSetting&>(*source));
+void CSettingDialog::LoadSettings(const model::SourceSettingPtr& source, const model::DataSettingPtr& data) {
+  if (source && source->Kind() == model::SourceKind::Process) {
+    processPage_->LoadSetting(static_cast<const model::ProcessSetting&>(*source));
     const QSignalBlocker block(sourceTabs_);
     sourceTabs_->setCurrentIndex(0);
     ShowSourcePage(0);
-  } else if (source && source->Kind() == SourceKind::File) {
-    filePage_->LoadSetting(static_cast<const FileSetting&>(*source));
+  } else if (source && source->Kind() == model::SourceKind::File) {
+    filePage_->LoadSetting(static_cast<const model::FileSetting&>(*source));
     const QSignalBlocker block(sourceTabs_);
     sourceTabs_->setCurrentIndex(1);
     ShowSourcePage(1);
@@ -231,16 +233,16 @@ void CSettingDialog::LoadSettings(const SourceSettingPtr& source, const DataSett
   int dataTab = -1;
   if (data) {
     switch (data->Kind()) {
-      case DataKind::OneD:
-        page1D_->LoadSetting(static_cast<const DataSetting1D&>(*data));
+      case model::DataKind::OneD:
+        page1D_->LoadSetting(static_cast<const model::DataSetting1D&>(*data));
         dataTab = 0;
         break;
-      case DataKind::TwoD:
-        page2D_->LoadSetting(static_cast<const DataSetting2D&>(*data));
+      case model::DataKind::TwoD:
+        page2D_->LoadSetting(static_cast<const model::DataSetting2D&>(*data));
         dataTab = 1;
         break;
-      case DataKind::Text:
-        pageTEXT_->LoadSetting(static_cast<const DataSettingTEXT&>(*data));
+      case model::DataKind::Text:
+        pageTEXT_->LoadSetting(static_cast<const model::DataSettingTEXT&>(*data));
         dataTab = 2;
         break;
     }
@@ -252,14 +254,14 @@ void CSettingDialog::LoadSettings(const SourceSettingPtr& source, const DataSett
   }
 }
 
-SettingsPair CSettingDialog::BuildSettings() const {
-  std::shared_ptr<SourceSetting> source;
+model::SettingsPair CSettingDialog::BuildSettings() const {
+  std::shared_ptr<model::SourceSetting> source;
   if (!processPage_->isHidden()) {
-    auto process = std::make_shared<ProcessSetting>();
+    auto process = std::make_shared<model::ProcessSetting>();
     processPage_->StoreSetting(*process);
     source = std::move(process);
   } else {
-    auto file = std::make_shared<FileSetting>();
+    auto file = std::make_shared<model::FileSetting>();
     filePage_->StoreSetting(*file);
     source = std::move(file);
   }
@@ -267,7 +269,7 @@ SettingsPair CSettingDialog::BuildSettings() const {
   panel::AssignText(source->addressOffset, addressOffset_->text());
   source->offsetMultiplier = panel::ParseLeadingInt32(multiplier_->text());
 
-  DataSettingPtr data;
+  model::DataSettingPtr data;
   if (!page1D_->isHidden()) {
     data = page1D_->MakeSetting();
   } else if (!page2D_->isHidden()) {
@@ -284,7 +286,7 @@ namespace {
 // is dropped. The handler is called through a copy, so that it may replace itself.
 void Request(const CSettingDialog& panel, const CSettingDialog::Handler& installed) {
   if (!installed) return;
-  SettingsPair pair;
+  model::SettingsPair pair;
   try {
     pair = panel.BuildSettings();
   } catch (const std::bad_alloc&) {
@@ -324,3 +326,5 @@ bool CSettingDialog::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+}  // namespace panel

@@ -11,24 +11,27 @@
 
 #include "model/Settings.h"
 
-class CMultiplierBox;
-class CSettingDialog_1D;
-class CSettingDialog_2D;
-class CSettingDialog_File;
-class CSettingDialog_Process;
-class CSettingDialog_TEXT;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
 class QTimer;
 
+namespace panel {
+
+class CMultiplierBox;
+class CSettingDialog_1D;
+class CSettingDialog_2D;
+class CSettingDialog_File;
+class CSettingDialog_Process;
+class CSettingDialog_TEXT;
+
 class CSettingDialog : public QWidget {
   Q_OBJECT
 
  public:
   // Receives a freshly built pair. An empty handler makes the request a no-op.
-  using Handler = std::function<void(SourceSettingPtr source, DataSettingPtr data)>;
+  using Handler = std::function<void(model::SourceSettingPtr source, model::DataSettingPtr data)>;
 
   explicit CSettingDialog(QWidget* parent = nullptr);
   // Removes the application-wide key watch; the pages go with their parent.
@@ -38,9 +41,9 @@ class CSettingDialog : public QWidget {
   void SetProcessHandler(Handler handler);
 
   // Shows a view's pair: loads the matching pages, selects and shows their tabs.
-  void LoadSettings(const SourceSettingPtr& source, const DataSettingPtr& data);
+  void LoadSettings(const model::SourceSettingPtr& source, const model::DataSettingPtr& data);
   // A fresh pair from the controls and the shown pages.
-  SettingsPair BuildSettings() const;
+  model::SettingsPair BuildSettings() const;
 
   void RequestRead();     // "&Read", F5, auto tick
   void RequestProcess();  // "process"
@@ -87,3 +90,5 @@ class CSettingDialog : public QWidget {
   const QEvent* lastKeyPress_ = nullptr;
   QPointer<QWidget> lastKeyReceiver_;
 };
+
+}  // namespace panel

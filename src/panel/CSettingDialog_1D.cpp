@@ -9,11 +9,13 @@
 #include "model/Vocabulary.h"
 #include "panel/PanelText.h"
 
+namespace panel {
+
 CSettingDialog_1D::CSettingDialog_1D(QWidget* parent) : QWidget(parent) {
   type_ = new QComboBox(this);
   type_->setObjectName(QStringLiteral("elementType"));
-  for (int32_t code = 0; code < kElementTypeCount; ++code)
-    type_->addItem(panel::ToQString(ElementTypeName(code)));
+  for (int32_t code = 0; code < model::kElementTypeCount; ++code)
+    type_->addItem(panel::ToQString(model::ElementTypeName(code)));
   type_->setCurrentIndex(0);
   count_ = new QLineEdit(this);
   count_->setObjectName(QStringLiteral("count"));
@@ -48,8 +50,8 @@ void CSettingDialog_1D::ApplyRangeEnabling() {
   viewMax_->setEnabled(manual);
 }
 
-void CSettingDialog_1D::LoadSetting(const DataSetting1D& setting) {
-  panel::SelectItemBeginningWith(type_, panel::ToQString(ElementTypeName(setting.elementType)));
+void CSettingDialog_1D::LoadSetting(const model::DataSetting1D& setting) {
+  panel::SelectItemBeginningWith(type_, panel::ToQString(model::ElementTypeName(setting.elementType)));
   count_->setText(panel::ToQString(setting.count));
   viewAuto_->setChecked(setting.viewAuto);
   ApplyRangeEnabling();
@@ -57,13 +59,15 @@ void CSettingDialog_1D::LoadSetting(const DataSetting1D& setting) {
   viewMax_->setText(panel::ToQString(setting.viewMax));
 }
 
-std::shared_ptr<DataSetting1D> CSettingDialog_1D::MakeSetting() const {
-  auto setting = std::make_shared<DataSetting1D>();
+std::shared_ptr<model::DataSetting1D> CSettingDialog_1D::MakeSetting() const {
+  auto setting = std::make_shared<model::DataSetting1D>();
   setting->elementType =
-      type_->currentIndex() < 0 ? 0 : ElementTypeFromName(panel::ToU16(type_->currentText()));
+      type_->currentIndex() < 0 ? 0 : model::ElementTypeFromName(panel::ToU16(type_->currentText()));
   panel::AssignText(setting->count, count_->text());
   setting->viewAuto = viewAuto_->isChecked();
   panel::AssignText(setting->viewMin, viewMin_->text());
   panel::AssignText(setting->viewMax, viewMax_->text());
   return setting;
 }
+
+}  // namespace panel

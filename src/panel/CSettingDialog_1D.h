@@ -11,6 +11,8 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
+namespace panel {
+
 class CSettingDialog_1D : public QWidget {
   Q_OBJECT
 
@@ -18,9 +20,9 @@ class CSettingDialog_1D : public QWidget {
   explicit CSettingDialog_1D(QWidget* parent = nullptr);
 
   // Record -> page: elementType, count, viewAuto, range enabling, viewMin, viewMax.
-  void LoadSetting(const DataSetting1D& setting);
+  void LoadSetting(const model::DataSetting1D& setting);
   // A new record from the page: elementType, count, viewAuto, viewMin, viewMax.
-  std::shared_ptr<DataSetting1D> MakeSetting() const;
+  std::shared_ptr<model::DataSetting1D> MakeSetting() const;
 
  private:
   void ApplyRangeEnabling();
@@ -31,3 +33,5 @@ class CSettingDialog_1D : public QWidget {
   QLineEdit* viewMin_;
   QLineEdit* viewMax_;
 };
+
+}  // namespace panel

@@ -13,6 +13,8 @@
 #include "model/Vocabulary.h"
 #include "panel/PanelText.h"
 
+namespace panel {
+
 namespace {
 
 QLineEdit* NewField(QWidget* parent, const char* name) {
@@ -36,8 +38,8 @@ CSettingDialog_2D::CSettingDialog_2D(QWidget* parent) : QWidget(parent) {
 
   format_ = new QComboBox(this);
   format_->setObjectName(QStringLiteral("colorFormat"));
-  for (int32_t code = 0; code < kColorFormatCount; ++code)
-    format_->addItem(panel::ToQString(ColorFormatName(code)));
+  for (int32_t code = 0; code < model::kColorFormatCount; ++code)
+    format_->addItem(panel::ToQString(model::ColorFormatName(code)));
   format_->setCurrentIndex(-1);  // nothing selected until the user or a load picks one
 
   pixelStrideEnabled_ = new QCheckBox(QStringLiteral("pixel stride:"), this);
@@ -88,13 +90,13 @@ CSettingDialog_2D::CSettingDialog_2D(QWidget* parent) : QWidget(parent) {
 
 int32_t CSettingDialog_2D::SelectedFormat() const {
   if (format_->currentIndex() < 0) return 0;
-  const int32_t code = ColorFormatFromName(panel::ToU16(format_->currentText()));
+  const int32_t code = model::ColorFormatFromName(panel::ToU16(format_->currentText()));
   return code < 0 ? 0 : code;
 }
 
 void CSettingDialog_2D::ApplyRangeEnabling() {
   const int32_t code = SelectedFormat();
-  const bool range = IsScalarFormat(code) && code != static_cast<int32_t>(ColorFormat::Bit1);
+  const bool range = model::IsScalarFormat(code) && code != static_cast<int32_t>(model::ColorFormat::Bit1);
   minimum_->setEnabled(range);
   maximum_->setEnabled(range);
 }
@@ -104,7 +106,7 @@ void CSettingDialog_2D::ApplyStrideEnabling() {
   lineStride_->setEnabled(lineStrideEnabled_->isChecked());
 }
 
-void CSettingDialog_2D::LoadSetting(const DataSetting2D& setting) {
+void CSettingDialog_2D::LoadSetting(const model::DataSetting2D& setting) {
   width_->setText(panel::ToQString(setting.width));
   height_->setText(panel::ToQString(setting.height));
   if (setting.addressedLine == 0) {
@@ -112,7 +114,7 @@ void CSettingDialog_2D::LoadSetting(const DataSetting2D& setting) {
   } else if (setting.addressedLine == 1) {
     lastLine_->setChecked(true);
   }
-  panel::SelectItemBeginningWith(format_, panel::ToQString(ColorFormatName(setting.colorFormat)));
+  panel::SelectItemBeginningWith(format_, panel::ToQString(model::ColorFormatName(setting.colorFormat)));
   pixelStrideEnabled_->setChecked(setting.pixelStrideEnabled);
   pixelStride_->setText(panel::ToQString(setting.pixelStride));
   lineStrideEnabled_->setChecked(setting.lineStrideEnabled);
@@ -123,8 +125,8 @@ void CSettingDialog_2D::LoadSetting(const DataSetting2D& setting) {
   ApplyRangeEnabling();
 }
 
-std::shared_ptr<DataSetting2D> CSettingDialog_2D::MakeSetting() const {
-  auto setting = std::make_shared<DataSetting2D>();
+std::shared_ptr<model::DataSetting2D> CSettingDialog_2D::MakeSetting() const {
+  auto setting = std::make_shared<model::DataSetting2D>();
   panel::AssignText(setting->width, width_->text());
   panel::AssignText(setting->height, height_->text());
   setting->addressedLine = firstLine_->isChecked() ? 0 : (lastLine_->isChecked() ? 1 : 0);
@@ -137,3 +139,5 @@ std::shared_ptr<DataSetting2D> CSettingDialog_2D::MakeSetting() const {
   panel::AssignText(setting->maximum, maximum_->text());
   return setting;
 }
+
+}  // namespace panel

@@ -12,6 +12,8 @@ class QComboBox;
 class QLineEdit;
 class QRadioButton;
 
+namespace panel {
+
 class CSettingDialog_2D : public QWidget {
   Q_OBJECT
 
@@ -21,9 +23,9 @@ class CSettingDialog_2D : public QWidget {
   // Record -> page: width, height, addressedLine, colorFormat, pixel stride flag with its
   // field's enabling, pixelStride, line stride flag with its enabling, lineStride, minimum,
   // maximum, and last the enabling of the range fields.
-  void LoadSetting(const DataSetting2D& setting);
+  void LoadSetting(const model::DataSetting2D& setting);
   // A new record with every field set from the page, in the same order.
-  std::shared_ptr<DataSetting2D> MakeSetting() const;
+  std::shared_ptr<model::DataSetting2D> MakeSetting() const;
 
  private:
   int32_t SelectedFormat() const;
@@ -42,3 +44,5 @@ class CSettingDialog_2D : public QWidget {
   QLineEdit* minimum_;
   QLineEdit* maximum_;
 };
+
+}  // namespace panel

@@ -12,6 +12,8 @@
 
 #include "panel/PanelText.h"
 
+namespace panel {
+
 namespace {
 
 // The first local file among the drop's URLs, or an empty text when it holds none.
@@ -52,11 +54,11 @@ CSettingDialog_File::CSettingDialog_File(QWidget* parent) : QWidget(parent) {
   box->addWidget(path_);
 }
 
-void CSettingDialog_File::LoadSetting(const FileSetting& setting) {
+void CSettingDialog_File::LoadSetting(const model::FileSetting& setting) {
   path_->setPlainText(panel::ToQString(setting.path));
 }
 
-void CSettingDialog_File::StoreSetting(FileSetting& setting) const {
+void CSettingDialog_File::StoreSetting(model::FileSetting& setting) const {
   panel::AssignText(setting.path, path_->toPlainText());
 }
 
@@ -82,3 +84,5 @@ void CSettingDialog_File::dropEvent(QDropEvent* event) {
   path_->setPlainText(path.left(kMaxPathUnits));
   event->acceptProposedAction();
 }
+
+}  // namespace panel

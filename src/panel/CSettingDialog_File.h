@@ -8,17 +8,19 @@
 
 class QPlainTextEdit;
 
+namespace panel {
+
 class CSettingDialog_File : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kMaxPathUnits = static_cast<int>(PathText::kCapacity);  // 1023
+  static constexpr int kMaxPathUnits = static_cast<int>(model::PathText::kCapacity);  // 1023
 
   explicit CSettingDialog_File(QWidget* parent = nullptr);
 
-  void LoadSetting(const FileSetting& setting);
+  void LoadSetting(const model::FileSetting& setting);
   // Page -> record: the path. The address fields are the panel's.
-  void StoreSetting(FileSetting& setting) const;
+  void StoreSetting(model::FileSetting& setting) const;
 
  protected:
   // Keeps Return and Enter out of the path field: a path is one line, shown wrapped.
@@ -33,3 +35,5 @@ class CSettingDialog_File : public QWidget {
  private:
   QPlainTextEdit* path_;
 };
+
+}  // namespace panel

@@ -13,6 +13,8 @@
 #include "panel/CAutoCombo.h"
 #include "panel/PanelText.h"
 
+namespace panel {
+
 CSettingDialog_Process::CSettingDialog_Process(QWidget* parent) : QWidget(parent) {
   byName_ = new QRadioButton(QStringLiteral("name:"), this);
   byName_->setObjectName(QStringLiteral("byName"));
@@ -47,7 +49,7 @@ CSettingDialog_Process::CSettingDialog_Process(QWidget* parent) : QWidget(parent
   UpdateProcessList();
 }
 
-void CSettingDialog_Process::LoadSetting(const ProcessSetting& setting) {
+void CSettingDialog_Process::LoadSetting(const model::ProcessSetting& setting) {
   if (setting.targetKind == 0) {
     byName_->setChecked(true);
   } else if (setting.targetKind == 1) {
@@ -57,7 +59,7 @@ void CSettingDialog_Process::LoadSetting(const ProcessSetting& setting) {
   processId_->setText(QString::number(setting.processId));
 }
 
-void CSettingDialog_Process::StoreSetting(ProcessSetting& setting) const {
+void CSettingDialog_Process::StoreSetting(model::ProcessSetting& setting) const {
   if (byName_->isChecked()) {
     setting.targetKind = 0;
   } else if (byPid_->isChecked()) {
@@ -74,7 +76,7 @@ void CSettingDialog_Process::UpdateProcessList() {
   // One entry per running instance, sorted without regard to case; equal names keep the
   // enumeration order and so stand together.
   QStringList names;
-  for (const std::string& name : ListProcessNames())
+  for (const std::string& name : model::ListProcessNames())
     names.append(QFile::decodeName(QByteArray::fromStdString(name)));
   std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
@@ -87,3 +89,5 @@ void CSettingDialog_Process::UpdateProcessList() {
 void CSettingDialog_Process::KeyFilter(const QKeyEvent& event) {
   nameBox_->KeyFilter(event);
 }
+
+}  // namespace panel

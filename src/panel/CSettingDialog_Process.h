@@ -6,11 +6,14 @@
 
 #include "model/Settings.h"
 
-class CAutoCombo;
 class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+namespace panel {
+
+class CAutoCombo;
 
 class CSettingDialog_Process : public QWidget {
   Q_OBJECT
@@ -19,9 +22,9 @@ class CSettingDialog_Process : public QWidget {
   explicit CSettingDialog_Process(QWidget* parent = nullptr);
 
   // Record -> page: the radio choice (for targetKind 0 and 1 only), the name and the id.
-  void LoadSetting(const ProcessSetting& setting);
+  void LoadSetting(const model::ProcessSetting& setting);
   // Page -> record: targetKind, processName, processId. The address fields are the panel's.
-  void StoreSetting(ProcessSetting& setting) const;
+  void StoreSetting(model::ProcessSetting& setting) const;
 
   // Rebuilds the name box's list from the running processes, keeping the typed text.
   void UpdateProcessList();
@@ -38,3 +41,5 @@ class CSettingDialog_Process : public QWidget {
   QPushButton* refresh_;
   QLineEdit* processId_;
 };
+
+}  // namespace panel

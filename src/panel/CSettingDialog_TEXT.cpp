@@ -6,6 +6,8 @@
 
 #include "panel/PanelText.h"
 
+namespace panel {
+
 CSettingDialog_TEXT::CSettingDialog_TEXT(QWidget* parent) : QWidget(parent) {
   byteCount_ = new QLineEdit(this);
   byteCount_->setObjectName(QStringLiteral("byteCount"));
@@ -17,12 +19,14 @@ CSettingDialog_TEXT::CSettingDialog_TEXT(QWidget* parent) : QWidget(parent) {
   grid->setRowStretch(1, 1);
 }
 
-void CSettingDialog_TEXT::LoadSetting(const DataSettingTEXT& setting) {
+void CSettingDialog_TEXT::LoadSetting(const model::DataSettingTEXT& setting) {
   byteCount_->setText(panel::ToQString(setting.byteCount));
 }
 
-std::shared_ptr<DataSettingTEXT> CSettingDialog_TEXT::MakeSetting() const {
-  auto setting = std::make_shared<DataSettingTEXT>();
+std::shared_ptr<model::DataSettingTEXT> CSettingDialog_TEXT::MakeSetting() const {
+  auto setting = std::make_shared<model::DataSettingTEXT>();
   panel::AssignText(setting->byteCount, byteCount_->text());
   return setting;
 }
+
+}  // namespace panel

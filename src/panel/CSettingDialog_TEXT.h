@@ -8,15 +8,19 @@
 
 class QLineEdit;
 
+namespace panel {
+
 class CSettingDialog_TEXT : public QWidget {
   Q_OBJECT
 
  public:
   explicit CSettingDialog_TEXT(QWidget* parent = nullptr);
 
-  void LoadSetting(const DataSettingTEXT& setting);
-  std::shared_ptr<DataSettingTEXT> MakeSetting() const;
+  void LoadSetting(const model::DataSettingTEXT& setting);
+  std::shared_ptr<model::DataSettingTEXT> MakeSetting() const;
 
  private:
   QLineEdit* byteCount_;
 };
+
+}  // namespace panel

@@ -19,7 +19,7 @@ inline std::u16string_view ToU16(const QString& text) {
 
 // Copies a control's text into a record field; the field keeps at most its capacity in units.
 template <std::size_t N>
-void AssignText(TextField<N>& field, const QString& text) {
+void AssignText(model::TextField<N>& field, const QString& text) {
   field.Assign(ToU16(text));
 }
 
@@ -28,7 +28,7 @@ inline QString ToQString(std::u16string_view text) {
 }
 
 template <std::size_t N>
-QString ToQString(const TextField<N>& field) {
+QString ToQString(const model::TextField<N>& field) {
   return ToQString(field.View());
 }
 

@@ -11,6 +11,8 @@
 #include "model/Vocabulary.h"
 #include "render/PlotGraph.h"
 
+namespace render {
+
 namespace {
 
 using Converter = void (*)(std::vector<double>& values, const uint8_t* bytes, std::size_t count);
@@ -33,7 +35,7 @@ T LoadLittleEndian(const uint8_t* p) {
 template <typename T>
 void ConvertElements(std::vector<double>& values, const uint8_t* bytes, std::size_t count) {
   const std::size_t n = bytes ? count / sizeof(T) : 0;
-  if (n > values.capacity() && !BufferFitsMemory(uint64_t{n} * sizeof(double))) return;
+  if (n > values.capacity() && !model::BufferFitsMemory(uint64_t{n} * sizeof(double))) return;
   try {
     values.resize(n);
   } catch (const std::bad_alloc&) {
@@ -46,7 +48,7 @@ void ConvertElements(std::vector<double>& values, const uint8_t* bytes, std::siz
 }
 
 // The converter table, keyed by element type code; one entry per type of the vocabulary.
-constexpr std::array<Converter, kElementTypeCount> kConverters = {
+constexpr std::array<Converter, model::kElementTypeCount> kConverters = {
     &ConvertElements<int8_t>,   &ConvertElements<uint8_t>,  &ConvertElements<int16_t>, &ConvertElements<uint16_t>,
     &ConvertElements<int32_t>,  &ConvertElements<uint32_t>, &ConvertElements<int64_t>, &ConvertElements<uint64_t>,
     &ConvertElements<float>,    &ConvertElements<double>,
@@ -54,9 +56,11 @@ constexpr std::array<Converter, kElementTypeCount> kConverters = {
 
 }  // namespace
 
-void ConvertValues(std::vector<double>& values, const DataSetting1D& setting, const uint8_t* bytes,
+void ConvertValues(std::vector<double>& values, const model::DataSetting1D& setting, const uint8_t* bytes,
                    std::size_t count) {
   const int32_t code = setting.elementType;
-  if (code < 0 || code >= kElementTypeCount) return;  // no converter: values stay as they are
+  if (code < 0 || code >= model::kElementTypeCount) return;  // no converter: values stay as they are
   kConverters[static_cast<std::size_t>(code)](values, bytes, count);
 }
+
+}  // namespace render

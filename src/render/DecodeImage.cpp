@@ -12,6 +12,8 @@
 #include "model/Vocabulary.h"
 #include "render/OffscreenImage.h"
 
+namespace render {
+
 namespace {
 
 template <typename T>
@@ -33,12 +35,13 @@ void ConvertColour(gl::Buffer2D<gl::Pixel4>& dst, int32_t w, int32_t h, int32_t 
 
 }  // namespace
 
-bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count, const DataSetting2D& setting) {
-  return DecodeImage(image, bytes, count, Resolve(setting));
+bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count,
+                 const model::DataSetting2D& setting) {
+  return DecodeImage(image, bytes, count, model::Resolve(setting));
 }
 
-bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count, const Resolved2D& r) {
-  if (r.drawFault != SettingField::None) return false;
+bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count, const model::Resolved2D& r) {
+  if (r.drawFault != model::SettingField::None) return false;
   if (bytes == nullptr || r.blockBytes != count) return false;
   const int32_t w = r.w;
   const int32_t h = r.h;
@@ -55,28 +58,44 @@ bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count,
 
   auto& dst = image.Buffer();
   const auto pitch = static_cast<int32_t>(r.lineStep);
-  const auto kind = static_cast<ColorFormat>(r.colorFormat);
+  const auto kind = static_cast<model::ColorFormat>(r.colorFormat);
   switch (kind) {
-    case ColorFormat::B5G6R5: ConvertColour<ColorB5G6R5>(dst, w, h, pitch, first, pixelStride); break;
-    case ColorFormat::B8G8R8: ConvertColour<gl::Pixel3>(dst, w, h, pitch, first, pixelStride); break;
-    case ColorFormat::B8G8R8A8: ConvertColour<gl::Pixel4>(dst, w, h, pitch, first, pixelStride); break;
-    case ColorFormat::Bit1:
+    case model::ColorFormat::B5G6R5: ConvertColour<ColorB5G6R5>(dst, w, h, pitch, first, pixelStride); break;
+    case model::ColorFormat::B8G8R8: ConvertColour<gl::Pixel3>(dst, w, h, pitch, first, pixelStride); break;
+    case model::ColorFormat::B8G8R8A8: ConvertColour<gl::Pixel4>(dst, w, h, pitch, first, pixelStride); break;
+    case model::ColorFormat::Bit1:
       gl::ConvertToColor4(dst, gl::Buffer2D<bool>(w, h, pitch, static_cast<const void*>(first)));
       break;
     default: {
       const gl::ValueRange range(r.minimum, r.maximum);
       switch (kind) {
-        case ColorFormat::F32: ConvertScalar<float>(dst, w, h, pitch, first, pixelStride, range); break;
-        case ColorFormat::F64: ConvertScalar<double>(dst, w, h, pitch, first, pixelStride, range); break;
-        case ColorFormat::U8: ConvertScalar<unsigned char>(dst, w, h, pitch, first, pixelStride, range); break;
-        case ColorFormat::U16: ConvertScalar<unsigned short>(dst, w, h, pitch, first, pixelStride, range); break;
-        case ColorFormat::U32: ConvertScalar<unsigned int>(dst, w, h, pitch, first, pixelStride, range); break;
-        case ColorFormat::S8: ConvertScalar<signed char>(dst, w, h, pitch, first, pixelStride, range); break;
-        case ColorFormat::S16: ConvertScalar<short>(dst, w, h, pitch, first, pixelStride, range); break;
-        case ColorFormat::S32: ConvertScalar<int>(dst, w, h, pitch, first, pixelStride, range); break;
+        case model::ColorFormat::F32:
+          ConvertScalar<float>(dst, w, h, pitch, first, pixelStride, range);
+          break;
+        case model::ColorFormat::F64:
+          ConvertScalar<double>(dst, w, h, pitch, first, pixelStride, range);
+          break;
+        case model::ColorFormat::U8:
+          ConvertScalar<unsigned char>(dst, w, h, pitch, first, pixelStride, range);
+          break;
+        case model::ColorFormat::U16:
+          ConvertScalar<unsigned short>(dst, w, h, pitch, first, pixelStride, range);
+          break;
+        case model::ColorFormat::U32:
+          ConvertScalar<unsigned int>(dst, w, h, pitch, first, pixelStride, range);
+          break;
+        case model::ColorFormat::S8:
+          ConvertScalar<signed char>(dst, w, h, pitch, first, pixelStride, range);
+          break;
+        case model::ColorFormat::S16:
+          ConvertScalar<short>(dst, w, h, pitch, first, pixelStride, range);
+          break;
+        case model::ColorFormat::S32: ConvertScalar<int>(dst, w, h, pitch, first, pixelStride, range); break;
         default: break;
       }
     }
   }
   return true;
 }
+
+}  // namespace render

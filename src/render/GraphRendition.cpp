@@ -5,11 +5,13 @@
 
 #include "model/Vocabulary.h"
 
-PrepareResult GraphRendition::Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) {
+namespace render {
+
+PrepareResult GraphRendition::Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting& setting) {
   if (bytes.empty()) return {};
-  const auto& s = static_cast<const DataSetting1D&>(setting);
-  const int32_t size = ElementTypeSize(s.elementType);
-  if (size <= 0) return {PrepareResult::Status::Unusable, SettingField::ElementType};
+  const auto& s = static_cast<const model::DataSetting1D&>(setting);
+  const int32_t size = model::ElementTypeSize(s.elementType);
+  if (size <= 0) return {PrepareResult::Status::Unusable, model::SettingField::ElementType};
   ConvertValues(values_, s, bytes.data(), bytes.size());
   if (values_.size() != bytes.size() / static_cast<std::size_t>(size))
     return {PrepareResult::Status::OutOfMemory};
@@ -18,10 +20,10 @@ PrepareResult GraphRendition::Prepare(const std::vector<uint8_t>& bytes, const I
   return {PrepareResult::Status::Ready};
 }
 
-bool GraphRendition::Draw(OffscreenImage& canvas, const IDataSetting& setting, const std::vector<uint8_t>&,
-                          const PixelRect& client, const PixelRect& repaint) {
+bool GraphRendition::Draw(OffscreenImage& canvas, const model::IDataSetting& setting,
+                          const std::vector<uint8_t>&, const PixelRect& client, const PixelRect& repaint) {
   if (values_.empty()) return false;  // nothing to evaluate either
-  const Resolved1D r = Resolve(static_cast<const DataSetting1D&>(setting));
+  const model::Resolved1D r = model::Resolve(static_cast<const model::DataSetting1D&>(setting));
   if (!PlotGraph(canvas, values_, r, client, repaint)) return false;
   drawn_ = true;
   client_ = client;
@@ -51,3 +53,5 @@ PointInfo GraphRendition::Describe(const std::vector<uint8_t>& bytes, double x, 
   }
   return info;
 }
+
+}  // namespace render

@@ -6,14 +6,16 @@
 
 #include "render/Rendition.h"
 
+namespace render {
+
 class GraphRendition final : public IRendition {
  public:
-  DataKind Kind() const override { return DataKind::OneD; }
+  model::DataKind Kind() const override { return model::DataKind::OneD; }
   // Converts the bytes under the record's element type; an unknown type keeps the values.
-  PrepareResult Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) override;
+  PrepareResult Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting& setting) override;
   // Frame, zero line and polyline of the values under the current record's count and range,
   // evaluated for this paint.
-  bool Draw(OffscreenImage& canvas, const IDataSetting& setting, const std::vector<uint8_t>& bytes,
+  bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting, const std::vector<uint8_t>& bytes,
             const PixelRect& client, const PixelRect& repaint) override;
   bool CanZoom() const override { return false; }
   // The sample nearest to column x of the plot as the last Draw laid it out (anywhere between
@@ -33,3 +35,5 @@ class GraphRendition final : public IRendition {
   uint32_t n_ = 0;           // N of that paint
   std::size_t samples_ = 0;  // samples drawn: min(N, values)
 };
+
+}  // namespace render

@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-PrepareResult HexRendition::Prepare(const std::vector<uint8_t>& bytes, const IDataSetting&) {
+namespace render {
+
+PrepareResult HexRendition::Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting&) {
   if (bytes.empty()) return {};
   return {PrepareResult::Status::Ready};
 }
 
-bool HexRendition::Draw(OffscreenImage& canvas, const IDataSetting& setting,
+bool HexRendition::Draw(OffscreenImage& canvas, const model::IDataSetting& setting,
                         const std::vector<uint8_t>& bytes, const PixelRect&, const PixelRect&) {
   if (glyphs_ == nullptr || bytes.empty()) return false;  // nothing to evaluate either
-  const ResolvedText r = Resolve(static_cast<const DataSettingTEXT&>(setting));
+  const model::ResolvedText r = model::Resolve(static_cast<const model::DataSettingTEXT&>(setting));
   if (!DrawHexText(canvas, *glyphs_, bytes, r)) return false;
   cells_ = std::min<uint64_t>(r.cells, bytes.size());
   return true;
@@ -37,3 +39,5 @@ PointInfo HexRendition::Describe(const std::vector<uint8_t>& bytes, double x, do
   info.value = bytes[i];
   return info;
 }
+
+}  // namespace render

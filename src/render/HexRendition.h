@@ -7,15 +7,17 @@
 #include "render/HexText.h"
 #include "render/Rendition.h"
 
+namespace render {
+
 class HexRendition final : public IRendition {
  public:
   explicit HexRendition(const GlyphSet* glyphs) : glyphs_(glyphs) {}
 
-  DataKind Kind() const override { return DataKind::Text; }
+  model::DataKind Kind() const override { return model::DataKind::Text; }
   // Nothing to convert: the grid works on the byte list at paint time.
-  PrepareResult Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) override;
+  PrepareResult Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting& setting) override;
   // The grid of the current record's byte count, evaluated for this paint.
-  bool Draw(OffscreenImage& canvas, const IDataSetting& setting, const std::vector<uint8_t>& bytes,
+  bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting, const std::vector<uint8_t>& bytes,
             const PixelRect& client, const PixelRect& repaint) override;
   bool CanZoom() const override { return false; }
   // The cell under (x, y) as the last Draw laid the grid out.
@@ -25,3 +27,5 @@ class HexRendition final : public IRendition {
   const GlyphSet* glyphs_;
   uint64_t cells_ = 0;  // cells the last Draw showed
 };
+
+}  // namespace render

@@ -9,6 +9,8 @@
 #include "model/ResolvedSettings.h"
 #include "render/OffscreenImage.h"
 
+namespace render {
+
 namespace {
 
 constexpr int64_t kCell = kHexCell;
@@ -41,13 +43,13 @@ std::array<char, 3> HexCellText(uint8_t byte) {
 }
 
 bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
-                 const DataSettingTEXT& setting) {
+                 const model::DataSettingTEXT& setting) {
   if (bytes.empty()) return false;  // nothing to evaluate either
-  return DrawHexText(image, glyphs, bytes, Resolve(setting));
+  return DrawHexText(image, glyphs, bytes, model::Resolve(setting));
 }
 
 bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
-                 const ResolvedText& setting) {
+                 const model::ResolvedText& setting) {
   if (bytes.empty()) return false;
   const uint64_t n = std::min<uint64_t>(setting.cells, bytes.size());
   if (n == 0) return false;
@@ -75,3 +77,5 @@ bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vecto
   }
   return true;
 }
+
+}  // namespace render

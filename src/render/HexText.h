@@ -7,9 +7,14 @@
 #include <utility>
 #include <vector>
 
+namespace model {
 class DataSettingTEXT;
-class OffscreenImage;
 struct ResolvedText;
+}  // namespace model
+
+namespace render {
+
+class OffscreenImage;
 
 // Layout of the grid: 16 cells to a row, each 30 x 30 pixels, on a black strip 600 pixels wide.
 inline constexpr int32_t kHexCell = 30;
@@ -45,7 +50,9 @@ std::array<char, 3> HexCellText(uint8_t byte);
 // Cells starting right of or below the image are skipped (they would be clipped away whole).
 // Returns false (nothing drawn) for an empty byte list, n = 0 or an empty image.
 bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
-                 const DataSettingTEXT& setting);
+                 const model::DataSettingTEXT& setting);
 // The same grid under a record resolved by the caller (byte count evaluated for this paint).
 bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
-                 const ResolvedText& setting);
+                 const model::ResolvedText& setting);
+
+}  // namespace render

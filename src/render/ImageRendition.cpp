@@ -7,6 +7,8 @@
 #include "model/Vocabulary.h"
 #include "render/DecodeImage.h"
 
+namespace render {
+
 namespace {
 
 uint64_t LoadLittleEndian(const uint8_t* p, uint32_t count) {
@@ -17,30 +19,30 @@ uint64_t LoadLittleEndian(const uint8_t* p, uint32_t count) {
 
 // The number a scalar element holds.
 double ScalarValue(int32_t format, const uint8_t* p) {
-  switch (static_cast<ColorFormat>(format)) {
-    case ColorFormat::F32: {
+  switch (static_cast<model::ColorFormat>(format)) {
+    case model::ColorFormat::F32: {
       const auto bits = static_cast<uint32_t>(LoadLittleEndian(p, 4));
       float f = 0;
       std::memcpy(&f, &bits, 4);
       return f;
     }
-    case ColorFormat::F64: {
+    case model::ColorFormat::F64: {
       const uint64_t bits = LoadLittleEndian(p, 8);
       double d = 0;
       std::memcpy(&d, &bits, 8);
       return d;
     }
-    case ColorFormat::U8:
+    case model::ColorFormat::U8:
       return p[0];
-    case ColorFormat::U16:
+    case model::ColorFormat::U16:
       return static_cast<double>(LoadLittleEndian(p, 2));
-    case ColorFormat::U32:
+    case model::ColorFormat::U32:
       return static_cast<double>(LoadLittleEndian(p, 4));
-    case ColorFormat::S8:
+    case model::ColorFormat::S8:
       return static_cast<int8_t>(p[0]);
-    case ColorFormat::S16:
+    case model::ColorFormat::S16:
       return static_cast<int16_t>(LoadLittleEndian(p, 2));
-    case ColorFormat::S32:
+    case model::ColorFormat::S32:
       return static_cast<int32_t>(LoadLittleEndian(p, 4));
     default:
       return 0.0;
@@ -53,19 +55,19 @@ ImageRendition::ImageRendition() : image_(std::make_unique<OffscreenImage>(0, 0)
 
 ImageRendition::~ImageRendition() = default;
 
-PrepareResult ImageRendition::Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) {
+PrepareResult ImageRendition::Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting& setting) {
   if (bytes.empty()) return {};
-  const Resolved2D r = Resolve(static_cast<const DataSetting2D&>(setting));
-  if (r.drawFault != SettingField::None) return {PrepareResult::Status::Unusable, r.drawFault};
-  if (r.blockBytes != bytes.size()) return {PrepareResult::Status::Unusable, SettingField::None};
+  const model::Resolved2D r = model::Resolve(static_cast<const model::DataSetting2D&>(setting));
+  if (r.drawFault != model::SettingField::None) return {PrepareResult::Status::Unusable, r.drawFault};
+  if (r.blockBytes != bytes.size()) return {PrepareResult::Status::Unusable, model::SettingField::None};
   if (!DecodeImage(*image_, bytes.data(), bytes.size(), r)) return {PrepareResult::Status::OutOfMemory};
   decoded_ = true;
   last_ = r;
   return {PrepareResult::Status::Ready};
 }
 
-bool ImageRendition::Draw(OffscreenImage&, const IDataSetting&, const std::vector<uint8_t>&, const PixelRect&,
-                          const PixelRect&) {
+bool ImageRendition::Draw(OffscreenImage&, const model::IDataSetting&, const std::vector<uint8_t>&,
+                          const PixelRect&, const PixelRect&) {
   return false;
 }
 
@@ -86,7 +88,7 @@ PointInfo ImageRendition::Describe(const std::vector<uint8_t>& bytes, double x, 
 
   // Line py starts lineStep * py bytes from the first line, which is the block's last line for
   // a negative stride.
-  const bool bit1 = last_.colorFormat == static_cast<int32_t>(ColorFormat::Bit1);
+  const bool bit1 = last_.colorFormat == static_cast<int32_t>(model::ColorFormat::Bit1);
   const int64_t absStride = last_.lineStep < 0 ? -last_.lineStep : last_.lineStep;
   const int64_t first = last_.lineStep > 0 ? 0 : absStride * (last_.h - 1);
   const int64_t inLine = bit1 ? px / 8 : static_cast<int64_t>(px) * last_.pixelStep;
@@ -107,3 +109,5 @@ PointInfo ImageRendition::Describe(const std::vector<uint8_t>& bytes, double x, 
   }
   return info;
 }
+
+}  // namespace render

@@ -10,16 +10,18 @@
 #include "render/OffscreenImage.h"
 #include "render/Rendition.h"
 
+namespace render {
+
 class ImageRendition final : public IRendition {
  public:
   ImageRendition();
   ~ImageRendition() override;
 
-  DataKind Kind() const override { return DataKind::TwoD; }
+  model::DataKind Kind() const override { return model::DataKind::TwoD; }
   // Decodes the bytes; input that does not fit leaves the image and its recorded size as they were.
-  PrepareResult Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) override;
+  PrepareResult Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting& setting) override;
   // Draws nothing: the view shows DecodedImage() through its zoom and scroll positions.
-  bool Draw(OffscreenImage& canvas, const IDataSetting& setting, const std::vector<uint8_t>& bytes,
+  bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting, const std::vector<uint8_t>& bytes,
             const PixelRect& client, const PixelRect& repaint) override;
   bool CanZoom() const override { return true; }
   // Nothing until the first decoding.
@@ -29,10 +31,12 @@ class ImageRendition final : public IRendition {
   PointInfo Describe(const std::vector<uint8_t>& bytes, double x, double y) const override;
 
   // The record of the last decoding, resolved (valid once DecodedImage() is not null).
-  const Resolved2D& Layout() const { return last_; }
+  const model::Resolved2D& Layout() const { return last_; }
 
  private:
   std::unique_ptr<OffscreenImage> image_;
   bool decoded_ = false;
-  Resolved2D last_;  // the record of the last decoding
+  model::Resolved2D last_;  // the record of the last decoding
 };
+
+}  // namespace render

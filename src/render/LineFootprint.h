@@ -22,9 +22,12 @@
 #include "gl/Buffer2D.h"
 #include "gl/ClipSegment.h"
 
+struct ElementOf;
+
+namespace render {
+
 namespace line_footprint {
 template <typename Buffer>
-struct ElementOf;
 template <typename T>
 struct ElementOf<gl::Buffer2D<T>> {
   using type = T;
@@ -130,3 +133,5 @@ class LineFootprint {
   int32_t width_, height_;
   std::vector<Pixel> scratch_;  // kept for the next line that leaves the image
 };
+
+}  // namespace render

@@ -9,6 +9,8 @@
 #include "gl/DibSection.h"
 #include "model/MemoryBudget.h"
 
+namespace render {
+
 // The pixel block, its header and the buffer object that views it.
 struct OffscreenImage::Block {
   gl::DibSection dib;
@@ -24,7 +26,7 @@ bool OffscreenImage::Replace(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return false;
   // pitch = width * 4 must fit the buffer's 32-bit pitch (CreateDibSection refuses blocks beyond 32 bits).
   if (static_cast<int64_t>(width) * 4 > INT32_MAX) return false;
-  if (!BufferFitsMemory(uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 4))
+  if (!model::BufferFitsMemory(uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 4))
     return false;
   auto block = std::unique_ptr<Block>(new (std::nothrow) Block);
   if (!block) return false;
@@ -44,3 +46,5 @@ bool OffscreenImage::Replace(int32_t width, int32_t height) {
   block_ = std::move(block);  // releases the old block only now that the new one exists
   return true;
 }
+
+}  // namespace render

@@ -9,6 +9,8 @@
 #include "gl/Buffer2D.h"
 #include "gl/Color.h"
 
+namespace render {
+
 class OffscreenImage {
  public:
   // Creates a width x height image (uncleared pixels). A size that cannot be allocated gives an
@@ -39,3 +41,5 @@ class OffscreenImage {
   std::unique_ptr<Block> block_;
   gl::Buffer2D<gl::Pixel4> buffer_;
 };
+
+}  // namespace render

@@ -15,6 +15,8 @@
 #include "render/LineFootprint.h"
 #include "render/OffscreenImage.h"
 
+namespace render {
+
 LinearMapResult LinearMap(double a0, double b0, double a1, double b1) {
   if (a0 == a1 || (a0 == b0 && a1 == b1)) return {};
   const double scale = (b1 - b0) / (a1 - a0);
@@ -42,13 +44,13 @@ constexpr gl::Pixel4 kLineColour(gl::fixed8(0.9), gl::fixed8(0.9), gl::fixed8(0.
 
 }  // namespace
 
-bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const DataSetting1D& setting,
+bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const model::DataSetting1D& setting,
                const PixelRect& client, const PixelRect& repaint) {
   if (values.empty()) return false;  // nothing to evaluate either
-  return PlotGraph(image, values, Resolve(setting), client, repaint);
+  return PlotGraph(image, values, model::Resolve(setting), client, repaint);
 }
 
-bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const Resolved1D& setting,
+bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const model::Resolved1D& setting,
                const PixelRect& client, const PixelRect& repaint) {
   if (values.empty()) return false;
   if (image.Width() <= 0 || image.Height() <= 0 || image.Bits() == nullptr) return false;
@@ -124,3 +126,5 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const R
   }
   return true;
 }
+
+}  // namespace render

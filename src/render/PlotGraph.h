@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+namespace model {
 class DataSetting1D;
-class OffscreenImage;
 struct Resolved1D;
+}  // namespace model
+
+namespace render {
+
+class OffscreenImage;
 
 // Client-area rectangle; right and bottom are exclusive, as a window's client rectangle is.
 struct PixelRect {
@@ -28,7 +33,7 @@ inline constexpr int32_t kPlotMinimumClientHeight = kPlotMarginBottom + 2;
 
 // Fills values from bytes[0, count) under the setting's element type: floor(count / size)
 // elements, little-endian. An element type with no converter leaves values unchanged.
-void ConvertValues(std::vector<double>& values, const DataSetting1D& setting, const uint8_t* bytes,
+void ConvertValues(std::vector<double>& values, const model::DataSetting1D& setting, const uint8_t* bytes,
                    std::size_t count);
 
 struct LinearMapResult {
@@ -51,8 +56,10 @@ ValueBounds AutoRange(const std::vector<double>& values, std::size_t samples);
 // repaint rectangle of the current paint. Returns true when it drew (the caller then copies the
 // repaint rectangle to the window), false when nothing was drawn (empty value list, client too
 // low). Never touches a pixel outside the image.
-bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const DataSetting1D& setting,
+bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const model::DataSetting1D& setting,
                const PixelRect& client, const PixelRect& repaint);
 // The same plot under a record resolved by the caller (count and range evaluated for this paint).
-bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const Resolved1D& setting,
+bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const model::Resolved1D& setting,
                const PixelRect& client, const PixelRect& repaint);
+
+}  // namespace render

@@ -7,13 +7,15 @@
 #include "render/ImageRendition.h"
 #include "render/OffscreenImage.h"
 
-std::unique_ptr<IRendition> MakeRendition(DataKind kind, const GlyphSet* glyphs) {
+namespace render {
+
+std::unique_ptr<IRendition> MakeRendition(model::DataKind kind, const GlyphSet* glyphs) {
   switch (kind) {
-    case DataKind::OneD:
+    case model::DataKind::OneD:
       return std::make_unique<GraphRendition>();
-    case DataKind::TwoD:
+    case model::DataKind::TwoD:
       return std::make_unique<ImageRendition>();
-    case DataKind::Text:
+    case model::DataKind::Text:
       return std::make_unique<HexRendition>(glyphs);
   }
   return nullptr;
@@ -37,3 +39,5 @@ bool EnsureCanvas(std::unique_ptr<OffscreenImage>& canvas, int32_t width, int32_
   }
   return canvas->Bits() != nullptr;
 }
+
+}  // namespace render

@@ -20,6 +20,8 @@
 #include "model/Settings.h"
 #include "render/PlotGraph.h"
 
+namespace render {
+
 class GlyphSet;
 class OffscreenImage;
 
@@ -32,8 +34,8 @@ struct PrepareResult {
     OutOfMemory,  // the result could not be held: what was shown stays
   };
   Status status = Status::NoBytes;
-  SettingField field =
-      SettingField::None;  // with Unusable: the field, or None for a byte count that does not fit
+  model::SettingField field =
+      model::SettingField::None;  // with Unusable: the field, or None for a byte count that does not fit
 };
 
 // What lies at a point of the picture.
@@ -60,17 +62,17 @@ class IRendition {
  public:
   virtual ~IRendition() = default;
 
-  virtual DataKind Kind() const = 0;
+  virtual model::DataKind Kind() const = 0;
 
   // New bytes under a record of this kind: converts or decodes them, once per set of bytes.
-  virtual PrepareResult Prepare(const std::vector<uint8_t>& bytes, const IDataSetting& setting) = 0;
+  virtual PrepareResult Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting& setting) = 0;
 
   // One paint into canvas at client coordinates: setting is the view's current record (of this
   // kind) and bytes its byte list. True when it drew; the caller then shows the repaint rectangle
   // of canvas. A rendition that can zoom draws nothing here: its decoded image is shown through
   // the zoom and the scroll positions instead.
-  virtual bool Draw(OffscreenImage& canvas, const IDataSetting& setting, const std::vector<uint8_t>& bytes,
-                    const PixelRect& client, const PixelRect& repaint) = 0;
+  virtual bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting,
+                    const std::vector<uint8_t>& bytes, const PixelRect& client, const PixelRect& repaint) = 0;
 
   // Whether the picture is an image that the view zooms and scrolls.
   virtual bool CanZoom() const = 0;
@@ -86,9 +88,11 @@ class IRendition {
 
 // The rendition of a kind. The grid draws with glyphs (it draws nothing without them); the set
 // must outlive the rendition.
-std::unique_ptr<IRendition> MakeRendition(DataKind kind, const GlyphSet* glyphs = nullptr);
+std::unique_ptr<IRendition> MakeRendition(model::DataKind kind, const GlyphSet* glyphs = nullptr);
 
 // The canvas of the graph and the grid: one that covers width x height stays as it is (it never
 // shrinks); otherwise it grows to width x height plus a margin each way. False when it cannot.
 inline constexpr int32_t kCanvasMargin = 10;
 bool EnsureCanvas(std::unique_ptr<OffscreenImage>& canvas, int32_t width, int32_t height);
+
+}  // namespace render

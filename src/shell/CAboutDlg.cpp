@@ -10,6 +10,8 @@
 #include "QuorvelVersion.h"
 #include "shell/Icons.h"
 
+namespace shell {
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About"));
   setObjectName(QStringLiteral("aboutDialog"));
@@ -40,3 +42,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons);
   // Escape closes the dialog: QDialog rejects on Escape.
 }
+
+}  // namespace shell

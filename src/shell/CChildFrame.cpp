@@ -7,7 +7,9 @@
 #include "shell/Icons.h"
 #include "view/CDataView.h"
 
-CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent), view(new CDataView) {
+namespace shell {
+
+CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent), view(new view::CDataView) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Document"));
   setWindowIcon(DocumentIcon());
@@ -29,3 +31,5 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
   QMdiSubWindow::closeEvent(event);
   if (!event->isAccepted()) closing = false;
 }
+
+}  // namespace shell

@@ -5,7 +5,11 @@
 
 #include <QMdiSubWindow>
 
+namespace view {
 class CDataView;
+}  // namespace view
+
+namespace shell {
 
 class CChildFrame : public QMdiSubWindow {
   Q_OBJECT
@@ -13,7 +17,7 @@ class CChildFrame : public QMdiSubWindow {
  public:
   explicit CChildFrame(QWidget* parent = nullptr);
 
-  CDataView* View() const { return view; }
+  view::CDataView* View() const { return view; }
   // True once a close of this window has been accepted; it is then no longer counted as open.
   bool IsClosing() const { return closing; }
   // "auto" ticked for this document (opened with --auto): the frame reads it once a second with
@@ -27,7 +31,9 @@ class CChildFrame : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  CDataView* view;  // owned through the widget tree
+  view::CDataView* view;  // owned through the widget tree
   bool closing = false;
   bool autoRead = false;
 };
+
+}  // namespace shell

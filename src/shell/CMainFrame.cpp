@@ -40,6 +40,8 @@
 #include "view/CDataView.h"
 #include "view/DragMode.h"
 
+namespace shell {
+
 namespace {
 
 constexpr int kSeparator = 0;
@@ -312,11 +314,11 @@ void CMainFrame::CreateClientArea() {
   title->setMargin(3);
   paneLayout->addWidget(title);
 
-  settingPanel = new CSettingDialog(pane);
-  settingPanel->SetReadHandler([this](SourceSettingPtr source, DataSettingPtr data) {
+  settingPanel = new panel::CSettingDialog(pane);
+  settingPanel->SetReadHandler([this](model::SourceSettingPtr source, model::DataSettingPtr data) {
     if (activeView) activeView->ReadAndShow(std::move(source), std::move(data));
   });
-  settingPanel->SetProcessHandler([this](SourceSettingPtr source, DataSettingPtr data) {
+  settingPanel->SetProcessHandler([this](model::SourceSettingPtr source, model::DataSettingPtr data) {
     if (activeView) activeView->Reprocess(std::move(source), std::move(data));
   });
   paneLayout->addWidget(settingPanel);
@@ -398,13 +400,13 @@ const CMainFrame::CommandRow* CMainFrame::FindCommandRow(int id) {
       {Command::About, [](CMainFrame& frame) { frame.ShowAbout(); }, nullptr},
       {Command::Pan,
        [](CMainFrame& frame) {
-         SetCurrentDragMode(DragMode::Pan);
+         view::SetCurrentDragMode(view::DragMode::Pan);
          frame.UpdateDragModeChecks();
        },
        nullptr},
       {Command::ZoomRectangle,
        [](CMainFrame& frame) {
-         SetCurrentDragMode(DragMode::ZoomRectangle);
+         view::SetCurrentDragMode(view::DragMode::ZoomRectangle);
          frame.UpdateDragModeChecks();
        },
        nullptr},
@@ -428,7 +430,7 @@ void CMainFrame::OnCommand(int id) {
 }
 
 void CMainFrame::UpdateDragModeChecks() {
-  const bool zoomRectangle = CurrentDragMode() == DragMode::ZoomRectangle;
+  const bool zoomRectangle = view::CurrentDragMode() == view::DragMode::ZoomRectangle;
   actions[Command::Pan]->setChecked(!zoomRectangle);
   actions[Command::ZoomRectangle]->setChecked(zoomRectangle);
 }
@@ -537,10 +539,10 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
   auto* child = new CChildFrame;
   // The view pointer is only compared once the window is gone.
   connect(child, &QObject::destroyed, this, [this, view = child->View()] { DocumentGone(view); });
-  CDataView* view = child->View();
-  connect(view, &CDataView::readFinished, this,
-          [this, view](const ReadOutcome& outcome) { OnReadFinished(view, outcome); });
-  connect(view, &CDataView::readoutChanged, this, [this, view](const QString& text) {
+  view::CDataView* view = child->View();
+  connect(view, &view::CDataView::readFinished, this,
+          [this, view](const model::ReadOutcome& outcome) { OnReadFinished(view, outcome); });
+  connect(view, &view::CDataView::readoutChanged, this, [this, view](const QString& text) {
     if (view == activeView) readout->SetText(text);
   });
   mdiArea->addSubWindow(child);
@@ -594,7 +596,7 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
   }
 }
 
-void CMainFrame::OnReadFinished(CDataView* view, const ReadOutcome& outcome) {
+void CMainFrame::OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome) {
   readReports[view].Add(*view->Source(), *view->Data(), outcome, view->Data()->ReadSize(),
                         QTime::currentTime(), view->DrawFailure());
   if (view == activeView) ShowReadReport();
@@ -608,7 +610,7 @@ void CMainFrame::ShowReadReport() {
     readOutcome->SetText(found->second.Text(), found->second.Failed());
 }
 
-void CMainFrame::DocumentGone(const CDataView* view) {
+void CMainFrame::DocumentGone(const view::CDataView* view) {
   readReports.erase(view);
   if (activeView == view) activeView = nullptr;
   if (OpenDocuments().isEmpty()) {
@@ -624,8 +626,8 @@ void CMainFrame::DocumentGone(const CDataView* view) {
 
 CChildFrame* CMainFrame::OpenDocumentFrom(const cli::DocumentOptions& document) {
   CChildFrame* child = OpenDocumentWindow();
-  CDataView* view = child->View();
-  const std::shared_ptr<IDataSetting> data = cli::MakeDataSetting(document);
+  view::CDataView* view = child->View();
+  const std::shared_ptr<model::IDataSetting> data = cli::MakeDataSetting(document);
   if (data) view->ReadAndShow(cli::MakeSourceSetting(document), data);
   if (document.zoom != 1.0) view->SetZoom(document.zoom);
   // The panel was loaded with the new window's default pair on its activation.
@@ -671,7 +673,7 @@ void CMainFrame::ReadLiveDocuments() {
   for (CChildFrame* child : OpenDocuments()) {
     if (!child->AutoRead()) continue;
     any = true;
-    CDataView* view = child->View();
+    view::CDataView* view = child->View();
     // The active one is read by the panel's own ticks, with what the panel shows.
     if (view == activeView && autoCheck && autoCheck->isChecked()) continue;
     if (view->Source() && view->Data()) view->ReadAndShow(view->Source(), view->Data());
@@ -772,7 +774,7 @@ bool CMainFrame::OpenSession(const QString& path, QString& message) {
 bool CMainFrame::SaveSession(const QString& path, QString& message) {
   std::vector<cli::DocumentOptions> documents;
   for (CChildFrame* child : OpenDocuments()) {
-    const CDataView* view = child->View();
+    const view::CDataView* view = child->View();
     if (!view->Source() || !view->Data()) continue;
     cli::DocumentOptions document = cli::OptionsFromSettings(*view->Source(), *view->Data());
     document.autoRead = child->AutoRead() || (view == activeView && autoCheck && autoCheck->isChecked());
@@ -850,3 +852,5 @@ void CMainFrame::CopySettingsAsCommandLine() {
   QGuiApplication::clipboard()->setText(line);
   ShowMessage(QStringLiteral("Copied the settings as a command line: ") + line);
 }
+
+}  // namespace shell

@@ -12,14 +12,12 @@
 
 #include "view/ReadReport.h"
 
-class CChildFrame;
-class CDataView;
-class QCheckBox;
-class QTimer;
 namespace cli {
 struct DocumentOptions;
 }
-class CSettingDialog;
+
+class QCheckBox;
+class QTimer;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -28,6 +26,18 @@ class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QToolBar;
+
+namespace view {
+class CDataView;
+}  // namespace view
+
+namespace panel {
+class CSettingDialog;
+}  // namespace panel
+
+namespace shell {
+
+class CChildFrame;
 class StatusField;
 
 class CMainFrame : public QMainWindow {
@@ -79,8 +89,8 @@ class CMainFrame : public QMainWindow {
   // nullptr for unknown numbers.
   QAction* CommandAction(int id) const;
 
-  CDataView* ActiveView() const { return activeView; }
-  CSettingDialog* SettingPanel() const { return settingPanel; }
+  view::CDataView* ActiveView() const { return activeView; }
+  panel::CSettingDialog* SettingPanel() const { return settingPanel; }
   QWidget* SettingPane() const { return settingPane; }
   QSplitter* Splitter() const { return splitter; }
   QMdiArea* MdiArea() const { return mdiArea; }
@@ -128,9 +138,9 @@ class CMainFrame : public QMainWindow {
   // shown and, when it is another view than before, the view's pair is loaded into the panel.
   void DocumentActivated(CChildFrame* child);
   // A document window is gone, with the view it held; activeView never points at that view.
-  void DocumentGone(const CDataView* view);
+  void DocumentGone(const view::CDataView* view);
   // A view finished a read: its report takes the outcome; the active view's is shown.
-  void OnReadFinished(CDataView* view, const ReadOutcome& outcome);
+  void OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome);
   void ShowReadReport();
   QList<CChildFrame*> OpenDocuments() const;
   CChildFrame* CurrentDocument() const;
@@ -155,15 +165,15 @@ class CMainFrame : public QMainWindow {
 
   QSplitter* splitter = nullptr;
   QWidget* settingPane = nullptr;
-  CSettingDialog* settingPanel = nullptr;  // owned by settingPane
+  panel::CSettingDialog* settingPanel = nullptr;  // owned by settingPane
   QMdiArea* mdiArea = nullptr;
   QToolBar* toolBar = nullptr;
   QLabel* readyLabel = nullptr;
   StatusField* readOutcome = nullptr;
   StatusField* readout = nullptr;
-  std::map<const CDataView*, ReadReport> readReports;  // one per open document that has read
+  std::map<const view::CDataView*, view::ReadReport> readReports;  // one per open document that has read
   QObject* mnemonicRouter = nullptr;
-  CDataView* activeView = nullptr;  // not owning; cleared before the view goes
+  view::CDataView* activeView = nullptr;  // not owning; cleared before the view goes
   QCheckBox* autoCheck = nullptr;   // the panel's "auto"
   QTimer* liveTimer = nullptr;      // reads the documents kept live by --auto
   FileChooser fileChooser;
@@ -177,3 +187,5 @@ class CMainFrame : public QMainWindow {
   bool toolBarShown = true;
   bool shownBefore = false;
 };
+
+}  // namespace shell

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace shell {
+
 namespace {
 
 // Menu texts, help texts and keys by command number. Commands 32777 to 32792 have no help text.
@@ -63,3 +65,5 @@ QString CommandStatusTip(const CommandInfo& info) {
 QString CommandToolTip(const CommandInfo& info) {
   return HelpPart(info, true);
 }
+
+}  // namespace shell

@@ -5,6 +5,8 @@
 #include <QString>
 #include <span>
 
+namespace shell {
+
 namespace Command {
 enum : int {
   New = 57600,
@@ -48,3 +50,5 @@ const CommandInfo* FindCommand(int id);
 // The status-bar help (before the line break) and the tooltip (after it) of a help text.
 QString CommandStatusTip(const CommandInfo& info);
 QString CommandToolTip(const CommandInfo& info);
+
+}  // namespace shell

@@ -3,6 +3,7 @@
 #include <QDir>
 
 // The resources live in a static library; this call pulls them in and registers them once.
+// Outside the namespace: Q_INIT_RESOURCE names a function of the global one.
 static void EnsureResources() {
   static const bool registered = [] {
     Q_INIT_RESOURCE(quorvel);
@@ -10,6 +11,8 @@ static void EnsureResources() {
   }();
   (void)registered;
 }
+
+namespace shell {
 
 QIcon ProgramIcon() {
   EnsureResources();
@@ -31,3 +34,5 @@ QIcon ToolbarIcon(const char* path) {
   EnsureResources();
   return QIcon(QString::fromUtf8(path));
 }
+
+}  // namespace shell

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QShortcutEvent>
 
+namespace shell {
+
 MnemonicRouter::MnemonicRouter(QMenuBar* menuBar_, QWidget* panel_, QObject* parent)
     : QObject(parent), menuBar(menuBar_), panel(panel_) {}
 
@@ -58,3 +60,5 @@ bool MnemonicRouter::ActivatePanelControl(const QKeySequence& key) {
   }
   return false;
 }
+
+}  // namespace shell

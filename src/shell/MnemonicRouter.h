@@ -9,6 +9,8 @@
 class QMenuBar;
 class QWidget;
 
+namespace shell {
+
 class MnemonicRouter : public QObject {
   Q_OBJECT
 
@@ -27,3 +29,5 @@ class MnemonicRouter : public QObject {
   QMenuBar* menuBar;
   QWidget* panel;
 };
+
+}  // namespace shell

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace shell {
+
 StatusField::StatusField(const char* name, QWidget* parent) : QLabel(parent) {
   setObjectName(QString::fromLatin1(name));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -56,3 +58,5 @@ void StatusField::resizeEvent(QResizeEvent* event) {
 void StatusField::Fit() {
   setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width())));
 }
+
+}  // namespace shell

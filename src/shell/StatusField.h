@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+namespace shell {
+
 class StatusField : public QLabel {
   Q_OBJECT
 
@@ -32,3 +34,5 @@ class StatusField : public QLabel {
   QString full_;
   bool warning_ = false;
 };
+
+}  // namespace shell

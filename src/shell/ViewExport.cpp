@@ -7,12 +7,14 @@
 
 #include "view/CDataView.h"
 
-QByteArray ViewImagePng(CDataView& view, QString& why) {
+namespace shell {
+
+QByteArray ViewImagePng(view::CDataView& view, QString& why) {
   QImage image;
-  if (view.Data() && view.Data()->Kind() == DataKind::TwoD) {
-    const OffscreenImage* decoded = view.DecodedImage();
-    static const OffscreenImage kNone(0, 0);
-    const OffscreenImage& offscreen = decoded != nullptr ? *decoded : kNone;
+  if (view.Data() && view.Data()->Kind() == model::DataKind::TwoD) {
+    const render::OffscreenImage* decoded = view.DecodedImage();
+    static const render::OffscreenImage kNone(0, 0);
+    const render::OffscreenImage& offscreen = decoded != nullptr ? *decoded : kNone;
     const auto width = static_cast<int>(offscreen.imageWidth);
     const auto height = static_cast<int>(offscreen.imageHeight);
     if (width <= 0 || height <= 0 || width > offscreen.Width() || height > offscreen.Height()) {
@@ -38,3 +40,5 @@ QByteArray ViewImagePng(CDataView& view, QString& why) {
   }
   return bytes;
 }
+
+}  // namespace shell

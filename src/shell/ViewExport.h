@@ -6,8 +6,14 @@
 #include <QByteArray>
 #include <QString>
 
+namespace view {
 class CDataView;
+}  // namespace view
+
+namespace shell {
 
 // PNG file bytes of the view's picture; empty, with the reason in plain words, when there is
 // nothing to save or it cannot be encoded.
-QByteArray ViewImagePng(CDataView& view, QString& why);
+QByteArray ViewImagePng(view::CDataView& view, QString& why);
+
+}  // namespace shell

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
 
-  CMainFrame frame;
+  shell::CMainFrame frame;
   frame.show();
   frame.OpenDocumentsFrom(documents);
   if (!skipped.isEmpty())

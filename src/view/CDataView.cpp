@@ -38,6 +38,8 @@
 #include "view/DragMode.h"
 #include "view/Readout.h"
 
+namespace view {
+
 namespace {
 
 constexpr double kMinZoom = 1.0;
@@ -68,7 +70,7 @@ double LimitZoom(double requested) {
 
 // The offscreen pixels as a QImage over the same memory (no copy). The fourth byte is ignored
 // for display, as a screen ignores it.
-QImage WrapImage(const OffscreenImage& image) {
+QImage WrapImage(const render::OffscreenImage& image) {
   if (image.Bits() == nullptr || image.Width() <= 0 || image.Height() <= 0) return {};
   return QImage(image.Bits(), image.Width(), image.Height(), image.Pitch(), QImage::Format_RGB32);
 }
@@ -100,24 +102,24 @@ CDataView::CDataView(QWidget* parent) : QAbstractScrollArea(parent) {
   // Room for the whole primary screen plus a margin, so repaints never need a larger image.
   QSize screen(0, 0);
   if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->size();
-  EnsureCanvas(canvas_, screen.width(), screen.height());
-  if (!canvas_) canvas_ = std::make_unique<OffscreenImage>(0, 0);  // empty: nothing is drawn
+  render::EnsureCanvas(canvas_, screen.width(), screen.height());
+  if (!canvas_) canvas_ = std::make_unique<render::OffscreenImage>(0, 0);  // empty: nothing is drawn
 
   gl::InitSlopeTable();
   gl::InitFilterTable(0.75);
 
-  source_ = std::make_shared<ProcessSetting>();
-  data_ = std::make_shared<DataSetting1D>();
-  rendition_ = MakeRendition(data_->Kind());
+  source_ = std::make_shared<model::ProcessSetting>();
+  data_ = std::make_shared<model::DataSetting1D>();
+  rendition_ = render::MakeRendition(data_->Kind());
   zoom_ = 1.0;
 }
 
 CDataView::~CDataView() = default;
 
-const SourceSettingPtr& CDataView::Source() const {
+const model::SourceSettingPtr& CDataView::Source() const {
   return source_;
 }
-const DataSettingPtr& CDataView::Data() const {
+const model::DataSettingPtr& CDataView::Data() const {
   return data_;
 }
 double CDataView::Zoom() const {
@@ -142,19 +144,19 @@ void CDataView::SetScrollBarExtent(int32_t extent) {
 
 const std::vector<double>& CDataView::Values() const {
   static const std::vector<double> kNone;
-  if (rendition_->Kind() != DataKind::OneD) return kNone;
-  return static_cast<const GraphRendition&>(*rendition_).Values();
+  if (rendition_->Kind() != model::DataKind::OneD) return kNone;
+  return static_cast<const render::GraphRendition&>(*rendition_).Values();
 }
 
-PointInfo CDataView::DescribeAt(QPoint p) const {
+render::PointInfo CDataView::DescribeAt(QPoint p) const {
   if (!rendition_->CanZoom()) return rendition_->Describe(bytes_, p.x(), p.y());
   const double h = std::max(0, HorizontalPosition());
   const double v = std::max(0, VerticalPosition());
   return rendition_->Describe(bytes_, std::floor((p.x() + h) / zoom_), std::floor((p.y() + v) / zoom_));
 }
 
-const GlyphSet& CDataView::Glyphs() {
-  if (!glyphs_) glyphs_ = MakeViewHexGlyphs();
+const render::GlyphSet& CDataView::Glyphs() {
+  if (!glyphs_) glyphs_ = glyphs::MakeViewHexGlyphs();
   return *glyphs_;
 }
 
@@ -162,19 +164,20 @@ const GlyphSet& CDataView::Glyphs() {
 
 // A new record of another kind gets a new rendition; one of the same kind keeps it (and what it
 // made of the bytes).
-void CDataView::TakeSettings(SourceSettingPtr source, DataSettingPtr data) {
+void CDataView::TakeSettings(model::SourceSettingPtr source, model::DataSettingPtr data) {
   source_ = std::move(source);
   data_ = std::move(data);
   if (rendition_->Kind() == data_->Kind()) return;
-  rendition_ = MakeRendition(data_->Kind(), data_->Kind() == DataKind::Text ? &Glyphs() : nullptr);
+  rendition_ =
+      render::MakeRendition(data_->Kind(), data_->Kind() == model::DataKind::Text ? &Glyphs() : nullptr);
   decoded_.reset();
 }
 
-void CDataView::ReadAndShow(SourceSettingPtr source, DataSettingPtr data) {
+void CDataView::ReadAndShow(model::SourceSettingPtr source, model::DataSettingPtr data) {
   if (!source || !data) return;  // a view always holds a pair
   TakeSettings(std::move(source), std::move(data));
-  const ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
-  lastRead_ = ReadSourceBytes(bytes_, *source_, data_->ReadSize(), data_->ReadStartShift());
+  const model::ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
+  lastRead_ = model::ReadSourceBytes(bytes_, *source_, data_->ReadSize(), data_->ReadStartShift());
   if (lastRead_.bytesCopied > 0) blockAddress_ = lastRead_.address;
   if (lastRead_.wentAhead) {
     Convert();
@@ -184,10 +187,10 @@ void CDataView::ReadAndShow(SourceSettingPtr source, DataSettingPtr data) {
   emit readFinished(lastRead_);
 }
 
-void CDataView::Reprocess(SourceSettingPtr source, DataSettingPtr data) {
+void CDataView::Reprocess(model::SourceSettingPtr source, model::DataSettingPtr data) {
   if (!source || !data) return;
   TakeSettings(std::move(source), std::move(data));
-  const ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
+  const model::ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
   Convert();
   RepaintNow();
   UpdateReadout();
@@ -198,48 +201,48 @@ void CDataView::Convert() {
   if (bytes_.empty()) return;
   decoded_.reset();
   drawFailure_.clear();
-  const OffscreenImage* before = rendition_->DecodedImage();
+  const render::OffscreenImage* before = rendition_->DecodedImage();
   const uint32_t oldWidth = before ? before->imageWidth : 0;
   const uint32_t oldHeight = before ? before->imageHeight : 0;
-  const PrepareResult prepared = rendition_->Prepare(bytes_, *data_);
-  if (rendition_->Kind() != DataKind::TwoD) return;
-  if (prepared.status == PrepareResult::Status::Ready) {
-    const auto& image = static_cast<const ImageRendition&>(*rendition_);
+  const render::PrepareResult prepared = rendition_->Prepare(bytes_, *data_);
+  if (rendition_->Kind() != model::DataKind::TwoD) return;
+  if (prepared.status == render::PrepareResult::Status::Ready) {
+    const auto& image = static_cast<const render::ImageRendition&>(*rendition_);
     decoded_ = image.Layout();
     // A new image size needs new scroll ranges, or a larger image could not be scrolled to.
-    const OffscreenImage* after = image.DecodedImage();
+    const render::OffscreenImage* after = image.DecodedImage();
     if (after->imageWidth != oldWidth || after->imageHeight != oldHeight)
       UpdateScrollBars(HorizontalPosition(), VerticalPosition());
   } else {
-    static constexpr MessageNames kNames{"quorvel", false};
+    static constexpr model::MessageNames kNames{"quorvel", false};
     drawFailure_ = QString::fromStdString(
-        DecodeFailureMessage(static_cast<const DataSetting2D&>(*data_), bytes_.size(), kNames));
+        model::DecodeFailureMessage(static_cast<const model::DataSetting2D&>(*data_), bytes_.size(), kNames));
   }
 }
 
 QString CDataView::ReadoutAt(QPoint point) const {
-  const PointInfo info = DescribeAt(point);
+  const render::PointInfo info = DescribeAt(point);
   const RawElement raw{info.raw.data(), static_cast<int>(info.byteCount), info.bit};
   const uint64_t address = blockAddress_ + info.byteOffset;
   switch (info.what) {
-    case PointInfo::What::Nothing:
+    case render::PointInfo::What::Nothing:
       return {};
-    case PointInfo::What::Pixel: {
+    case render::PointInfo::What::Pixel: {
       // The bytes held are those of the image shown only while it was decoded from them.
       if (!decoded_ || info.byteCount == 0) return {};
       uint8_t shown[4];
       std::memcpy(shown, &info.shown, sizeof shown);
       return Readout2D(info.x, info.y, decoded_->colorFormat, raw, shown[0], address);
     }
-    case PointInfo::What::Sample: {
+    case render::PointInfo::What::Sample: {
       if (info.byteCount == 0) return {};
-      const auto* setting = static_cast<const DataSetting1D*>(data_.get());
-      const bool sameType = data_->Kind() == DataKind::OneD &&
-                            ElementTypeSize(setting->elementType) == static_cast<int>(info.byteCount);
+      const auto* setting = static_cast<const model::DataSetting1D*>(data_.get());
+      const bool sameType = data_->Kind() == model::DataKind::OneD &&
+                            model::ElementTypeSize(setting->elementType) == static_cast<int>(info.byteCount);
       return Readout1D(static_cast<uint64_t>(info.index), raw, sameType ? setting->elementType : -1,
                        info.value, address);
     }
-    case PointInfo::What::Byte:
+    case render::PointInfo::What::Byte:
       if (info.byteCount == 0) return {};
       return ReadoutText(info.byteOffset, info.raw[0], address);
   }
@@ -264,23 +267,23 @@ void CDataView::paintEvent(QPaintEvent* event) {
   const QRect r = event->rect();
   pixelNumbersDrawn_ = 0;
   if (r.isEmpty()) return;
-  const ExpressionSourceScope scope(source_.get());
+  const model::ExpressionSourceScope scope(source_.get());
   QPainter painter(viewport());
   QRectF covered;  // the part of r that this paint drew
 
   if (!rendition_->CanZoom()) {
     // Graph and grid are drawn at window coordinates on a canvas that covers the client area:
     // the repaint rectangle is copied as it is.
-    EnsureCanvas(canvas_, viewport()->width(), viewport()->height());
-    const PixelRect client{0, 0, viewport()->width(), viewport()->height()};
-    const PixelRect repaint{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    render::EnsureCanvas(canvas_, viewport()->width(), viewport()->height());
+    const render::PixelRect client{0, 0, viewport()->width(), viewport()->height()};
+    const render::PixelRect repaint{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     if (rendition_->Draw(*canvas_, *data_, bytes_, client, repaint)) {
       const QImage image = WrapImage(*canvas_);
       const QRect copy = r & image.rect();
       if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
       covered = copy;
     }
-  } else if (const OffscreenImage* decoded = rendition_->DecodedImage()) {
+  } else if (const render::OffscreenImage* decoded = rendition_->DecodedImage()) {
     const QImage image = WrapImage(*decoded);
     const QRect imageRect = image.rect();
     // Image pixel (x, y) covers window pixels [x * z - h, (x + 1) * z - h): the source starts at
@@ -346,8 +349,9 @@ void CDataView::DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   for (int64_t y = y0; y < y1; ++y) {
     for (int64_t x = x0; x < x1; ++x) {
-      const PointInfo info = rendition_->Describe(bytes_, static_cast<double>(x), static_cast<double>(y));
-      if (info.what != PointInfo::What::Pixel || info.byteCount == 0) continue;
+      const render::PointInfo info =
+          rendition_->Describe(bytes_, static_cast<double>(x), static_cast<double>(y));
+      if (info.what != render::PointInfo::What::Pixel || info.byteCount == 0) continue;
       // Black on light pixels, white on dark ones, by the shown colour's luminance.
       const QRgb shown = image.pixel(static_cast<int>(x), static_cast<int>(y));
       const int luma = (qRed(shown) * 299 + qGreen(shown) * 587 + qBlue(shown) * 114) / 1000;
@@ -427,7 +431,7 @@ void CDataView::ZoomToRect(int32_t x0, int32_t y0, double requested) {
 
 void CDataView::UpdateScrollBars(int32_t h, int32_t v) {
   if (!rendition_->CanZoom()) return;
-  const OffscreenImage* decoded = rendition_->DecodedImage();
+  const render::OffscreenImage* decoded = rendition_->DecodedImage();
   const uint32_t imageWidth = decoded ? decoded->imageWidth : 0;
   const uint32_t imageHeight = decoded ? decoded->imageHeight : 0;
   settingPositions_ = true;
@@ -604,7 +608,7 @@ void CDataView::EndDrag() {
 // ---- clipboard ----
 
 void CDataView::CopyImageToClipboard() {
-  const OffscreenImage* decoded = rendition_->DecodedImage();
+  const render::OffscreenImage* decoded = rendition_->DecodedImage();
   if (decoded == nullptr) return;
   const uint32_t w = decoded->imageWidth;
   const uint32_t hgt = decoded->imageHeight;
@@ -631,3 +635,5 @@ void CDataView::CopyImageToClipboard() {
   if (mime->formats().isEmpty()) return;
   QGuiApplication::clipboard()->setMimeData(mime.release());
 }
+
+}  // namespace view

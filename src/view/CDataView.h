@@ -23,6 +23,8 @@
 
 class QPainter;
 
+namespace view {
+
 class CDataView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -34,9 +36,9 @@ class CDataView : public QAbstractScrollArea {
   // Takes both settings, reads ReadSize() bytes and, if the read went ahead, converts and
   // repaints at once. A read size of 0 or less keeps the new settings and changes nothing else.
   // Every read keeps its outcome and announces it with readFinished.
-  void ReadAndShow(SourceSettingPtr source, DataSettingPtr data);
+  void ReadAndShow(model::SourceSettingPtr source, model::DataSettingPtr data);
   // Takes both settings and re-interprets the bytes already held; repaints at once.
-  void Reprocess(SourceSettingPtr source, DataSettingPtr data);
+  void Reprocess(model::SourceSettingPtr source, model::DataSettingPtr data);
 
   void ZoomIn();     // zoom x 2
   void ZoomOut();    // zoom x 0.5
@@ -47,8 +49,8 @@ class CDataView : public QAbstractScrollArea {
   // Puts the last decoded 2D image on the clipboard; does nothing when none was decoded.
   void CopyImageToClipboard();
 
-  const SourceSettingPtr& Source() const;
-  const DataSettingPtr& Data() const;
+  const model::SourceSettingPtr& Source() const;
+  const model::DataSettingPtr& Data() const;
 
   // Zoom to the requested factor (limited to [1, 128]) with image point (x0, y0) at the top left.
   void ZoomToRect(int32_t x0, int32_t y0, double requested);
@@ -63,20 +65,20 @@ class CDataView : public QAbstractScrollArea {
   void SetScrollBarExtent(int32_t extent);
 
   // The canvas the graph and the grid draw into (at least the client area); readers only.
-  const OffscreenImage& Canvas() const { return *canvas_; }
+  const render::OffscreenImage& Canvas() const { return *canvas_; }
   // The decoded 2D image (its recorded size is the last decoding's), or nothing when the view
   // shows no 2D interpretation or has decoded none since it took one.
-  const OffscreenImage* DecodedImage() const { return rendition_->DecodedImage(); }
+  const render::OffscreenImage* DecodedImage() const { return rendition_->DecodedImage(); }
   // The rendition of the current record's kind.
-  const IRendition& Rendition() const { return *rendition_; }
+  const render::IRendition& Rendition() const { return *rendition_; }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   // The values of the last 1D conversion (empty while the view shows another kind).
   const std::vector<double>& Values() const;
   // The outcome of the last ReadAndShow (NothingToRead before the first).
-  const ReadOutcome& LastReadOutcome() const { return lastRead_; }
+  const model::ReadOutcome& LastReadOutcome() const { return lastRead_; }
   // What lies under viewport point p: the picture point through the zoom and the scroll
   // positions for a 2D image, the client point for the graph and the grid.
-  PointInfo DescribeAt(QPoint p) const;
+  render::PointInfo DescribeAt(QPoint p) const;
   bool IsDragging() const { return dragging_; }
 
   // What lies under a viewport point, as the status bar's readout says it; empty outside the
@@ -91,7 +93,7 @@ class CDataView : public QAbstractScrollArea {
  signals:
   // After every ReadAndShow, with its outcome (also when nothing was read), once the view shows
   // what it read.
-  void readFinished(const ReadOutcome& outcome);
+  void readFinished(const model::ReadOutcome& outcome);
   // The readout under the mouse changed: it moved, or what lies under it did; empty when the
   // mouse left the view or points at nothing.
   void readoutChanged(const QString& text);
@@ -126,7 +128,7 @@ class CDataView : public QAbstractScrollArea {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void TakeSettings(SourceSettingPtr source, DataSettingPtr data);
+  void TakeSettings(model::SourceSettingPtr source, model::DataSettingPtr data);
   void Convert();
   // Tells the readout under the mouse again, if it changed.
   void UpdateReadout();
@@ -140,20 +142,21 @@ class CDataView : public QAbstractScrollArea {
   QPoint Anchor() const;
   QRect BandRect(QPoint from, QPoint to) const;
   void UpdateBand(QPoint from, QPoint to);
-  const GlyphSet& Glyphs();
+  const render::GlyphSet& Glyphs();
 
-  SourceSettingPtr source_;
-  DataSettingPtr data_;
+  model::SourceSettingPtr source_;
+  model::DataSettingPtr data_;
   std::vector<uint8_t> bytes_;
-  ReadOutcome lastRead_;
+  model::ReadOutcome lastRead_;
   uint64_t blockAddress_ = 0;          // where the bytes held were read from
-  std::optional<Resolved2D> decoded_;  // the layout of the 2D image shown, when it shows the bytes held
+  std::optional<model::Resolved2D>
+      decoded_;                        // the layout of the 2D image shown, when it shows the bytes held
   std::optional<QPoint> hover_;        // the mouse over the viewport
   QString readout_;
   QString drawFailure_;
   int pixelNumbersDrawn_ = 0;
-  std::unique_ptr<OffscreenImage> canvas_;  // the graph's and the grid's; the image has its own
-  std::unique_ptr<IRendition> rendition_;
+  std::unique_ptr<render::OffscreenImage> canvas_;  // the graph's and the grid's; the image has its own
+  std::unique_ptr<render::IRendition> rendition_;
   double zoom_ = 1.0;
   bool dragging_ = false;
   QPoint downPoint_;
@@ -164,5 +167,7 @@ class CDataView : public QAbstractScrollArea {
   bool spaceDown_ = false;
   bool settingPositions_ = false;  // positions set by the view itself: no contents move
   int32_t scrollBarExtent_ = -1;
-  std::optional<GlyphSet> glyphs_;
+  std::optional<render::GlyphSet> glyphs_;
 };
+
+}  // namespace view

@@ -1,5 +1,7 @@
 #include "view/DragMode.h"
 
+namespace view {
+
 namespace {
 // Read by every view when a left-button drag starts; written by the main frame's toolbar.
 // Everything runs on the user-interface thread, so a plain variable serves.
@@ -11,3 +13,5 @@ DragMode CurrentDragMode() { return g_dragMode; }
 void SetCurrentDragMode(DragMode mode) {
   g_dragMode = (mode == DragMode::ZoomRectangle) ? DragMode::ZoomRectangle : DragMode::Pan;
 }
+
+}  // namespace view

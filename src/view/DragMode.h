@@ -1,4 +1,7 @@
 #pragma once
+
+namespace view {
+
 // What a left-button drag in any view does. Process-wide; the main frame sets it from its two
 // toolbar commands and every view reads it when a drag starts.
 
@@ -6,3 +9,5 @@ enum class DragMode : int { Pan = 0, ZoomRectangle = 1 };
 
 DragMode CurrentDragMode();
 void SetCurrentDragMode(DragMode mode);
+
+}  // namespace view

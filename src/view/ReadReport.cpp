@@ -6,6 +6,8 @@
 #include "model/ReadMessages.h"
 #include "os/Process.h"
 
+namespace view {
+
 namespace {
 
 QString Clock(QTime when) {
@@ -22,10 +24,11 @@ QString StatusAddress(uint64_t address) {
   return QStringLiteral("0x") + QString::number(static_cast<qulonglong>(address), 16).toUpper();
 }
 
-QString ReadSourceName(const SourceSetting& source, const ReadOutcome& outcome) {
-  if (source.Kind() == SourceKind::File)
-    return QString::fromStdU16String(std::u16string(static_cast<const FileSetting&>(source).path.View()));
-  const auto& process = static_cast<const ProcessSetting&>(source);
+QString ReadSourceName(const model::SourceSetting& source, const model::ReadOutcome& outcome) {
+  if (source.Kind() == model::SourceKind::File)
+    return QString::fromStdU16String(
+        std::u16string(static_cast<const model::FileSetting&>(source).path.View()));
+  const auto& process = static_cast<const model::ProcessSetting&>(source);
   const uint32_t id = outcome.processId != 0 ? outcome.processId : process.processId;
   QString name;
   if (process.targetKind == 0) {
@@ -37,21 +40,23 @@ QString ReadSourceName(const SourceSetting& source, const ReadOutcome& outcome) 
   return name.isEmpty() ? pid : name + QStringLiteral(" (") + pid + QLatin1Char(')');
 }
 
-void ReadReport::Add(const SourceSetting& source, const IDataSetting& data, const ReadOutcome& outcome,
-                     int32_t size, QTime when, const QString& drawFailure) {
-  static constexpr MessageNames kNames{"quorvel", false};
+void ReadReport::Add(const model::SourceSetting& source, const model::IDataSetting& data,
+                     const model::ReadOutcome& outcome, int32_t size, QTime when,
+                     const QString& drawFailure) {
+  static constexpr model::MessageNames kNames{"quorvel", false};
   const QString dot = QStringLiteral(" \u00B7 ");
   const bool copied = outcome.wentAhead && outcome.bytesCopied > 0;
   QString reason = drawFailure;
-  if (outcome.status != ReadStatus::Ok || !outcome.wentAhead)
-    reason = QString::fromStdString(ReadFailureMessage(source, data, outcome, size, kNames));
+  if (outcome.status != model::ReadStatus::Ok || !outcome.wentAhead)
+    reason = QString::fromStdString(model::ReadFailureMessage(source, data, outcome, size, kNames));
   // A name or peek of the read's expressions that failed made a field NaN: say that first.
-  const ExpressionFailure* expression = CurrentExpressionFailure();
-  if (!reason.isEmpty() && expression && expression->kind != ExpressionFailureKind::None)
+  const model::ExpressionFailure* expression = model::CurrentExpressionFailure();
+  if (!reason.isEmpty() && expression && expression->kind != model::ExpressionFailureKind::None)
     reason = QString::fromStdString(expression->message) + dot + reason;
-  const QString read = ReadSourceName(source, outcome) + dot + Count(outcome.bytesCopied) +
-                       (outcome.status == ReadStatus::Ok ? QString() : QStringLiteral(" of ") + Count(size)) +
-                       QStringLiteral(" bytes at ") + StatusAddress(outcome.address) + dot + Clock(when);
+  const QString read =
+      ReadSourceName(source, outcome) + dot + Count(outcome.bytesCopied) +
+      (outcome.status == model::ReadStatus::Ok ? QString() : QStringLiteral(" of ") + Count(size)) +
+      QStringLiteral(" bytes at ") + StatusAddress(outcome.address) + dot + Clock(when);
   failed_ = !reason.isEmpty();
   if (!failed_) {
     shownSince_ = when;
@@ -66,3 +71,5 @@ void ReadReport::Add(const SourceSetting& source, const IDataSetting& data, cons
       text_ += dot + QStringLiteral("the picture is from the read of ") + Clock(shownSince_);
   }
 }
+
+}  // namespace view

@@ -11,13 +11,15 @@
 #include "model/Acquisition.h"
 #include "model/Settings.h"
 
+namespace view {
+
 class ReadReport {
  public:
   // Takes the outcome of one read of size bytes under the pair, done at when. drawFailure, when
   // not empty, says why the bytes read could not be drawn (the picture stays as it was). Called
   // inside the read's expression scope, a failed sym, mod or peek leads the reason.
-  void Add(const SourceSetting& source, const IDataSetting& data, const ReadOutcome& outcome, int32_t size,
-           QTime when, const QString& drawFailure = {});
+  void Add(const model::SourceSetting& source, const model::IDataSetting& data,
+           const model::ReadOutcome& outcome, int32_t size, QTime when, const QString& drawFailure = {});
 
   // Empty before the first read.
   const QString& Text() const { return text_; }
@@ -31,7 +33,9 @@ class ReadReport {
 };
 
 // "quorvel-demo (pid 4242)", "pid 4242", or the file's path: where a good read went.
-QString ReadSourceName(const SourceSetting& source, const ReadOutcome& outcome);
+QString ReadSourceName(const model::SourceSetting& source, const model::ReadOutcome& outcome);
 
 // An address as the status bar shows it: "0x" and uppercase hexadecimal digits ("0x1000D990").
 QString StatusAddress(uint64_t address);
+
+}  // namespace view

@@ -11,6 +11,8 @@
 #include "model/Vocabulary.h"
 #include "view/ReadReport.h"
 
+namespace view {
+
 namespace {
 
 const QString kDot = QStringLiteral(" \u00B7 ");
@@ -23,7 +25,7 @@ T Load(const uint8_t* bytes) {
 }
 
 QString Number(double value) {
-  return QString::fromStdString(FormatNumber(value));
+  return QString::fromStdString(model::FormatNumber(value));
 }
 
 // Shortest text that reads back as the same float (not the same double).
@@ -50,16 +52,16 @@ struct Component {
 
 // The components of a colour pixel in memory order; count 0 for the scalar formats.
 int Components(int32_t format, const uint8_t* b, Component out[4]) {
-  switch (static_cast<ColorFormat>(format)) {
-    case ColorFormat::B5G6R5: {
+  switch (static_cast<model::ColorFormat>(format)) {
+    case model::ColorFormat::B5G6R5: {
       const auto v = Load<uint16_t>(b);
       out[0] = {'B', v & 31u}, out[1] = {'G', (v >> 5) & 63u}, out[2] = {'R', (v >> 11) & 31u};
       return 3;
     }
-    case ColorFormat::B8G8R8:
+    case model::ColorFormat::B8G8R8:
       out[0] = {'B', b[0]}, out[1] = {'G', b[1]}, out[2] = {'R', b[2]};
       return 3;
-    case ColorFormat::B8G8R8A8:
+    case model::ColorFormat::B8G8R8A8:
       out[0] = {'B', b[0]}, out[1] = {'G', b[1]}, out[2] = {'R', b[2]}, out[3] = {'A', b[3]};
       return 4;
     default:
@@ -70,28 +72,28 @@ int Components(int32_t format, const uint8_t* b, Component out[4]) {
 // The scalar value as text; shortFloat cuts floating point to 4 significant digits.
 QString ScalarText(int32_t format, const RawElement& raw, bool shortFloat) {
   const uint8_t* b = raw.bytes;
-  switch (static_cast<ColorFormat>(format)) {
-    case ColorFormat::F32: {
+  switch (static_cast<model::ColorFormat>(format)) {
+    case model::ColorFormat::F32: {
       const auto v = Load<float>(b);
       return shortFloat && std::isfinite(v) ? QString::number(v, 'g', 4) : Number(v);
     }
-    case ColorFormat::F64: {
+    case model::ColorFormat::F64: {
       const auto v = Load<double>(b);
       return shortFloat && std::isfinite(v) ? QString::number(v, 'g', 4) : Number(v);
     }
-    case ColorFormat::Bit1:
+    case model::ColorFormat::Bit1:
       return (b[0] >> raw.bit) & 1 ? QStringLiteral("1") : QStringLiteral("0");
-    case ColorFormat::U8:
+    case model::ColorFormat::U8:
       return QString::number(b[0]);
-    case ColorFormat::U16:
+    case model::ColorFormat::U16:
       return QString::number(Load<uint16_t>(b));
-    case ColorFormat::U32:
+    case model::ColorFormat::U32:
       return QString::number(Load<uint32_t>(b));
-    case ColorFormat::S8:
+    case model::ColorFormat::S8:
       return QString::number(Load<int8_t>(b));
-    case ColorFormat::S16:
+    case model::ColorFormat::S16:
       return QString::number(Load<int16_t>(b));
-    case ColorFormat::S32:
+    case model::ColorFormat::S32:
       return QString::number(Load<int32_t>(b));
     default:
       return {};
@@ -99,9 +101,10 @@ QString ScalarText(int32_t format, const RawElement& raw, bool shortFloat) {
 }
 
 bool Usable(int32_t format, const RawElement& raw) {
-  if (raw.bytes == nullptr || format < 0 || format >= kColorFormatCount) return false;
-  if (format == static_cast<int32_t>(ColorFormat::Bit1)) return raw.count >= 1 && raw.bit >= 0 && raw.bit < 8;
-  return raw.count >= BytesPerPixel(format);
+  if (raw.bytes == nullptr || format < 0 || format >= model::kColorFormatCount) return false;
+  if (format == static_cast<int32_t>(model::ColorFormat::Bit1))
+    return raw.count >= 1 && raw.bit >= 0 && raw.bit < 8;
+  return raw.count >= model::BytesPerPixel(format);
 }
 
 }  // namespace
@@ -140,7 +143,7 @@ QString Readout2D(int32_t x, int32_t y, int32_t colorFormat, const RawElement& r
   QString text = QStringLiteral("%1, %2").arg(x).arg(y) + kDot + HexBytes(raw);
   if (raw.bit >= 0) text += QStringLiteral(" bit %1").arg(raw.bit);
   text += kDot + PixelValueText(colorFormat, raw);
-  if (IsScalarFormat(colorFormat) && colorFormat != static_cast<int32_t>(ColorFormat::Bit1))
+  if (model::IsScalarFormat(colorFormat) && colorFormat != static_cast<int32_t>(model::ColorFormat::Bit1))
     text += kDot + QStringLiteral("grey %1").arg(grey);
   return text + kDot + StatusAddress(address);
 }
@@ -148,37 +151,37 @@ QString Readout2D(int32_t x, int32_t y, int32_t colorFormat, const RawElement& r
 QString Readout1D(uint64_t index, const RawElement& raw, int32_t elementType, double value,
                   uint64_t address) {
   QString number = Number(value);
-  if (raw.bytes != nullptr && raw.count == ElementTypeSize(elementType)) {
+  if (raw.bytes != nullptr && raw.count == model::ElementTypeSize(elementType)) {
     const uint8_t* b = raw.bytes;
-    switch (static_cast<ElementType>(elementType)) {
-      case ElementType::Char:
+    switch (static_cast<model::ElementType>(elementType)) {
+      case model::ElementType::Char:
         number = QString::number(Load<int8_t>(b));
         break;
-      case ElementType::UnsignedChar:
+      case model::ElementType::UnsignedChar:
         number = QString::number(b[0]);
         break;
-      case ElementType::Short:
+      case model::ElementType::Short:
         number = QString::number(Load<int16_t>(b));
         break;
-      case ElementType::UnsignedShort:
+      case model::ElementType::UnsignedShort:
         number = QString::number(Load<uint16_t>(b));
         break;
-      case ElementType::Int:
+      case model::ElementType::Int:
         number = QString::number(Load<int32_t>(b));
         break;
-      case ElementType::UnsignedInt:
+      case model::ElementType::UnsignedInt:
         number = QString::number(Load<uint32_t>(b));
         break;
-      case ElementType::LongLong:
+      case model::ElementType::LongLong:
         number = QString::number(Load<int64_t>(b));
         break;
-      case ElementType::UnsignedLongLong:
+      case model::ElementType::UnsignedLongLong:
         number = QString::number(Load<uint64_t>(b));
         break;
-      case ElementType::Float:
+      case model::ElementType::Float:
         number = Number(Load<float>(b));
         break;
-      case ElementType::Double:
+      case model::ElementType::Double:
         number = Number(Load<double>(b));
         break;
     }
@@ -194,3 +197,5 @@ QString ReadoutText(uint64_t offset, uint8_t byte, uint64_t address) {
   return QStringLiteral("offset %1").arg(offset) + kDot + StatusAddress(address) + kDot +
          QStringLiteral("%1 %2 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper().arg(byte) + shown;
 }
+
+}  // namespace view

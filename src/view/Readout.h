@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace view {
+
 // The raw bytes of one element or pixel, as read, in the source's order.
 struct RawElement {
   const uint8_t* bytes = nullptr;
@@ -38,3 +40,5 @@ QString ReadoutText(uint64_t offset, uint8_t byte, uint64_t address);
 
 // The minimum zoom at which a 2D view draws each visible pixel's number inside it.
 inline constexpr double kPixelNumbersZoom = 32.0;
+
+}  // namespace view

@@ -6,6 +6,8 @@
 #include "cli/CommandLine.h"
 #include "model/Utf.h"
 
+using namespace model;
+
 using cli::Action;
 using cli::Interpretation;
 using cli::ParseDesktopArguments;

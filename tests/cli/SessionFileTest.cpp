@@ -11,6 +11,8 @@
 #include "cli/SessionFile.h"
 #include "model/Utf.h"
 
+using namespace model;
+
 namespace fs = std::filesystem;
 using cli::DocumentOptions;
 using cli::Interpretation;

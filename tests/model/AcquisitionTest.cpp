@@ -19,6 +19,8 @@
 #include "TempDir.h"
 #include "model/Vocabulary.h"
 
+using namespace model;
+
 using namespace support;
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include "model/Settings.h"
 
+using namespace model;
+
 namespace {
 
 struct Case {

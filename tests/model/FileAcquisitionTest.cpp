@@ -18,6 +18,8 @@
 #include "TempDir.h"
 #include "model/Acquisition.h"
 
+using namespace model;
+
 namespace {
 
 class FileAcquisition : public testing::Test {

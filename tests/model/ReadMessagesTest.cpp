@@ -8,6 +8,8 @@
 #include "model/ReadMessages.h"
 #include "model/Vocabulary.h"
 
+using namespace model;
+
 namespace {
 
 constexpr MessageNames kPanel{"quorvel", false};

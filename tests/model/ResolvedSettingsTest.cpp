@@ -5,6 +5,8 @@
 
 #include "model/Vocabulary.h"
 
+using namespace model;
+
 namespace {
 
 struct TwoDRow {

@@ -7,6 +7,8 @@
 
 #include "model/Vocabulary.h"
 
+using namespace model;
+
 namespace {
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();

@@ -17,6 +17,8 @@
 #include "model/Acquisition.h"
 #include "model/Settings.h"
 
+using namespace model;
+
 namespace {
 
 constexpr std::size_t kPages = 64;  // the test target's region

@@ -23,6 +23,8 @@
 #include "model/Settings.h"
 #include "model/Utf.h"
 
+using namespace model;
+
 extern char** environ;
 
 namespace {

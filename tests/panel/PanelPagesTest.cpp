@@ -18,6 +18,9 @@
 #include "panel/CSettingDialog_File.h"
 #include "panel/CSettingDialog_TEXT.h"
 
+using namespace model;
+using namespace panel;
+
 using namespace paneltest;
 
 namespace {

@@ -16,6 +16,9 @@
 #include "panel/CSettingDialog.h"
 #include "panel/CSettingDialog_Process.h"
 
+using namespace model;
+using namespace panel;
+
 using namespace paneltest;
 
 namespace {

@@ -23,6 +23,9 @@
 #include "panel/CSettingDialog_Process.h"
 #include "panel/CSettingDialog_TEXT.h"
 
+using namespace model;
+using namespace panel;
+
 using namespace paneltest;
 
 namespace {

@@ -30,6 +30,9 @@
 #include "render/DecodeImage.h"
 #include "render/OffscreenImage.h"
 
+using namespace model;
+using namespace render;
+
 namespace fs = std::filesystem;
 using namespace support;
 

@@ -20,6 +20,9 @@
 #include "render/OffscreenImage.h"
 #include "render/PlotGraph.h"
 
+using namespace model;
+using namespace render;
+
 namespace {
 
 using Drawer = gl::LineDrawer_Nelson<double, gl::Pixel4, gl::AdditiveColorBlender<gl::Pixel4, double>, 513, 128>;

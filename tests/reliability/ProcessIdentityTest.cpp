@@ -21,6 +21,8 @@
 #include "model/Acquisition.h"
 #include "os/Process.h"
 
+using namespace model;
+
 using namespace support;
 
 namespace {

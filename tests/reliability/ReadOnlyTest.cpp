@@ -19,6 +19,8 @@
 #include "model/Acquisition.h"
 #include "model/Settings.h"
 
+using namespace model;
+
 namespace fs = std::filesystem;
 using namespace support;
 

@@ -25,6 +25,9 @@
 #include "render/OffscreenImage.h"
 #include "render/PlotGraph.h"
 
+using namespace model;
+using namespace render;
+
 namespace fs = std::filesystem;
 using namespace support;
 

@@ -30,6 +30,9 @@
 #include "render/OffscreenImage.h"
 #include "render/PlotGraph.h"
 
+using namespace model;
+using namespace render;
+
 extern char** environ;
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -9,6 +9,8 @@
 #include "model/Settings.h"
 #include "render/PlotGraph.h"
 
+using namespace render;
+
 namespace {
 
 std::vector<double> Convert(int32_t type, const std::vector<uint8_t>& bytes, std::vector<double> start = {}) {

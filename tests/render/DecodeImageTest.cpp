@@ -13,6 +13,9 @@
 #include "render/DecodeImage.h"
 #include "render/OffscreenImage.h"
 
+using namespace model;
+using namespace render;
+
 namespace {
 
 using rt::Bgra;

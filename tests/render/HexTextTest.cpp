@@ -7,6 +7,9 @@
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
 
+using namespace model;
+using namespace render;
+
 namespace {
 
 using rt::Bgra;

@@ -9,6 +9,8 @@
 #include "gl/LineDrawer_Nelson.h"
 #include "render/LineFootprint.h"
 
+using namespace render;
+
 namespace {
 
 struct Line {

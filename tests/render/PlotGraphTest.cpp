@@ -10,6 +10,9 @@
 #include "render/OffscreenImage.h"
 #include "render/PlotGraph.h"
 
+using namespace model;
+using namespace render;
+
 namespace {
 
 using rt::Bgra;

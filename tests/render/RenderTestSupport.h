@@ -14,14 +14,18 @@
 
 namespace rt {
 
-inline ExpressionText U16(std::string_view s) { return ExpressionText(std::u16string(s.begin(), s.end())); }
+inline model::ExpressionText U16(std::string_view s) {
+  return model::ExpressionText(std::u16string(s.begin(), s.end()));
+}
 
 inline gl::Pixel4 Bgra(uint8_t b, uint8_t g, uint8_t r, uint8_t a) { return gl::Pixel4::FromBytes(b, g, r, a); }
 
-inline gl::Pixel4 PixelAt(const OffscreenImage& image, int32_t x, int32_t y) { return *image.Buffer().Element(x, y); }
+inline gl::Pixel4 PixelAt(const render::OffscreenImage& image, int32_t x, int32_t y) {
+  return *image.Buffer().Element(x, y);
+}
 
 // Writes a recognisable pattern into every pixel, so that untouched pixels can be told apart.
-inline void Paint(OffscreenImage& image, uint8_t seed) {
+inline void Paint(render::OffscreenImage& image, uint8_t seed) {
   for (int32_t y = 0; y < image.Height(); ++y)
     for (int32_t x = 0; x < image.Width(); ++x)
       *image.Buffer().Element(x, y) = gl::Pixel4::FromBytes(static_cast<uint8_t>(x + seed), static_cast<uint8_t>(y),
@@ -29,7 +33,7 @@ inline void Paint(OffscreenImage& image, uint8_t seed) {
 }
 
 // Copy of the image's pixels, row by row.
-inline std::vector<uint8_t> Snapshot(const OffscreenImage& image) {
+inline std::vector<uint8_t> Snapshot(const render::OffscreenImage& image) {
   std::vector<uint8_t> out;
   for (int32_t y = 0; y < image.Height(); ++y) {
     const uint8_t* row = image.Buffer().Row(y);
@@ -57,8 +61,8 @@ struct Setting2D {
   std::string lineStride;   // empty: not enabled
   std::string minimum, maximum;
 
-  DataSetting2D Make() const {
-    DataSetting2D s;
+  model::DataSetting2D Make() const {
+    model::DataSetting2D s;
     s.width = U16(width);
     s.height = U16(height);
     s.colorFormat = format;
@@ -72,9 +76,9 @@ struct Setting2D {
   }
 };
 
-inline DataSetting1D Setting1D(int32_t elementType, std::string_view count, bool viewAuto = true,
+inline model::DataSetting1D Setting1D(int32_t elementType, std::string_view count, bool viewAuto = true,
                                std::string_view viewMin = "", std::string_view viewMax = "") {
-  DataSetting1D s;
+  model::DataSetting1D s;
   s.elementType = elementType;
   s.count = U16(count);
   s.viewAuto = viewAuto;

@@ -17,6 +17,9 @@
 #include "render/OffscreenImage.h"
 #include "render/PlotGraph.h"
 
+using namespace model;
+using namespace render;
+
 using namespace rt;
 
 namespace {

@@ -15,6 +15,9 @@
 #include "render/OffscreenImage.h"
 #include "render/PlotGraph.h"
 
+using namespace model;
+using namespace render;
+
 namespace {
 
 // The expression parser (shared, owned by the data model) may allocate while it parses a text;

@@ -23,6 +23,11 @@
 #include "shell/Commands.h"
 #include "view/CDataView.h"
 
+using namespace model;
+using namespace render;
+using namespace view;
+using namespace shell;
+
 namespace {
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {

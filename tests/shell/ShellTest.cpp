@@ -32,6 +32,11 @@
 #include "view/CDataView.h"
 #include "view/DragMode.h"
 
+using namespace model;
+using namespace view;
+using namespace panel;
+using namespace shell;
+
 namespace {
 
 template <std::size_t N>

@@ -20,24 +20,24 @@ inline std::u16string Hex(uint64_t v) {
   return Widen(text);
 }
 
-inline std::shared_ptr<ProcessSetting> ById(uint32_t id, uint64_t address) {
-  auto s = std::make_shared<ProcessSetting>();
+inline std::shared_ptr<model::ProcessSetting> ById(uint32_t id, uint64_t address) {
+  auto s = std::make_shared<model::ProcessSetting>();
   s->targetKind = 1;
   s->processId = id;
   s->addressBase.Assign(Hex(address));
   return s;
 }
 
-inline std::shared_ptr<ProcessSetting> ByName(const std::string& name, uint64_t address) {
-  auto s = std::make_shared<ProcessSetting>();
+inline std::shared_ptr<model::ProcessSetting> ByName(const std::string& name, uint64_t address) {
+  auto s = std::make_shared<model::ProcessSetting>();
   s->targetKind = 0;
   s->processName.Assign(Widen(name));
   s->addressBase.Assign(Hex(address));
   return s;
 }
 
-inline std::shared_ptr<FileSetting> File(const std::string& path, uint64_t position = 0) {
-  auto s = std::make_shared<FileSetting>();
+inline std::shared_ptr<model::FileSetting> File(const std::string& path, uint64_t position = 0) {
+  auto s = std::make_shared<model::FileSetting>();
   s->path.Assign(Widen(path));
   s->addressBase.Assign(Hex(position));
   return s;

@@ -10,6 +10,8 @@
 #include "gl/ClipboardDib.h"
 #include "view/CDataView.h"
 
+using namespace view;
+
 using namespace viewtest;
 
 namespace {

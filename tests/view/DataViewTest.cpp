@@ -17,6 +17,11 @@
 
 #include <QFontDatabase>
 
+using namespace model;
+using namespace render;
+using namespace glyphs;
+using namespace view;
+
 using namespace viewtest;
 
 namespace {

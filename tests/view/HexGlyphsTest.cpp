@@ -8,6 +8,9 @@
 
 #include "glyphs/HexGlyphs.h"
 
+using namespace render;
+using namespace glyphs;
+
 class HexGlyphsTest : public QObject {
   Q_OBJECT
 

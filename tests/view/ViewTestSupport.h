@@ -48,8 +48,8 @@ class TempFile {
   }
   bool Remove() const { return QFile::remove(path_); }
   const QString& Path() const { return path_; }
-  SourceSettingPtr Source() const {
-    auto s = std::make_shared<FileSetting>();
+  model::SourceSettingPtr Source() const {
+    auto s = std::make_shared<model::FileSetting>();
     s->path.Assign(U16(path_));
     s->addressBase.Assign(u"0");
     return s;
@@ -60,8 +60,9 @@ class TempFile {
   QString path_;
 };
 
-inline DataSettingPtr Setting2D(int w, int h, ColorFormat format = ColorFormat::B8G8R8A8) {
-  auto s = std::make_shared<DataSetting2D>();
+inline model::DataSettingPtr Setting2D(int w, int h,
+                                       model::ColorFormat format = model::ColorFormat::B8G8R8A8) {
+  auto s = std::make_shared<model::DataSetting2D>();
   s->width.Assign(U16(w));
   s->height.Assign(U16(h));
   s->colorFormat = static_cast<int32_t>(format);
@@ -70,15 +71,16 @@ inline DataSettingPtr Setting2D(int w, int h, ColorFormat format = ColorFormat::
   return s;
 }
 
-inline DataSettingPtr Setting1D(int count, ElementType type = ElementType::UnsignedChar) {
-  auto s = std::make_shared<DataSetting1D>();
+inline model::DataSettingPtr Setting1D(int count,
+                                       model::ElementType type = model::ElementType::UnsignedChar) {
+  auto s = std::make_shared<model::DataSetting1D>();
   s->count.Assign(U16(count));
   s->elementType = static_cast<int32_t>(type);
   return s;
 }
 
-inline DataSettingPtr SettingText(int bytes) {
-  auto s = std::make_shared<DataSettingTEXT>();
+inline model::DataSettingPtr SettingText(int bytes) {
+  auto s = std::make_shared<model::DataSettingTEXT>();
   s->byteCount.Assign(U16(bytes));
   return s;
 }
@@ -106,7 +108,7 @@ inline std::vector<uint8_t> PatternBytes(int w, int h) {
 
 // Shows view with scroll bars always on and no frame, sized so that its viewport (the client
 // area) is exactly client. Returns false when the window system did not give that size.
-inline bool ShowWithClient(CDataView& view, QSize client) {
+inline bool ShowWithClient(view::CDataView& view, QSize client) {
   view.setFrameShape(QFrame::NoFrame);
   view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -151,7 +153,7 @@ class PaintRecorder : public QObject {
 };
 
 // A real wheel event delivered to the view's viewport, as the window system delivers it.
-inline void Wheel(CDataView& view, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+inline void Wheel(view::CDataView& view, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   const QPointF at(view.viewport()->width() / 2.0, view.viewport()->height() / 2.0);
   QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                     Qt::NoScrollPhase, false);
@@ -159,14 +161,14 @@ inline void Wheel(CDataView& view, int delta, Qt::KeyboardModifiers modifiers = 
 }
 
 // A mouse move without a button over the viewport, as the window system delivers it.
-inline void Hover(CDataView& view, QPoint at) {
+inline void Hover(view::CDataView& view, QPoint at) {
   QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(view.viewport()->mapToGlobal(at)), Qt::NoButton,
                     Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &event);
 }
 
 // The viewport as painted now, as RGB32.
-inline QImage Picture(CDataView& view) {
+inline QImage Picture(view::CDataView& view) {
   return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -176,7 +178,7 @@ namespace viewtest {
 
 // What the window system shows of the viewport now (the window's backing store), without
 // painting anything: partial repaints, scrolled strips and a band left behind all show here.
-inline QImage OnScreen(CDataView& view) {
+inline QImage OnScreen(view::CDataView& view) {
   QCoreApplication::processEvents();
   QWidget* top = view.window();
   const QPoint at = view.viewport()->mapTo(top, QPoint(0, 0));

@@ -24,7 +24,7 @@ inline std::string_view HelpText() {
 }
 
 // The text conversions of the data model, for the command line and messages.
-using ::Utf16ToUtf8;
-using ::Utf8ToUtf16;
+using ::model::Utf16ToUtf8;
+using ::model::Utf8ToUtf16;
 
 }  // namespace snap

@@ -12,7 +12,7 @@
 namespace snap {
 
 // Makes the glyph set, or nothing with the reason in why.
-using GlyphMaker = std::function<std::optional<GlyphSet>(std::string& why)>;
+using GlyphMaker = std::function<std::optional<render::GlyphSet>(std::string& why)>;
 
 // A maker that sets up what the platform's text drawing needs on its first call (for Qt a GUI
 // application, on the offscreen platform when there is no display) and keeps it for the rest

@@ -9,6 +9,8 @@
 
 #include "SnapGlyphs.h"
 
+using namespace render;
+
 namespace snap {
 namespace {
 

@@ -13,6 +13,9 @@
 #include "glyphs/HexGlyphs.h"
 #endif
 
+using namespace render;
+using namespace glyphs;
+
 namespace snap {
 namespace {
 

@@ -3,6 +3,8 @@
 #include "SnapRunner.h"
 #include "model/ReadMessages.h"
 
+using namespace model;
+
 namespace snap {
 namespace {
 
@@ -12,36 +14,36 @@ constexpr MessageNames kSnapNames{"quorvel-snap", true};
 }  // namespace
 
 std::string FormatNumber(double value) {
-  return ::FormatNumber(value);
+  return ::model::FormatNumber(value);
 }
 
 std::string FormatHex(uint64_t value) {
-  return ::FormatHex(value);
+  return ::model::FormatHex(value);
 }
 
 std::string DescribeSource(const SnapOptions& o) {
   if (o.source == SourceKind::None) return "no source";
-  return ::DescribeSource(*MakeSourceSetting(o));
+  return ::model::DescribeSource(*MakeSourceSetting(o));
 }
 
 std::string PtraceScope() {
-  return ::PtraceScope();
+  return ::model::PtraceScope();
 }
 
 std::string ReadSizeMessage(const SnapOptions& o, int32_t size) {
   const std::shared_ptr<IDataSetting> data = MakeDataSetting(o);
   if (!data) return "nothing to read: the read size is " + std::to_string(size) + " bytes";
-  return ::ReadSizeMessage(*data, size, kSnapNames);
+  return ::model::ReadSizeMessage(*data, size, kSnapNames);
 }
 
 std::string ReadFailureMessage(const SnapOptions& o, const ReadOutcome& outcome, int32_t size) {
   const std::shared_ptr<IDataSetting> data = MakeDataSetting(o);
   if (!data) return "no interpretation given";
-  return ::ReadFailureMessage(*MakeSourceSetting(o), *data, outcome, size, kSnapNames);
+  return ::model::ReadFailureMessage(*MakeSourceSetting(o), *data, outcome, size, kSnapNames);
 }
 
 std::string DecodeFailureMessage(const DataSetting2D& setting, std::size_t byteCount) {
-  return ::DecodeFailureMessage(setting, byteCount, kSnapNames);
+  return ::model::DecodeFailureMessage(setting, byteCount, kSnapNames);
 }
 
 }  // namespace snap

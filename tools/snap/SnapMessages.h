@@ -7,8 +7,12 @@
 #include "model/Acquisition.h"
 #include "SnapArguments.h"
 
+namespace model {
 class IDataSetting;
+}  // namespace model
+namespace model {
 class DataSetting2D;
+}  // namespace model
 
 namespace snap {
 
@@ -21,13 +25,13 @@ std::string FormatHex(uint64_t value);
 std::string DescribeSource(const SnapOptions& options);
 
 // Why a read that was asked for copied nothing usable.
-std::string ReadFailureMessage(const SnapOptions& options, const ReadOutcome& outcome, int32_t size);
+std::string ReadFailureMessage(const SnapOptions& options, const model::ReadOutcome& outcome, int32_t size);
 
 // Why the interpretation asks for a read size of 0 or less: which field evaluated to what.
 std::string ReadSizeMessage(const SnapOptions& options, int32_t size);
 
 // Why DecodeImage refused the bytes: the failing field, or expected against actual byte count.
-std::string DecodeFailureMessage(const DataSetting2D& setting, std::size_t byteCount);
+std::string DecodeFailureMessage(const model::DataSetting2D& setting, std::size_t byteCount);
 
 // The current Yama ptrace_scope ("0" ... "3"), or empty when the file cannot be read.
 std::string PtraceScope();

@@ -5,6 +5,8 @@
 #include "gl/ClipboardDib.h"
 #include "render/OffscreenImage.h"
 
+using namespace render;
+
 namespace snap {
 
 std::optional<std::vector<uint8_t>> MakeDibBlock(const OffscreenImage& image) {

@@ -22,6 +22,9 @@
 #include "render/PlotGraph.h"
 #include "render/Rendition.h"
 
+using namespace model;
+using namespace render;
+
 namespace snap {
 namespace {
 

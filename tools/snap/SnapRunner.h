@@ -23,7 +23,7 @@ struct SnapIo {
   std::ostream& err;
   // Makes the glyph set of the hex grid (needs a GUI application for fonts); nothing when no
   // font can be had, with the reason in the string.
-  std::function<std::optional<GlyphSet>(std::string& why)> makeGlyphs;
+  std::function<std::optional<render::GlyphSet>(std::string& why)> makeGlyphs;
 };
 
 // The records the panel would build from the same texts.
