@@ -182,6 +182,34 @@ TEST(SessionFile, RoundTripOfEveryCharacterAFieldHolds) {
   EXPECT_EQ(cli::SessionLine(documents[3]), "--process '' --1d int --count ''");
 }
 
+TEST(SessionFile, EveryUnicodeCharacterSurvivesInSomeField) {
+  // Every character but the zero, 127 units a field: the whole basic plane without the surrogate
+  // range, then every 61st character beyond it (two units each).
+  std::vector<DocumentOptions> documents;
+  std::u16string field;
+  const auto flush = [&] {
+    DocumentOptions o = TwoDDocument();
+    o.offset = field;
+    documents.push_back(o);
+    field.clear();
+  };
+  for (char32_t c = 1; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 61) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::u16string units = c < 0x10000 ? std::u16string(1, static_cast<char16_t>(c))
+                                             : std::u16string{static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                                                              static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+    if (field.size() + units.size() > 127) flush();
+    field += units;
+  }
+  flush();
+  const auto entries = cli::ParseSessionText(cli::SessionText(documents));
+  ASSERT_EQ(entries.size(), documents.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_TRUE(entries[i].ok) << entries[i].error;
+    ASSERT_EQ(entries[i].document.offset, documents[i].offset) << "document " << i;
+  }
+}
+
 TEST(SessionFile, RecordsToLineAndBack) {
   auto source = std::make_shared<FileSetting>();
   source->path = u"/data/frame.raw";
