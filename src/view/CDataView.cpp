@@ -333,17 +333,26 @@ void CDataView::paintEvent(QPaintEvent* event) {
 
 void CDataView::DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t x0, int64_t y0, int64_t x1,
                                  int64_t y1, int64_t h, int64_t v) {
-  // One font size for the whole paint, the largest at which a cell's lines fit its cell: the
-  // colour formats have up to four lines (one a component), the scalar ones one.
+  // One font size for the whole paint, the largest at which a cell's lines fit its cell, and
+  // never below a legible 8 pixels: the colour formats have up to four lines (one a component;
+  // alpha, the last, only where four fit, from zoom 48), the scalar ones one.
+  constexpr int kLegiblePixels = 8;
+  constexpr double kLineSpacing = 1.25;
   const double z = zoom_;
-  const int lines = PixelNumberLineCount(decoded_->colorFormat);
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   const int room = static_cast<int>(z) - 2;
-  int pixels = std::clamp(static_cast<int>(room / (lines * 1.2)), 6, 24);
+  const int fitting = std::max(1, static_cast<int>(room / (kLegiblePixels * kLineSpacing)));
+  const int lines = std::min(PixelNumberLineCount(decoded_->colorFormat), fitting);
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  int pixels = std::clamp(static_cast<int>(room / (lines * kLineSpacing)), kLegiblePixels, 24);
   font.setPixelSize(pixels);
-  // Wide enough for the widest text a cell can hold ("-1.234e+38", "B255").
-  const QString widest = lines > 1 ? QStringLiteral("B255") : QStringLiteral("-1.234e-38");
-  while (pixels > 6 && QFontMetrics(font).horizontalAdvance(widest) > room) font.setPixelSize(--pixels);
+  // Wide enough for a component ("B255") or a short number ("65535", "-0.125").
+  const QString typical = lines > 1 ? QStringLiteral("B255") : QStringLiteral("-0.125");
+  while (pixels > kLegiblePixels && QFontMetrics(font).horizontalAdvance(typical) > room)
+    font.setPixelSize(--pixels);
+  // Longer numbers (-1.234e-38) take a smaller font in their own cell.
+  QFont small = font;
+  small.setPixelSize(std::max(6, pixels * 2 / 3));
+  const QFontMetrics metrics(font);
   painter.save();
   painter.setFont(font);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -359,8 +368,11 @@ void CDataView::DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t
       const QRectF cell(static_cast<double>(x) * z - static_cast<double>(h),
                         static_cast<double>(y) * z - static_cast<double>(v), z, z);
       const RawElement raw{info.raw.data(), static_cast<int>(info.byteCount), info.bit};
-      painter.drawText(cell, Qt::AlignCenter,
-                       PixelNumberLines(decoded_->colorFormat, raw).join(QLatin1Char('\n')));
+      const QString text = PixelNumberLines(decoded_->colorFormat, raw).mid(0, lines).join(QLatin1Char('\n'));
+      const bool wide = lines == 1 && metrics.horizontalAdvance(text) > room;
+      if (wide) painter.setFont(small);
+      painter.drawText(cell, Qt::AlignCenter, text);
+      if (wide) painter.setFont(font);
       ++pixelNumbersDrawn_;
     }
   }
