@@ -184,7 +184,10 @@ CMainFrame::~CMainFrame() {
   // calling back into a frame that is already half gone.
   delete mnemonicRouter;
   disconnect(mdiArea, nullptr, this, nullptr);
-  for (CChildFrame* child : findChildren<CChildFrame*>()) disconnect(child, nullptr, this, nullptr);
+  for (CChildFrame* child : findChildren<CChildFrame*>()) {
+    disconnect(child, nullptr, this, nullptr);
+    disconnect(child->View(), nullptr, this, nullptr);
+  }
   activeView = nullptr;
   settingPanel->SetReadHandler({});
   settingPanel->SetProcessHandler({});
