@@ -22,12 +22,11 @@
 #include "gl/Buffer2D.h"
 #include "gl/ClipSegment.h"
 
-struct ElementOf;
-
 namespace render {
 
 namespace line_footprint {
 template <typename Buffer>
+struct ElementOf;
 template <typename T>
 struct ElementOf<gl::Buffer2D<T>> {
   using type = T;
