@@ -28,6 +28,7 @@
 
 #include "gl/ClipboardDib.h"
 #include "gl/LineTables.h"
+#include "gl/ZoomBlit.h"
 #include "glyphs/HexGlyphs.h"
 #include "model/Acquisition.h"
 #include "model/ExpressionSource.h"
@@ -304,12 +305,26 @@ void CDataView::paintEvent(QPaintEvent* event) {
       const QRectF target(static_cast<double>(sx0) * z - static_cast<double>(h),
                           static_cast<double>(sy0) * z - static_cast<double>(v),
                           static_cast<double>(sx1 - sx0) * z, static_cast<double>(sy1 - sy0) * z);
-      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-      if (z == 1.0)
+      if (z == 1.0) {
         painter.drawImage(target.topLeft().toPoint(), image, source);
-      else
-        painter.drawImage(target, image, QRectF(source));
-      covered = target & QRectF(r);
+        covered = target & QRectF(r);
+      } else {
+        // Enlarged by the raster kit into a viewport-sized picture (each window pixel takes the
+        // image pixel under its centre), then copied unscaled.
+        if (zoomed_.size() != viewport()->size()) zoomed_ = QImage(viewport()->size(), QImage::Format_RGB32);
+        gl::Buffer2D<gl::Pixel4> to(zoomed_.width(), zoomed_.height(),
+                                    static_cast<int32_t>(zoomed_.bytesPerLine()),
+                                    static_cast<void*>(zoomed_.bits()));
+        const gl::BlitRect written =
+            gl::ZoomBlit(to, r.left(), r.top(), r.width(), r.height(), decoded->Buffer(), z,
+                         static_cast<double>(h), static_cast<double>(v), zoomColumns_);
+        if (!written.Empty()) {
+          const QRect part(written.left, written.top, written.right - written.left,
+                           written.bottom - written.top);
+          painter.drawImage(part.topLeft(), zoomed_, part);
+          covered = part;
+        }
+      }
       if (z >= kPixelNumbersZoom && decoded_) DrawPixelNumbers(painter, image, sx0, sy0, sx1, sy1, h, v);
     }
   }

@@ -156,6 +156,8 @@ class CDataView : public QAbstractScrollArea {
   QString drawFailure_;
   int pixelNumbersDrawn_ = 0;
   std::unique_ptr<render::OffscreenImage> canvas_;  // the graph's and the grid's; the image has its own
+  QImage zoomed_;                                   // a zoomed 2D paint's enlarged picture, viewport-sized
+  std::vector<int32_t> zoomColumns_;                // its image column per window column
   std::unique_ptr<render::IRendition> rendition_;
   double zoom_ = 1.0;
   bool dragging_ = false;
