@@ -38,6 +38,7 @@ QString Number(float value) {
 
 QString HexBytes(const RawElement& raw) {
   QString text;
+  if (raw.bytes == nullptr) return text;  // no element there
   for (int i = 0; i < raw.count; ++i) {
     if (i > 0) text += QLatin1Char(' ');
     text += QStringLiteral("%1").arg(raw.bytes[i], 2, 16, QLatin1Char('0')).toUpper();
