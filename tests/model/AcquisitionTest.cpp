@@ -65,9 +65,12 @@ class Acquisition : public testing::Test {
     ASSERT_TRUE(demo_->Started()) << "could not start " << DemoProcess::BuiltDemo();
     // Where the system forbids reading other processes altogether (Yama ptrace_scope 3, a
     // container's seccomp rules), these tests cannot say anything about the code.
+    // Windows lets the same user read their own child: there a refusal is a fault, not a skip.
+#ifndef _WIN32
     std::vector<uint8_t> probe;
     if (ReadSourceBytes(probe, ById(demo_->Id(), demo_->Base()), 1).status == ReadStatus::PermissionDenied)
       GTEST_SKIP() << "this system does not allow reading another process (see Permissions in README.md)";
+#endif
   }
 
   static ProcessSetting ById(uint32_t id, uint64_t base, std::u16string offset = u"") {

@@ -149,8 +149,26 @@ Error CheckRangeReadable(const ProcessHandle& process, uint64_t address, std::si
   for (;;) {
     MEMORY_BASIC_INFORMATION region{};
     if (VirtualQueryEx(handle, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(need)), &region,
-                       sizeof region) == 0)
-      return GetLastError() == ERROR_ACCESS_DENIED ? Error::PermissionDenied : Error::Unreadable;
+                       sizeof region) == 0) {
+      const DWORD reason = GetLastError();
+      if (HasEnded(handle)) return Error::NotFound;
+      if (reason != ERROR_ACCESS_DENIED) return Error::Unreadable;
+      // The map needs PROCESS_QUERY_INFORMATION, more than the read-only handle carries. The
+      // range's first and last bytes are copied instead: that finds a range starting or ending
+      // outside the process's memory; a gap inside shows in the copy itself, since
+      // ReadProcessMemory refuses reserved, free and no-access pages.
+      uint8_t byte = 0;
+      SIZE_T copied = 0;
+      for (const uint64_t at : {address, last}) {
+        if (!::ReadProcessMemory(handle, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(at)), &byte, 1,
+                                 &copied)) {
+          const DWORD refused = GetLastError();
+          if (HasEnded(handle)) return Error::NotFound;
+          return refused == ERROR_ACCESS_DENIED ? Error::PermissionDenied : Error::Unreadable;
+        }
+      }
+      return Error::None;
+    }
     const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
                            PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
     if (region.State != MEM_COMMIT || (region.Protect & readable) == 0 || (region.Protect & PAGE_GUARD) != 0)
