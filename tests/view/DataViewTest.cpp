@@ -742,6 +742,18 @@ class DataViewTest : public QObject {
     QCOMPARE(p.value, 5.0);
   }
 
+  // An all-zero buffer is a line across the middle of the plot (its range 0 to 0 shows -1 to 1),
+  // the zero line on top of it.
+  void flatDataIsALineAcrossTheMiddle() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(400, 300)));
+    QVERIFY(file_.Write(std::vector<uint8_t>(100, 0)));
+    view.ReadAndShow(file_.Source(), Setting1D(100));
+    const QImage screen = OnScreen(view);
+    QVERIFY(qGray(screen.pixel(200, 130)) > 150);  // plot rows 20 to 240: the middle is 130
+    QCOMPARE(qGray(screen.pixel(200, 120)), 0);
+  }
+
   // A 1D view repaints all of itself when resized, so the graph follows the new client size.
   void resizing1DRepaintsAll() {
     CDataView view;
