@@ -70,6 +70,14 @@ copied_settings() {
   xclip -selection clipboard -o
 }
 same_pixels() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+# A screenshot of the setting panel (the frame's left pane), with the focus in the picture's view.
+panel_shot() {  # panel_shot OUT
+  click_view
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  panel=("$X" $((Y + 100)) 300 400)
+  shot "$1"
+}
 
 # --- 1: the picture from the command line, on screen exactly, nothing typed --------------------
 start_quorvel --process "$NAME" "${picture[@]}" --new --process "$NAME" "${wave[@]}"
@@ -99,7 +107,7 @@ note "the second document shows the wave ($size), as quorvel-snap draws it"
 
 # --- 3: a saved session reopens every document -------------------------------------------------
 xdotool key ctrl+F6
-click_view
+panel_shot "$work/panel-before.ppm"
 xdotool key --delay 60 alt+f s
 answer_dialog "Save Session" "$work/saved.session"
 [ "$(grep -vc '^#' "$work/saved.session")" = 2 ] || fail "the session file does not hold two documents: $(cat "$work/saved.session")"
@@ -109,12 +117,16 @@ note "Save Session wrote $(grep -vc '^#' "$work/saved.session") documents; quorv
 start_quorvel --session "$work/saved.session"
 wait_until 30 find_picture || fail "the reopened session does not show the static picture"
 read -r px py <<<"$origin"
+panel_shot "$work/panel-after.ppm"
+if changed=$("$pixels" differs "$work/panel-before.ppm" "$work/panel-after.ppm" "${panel[@]}"); then
+  fail "the panel shows other fields after reopening ($changed)"
+fi
 [ "$(copied_settings)" = "$settings1" ] || fail "the first document's settings differ after reopening"
 xdotool key ctrl+F6
 [ "$(copied_settings)" = "$settings2" ] || fail "the second document's settings differ after reopening"
 xdotool key ctrl+s
 answer_dialog "Save Image As" "$work/wave-again.png"
 same_pixels "$work/wave.png" "$work/wave-again.png" || fail "the reopened wave differs from the one saved"
-note "the reopened session shows both documents with their settings and pictures"
+note "the reopened session shows both documents with their settings, the same panel and pictures"
 stop_quorvel
 echo "PASS"
