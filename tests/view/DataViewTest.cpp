@@ -9,7 +9,11 @@
 #include <cstring>
 #include <limits>
 
+#include "DemoLayout.h"
+#include "DemoProcess.h"
+#include "TempDir.h"
 #include "ViewTestSupport.h"
+#include "model/Utf.h"
 #include "glyphs/HexGlyphs.h"
 #include "render/PlotGraph.h"
 #include "view/CDataView.h"
@@ -1022,6 +1026,54 @@ class DataViewTest : public QObject {
     QCOMPARE(view.verticalScrollBar()->maximum(), 800 - 300 + 1);
     Wheel(view, -120);
     QCOMPARE(view.VerticalPosition(), 40);
+  }
+
+  // Address and sizes found by name in a running process: at read time (offset, width, height)
+  // and at paint time (the grid's byte count), each against the view's own source.
+  void namedDataOfTheViewsProcess() {
+    support::TempDir dir("view-names");
+    const std::string name = "qviewnames-" + std::to_string(getpid());
+    support::DemoProcess demo(dir.Path(), name);
+    QVERIFY(demo.Started());
+    auto source = std::make_shared<ProcessSetting>();
+    source->processName.Assign(Utf8ToUtf16(name));
+    source->addressBase.Assign(u"0");
+    source->addressOffset.Assign(u"ptr(sym(\"demo_picture\"))");
+    auto picture = std::make_shared<DataSetting2D>();
+    picture->colorFormat = static_cast<int32_t>(ColorFormat::B8G8R8A8);
+    picture->width.Assign(u"u32(sym(\"demo_picture_size\"))");
+    picture->height.Assign(u"u32(sym(\"demo_picture_size\") + 4)");
+
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(400, 300)));
+    view.ReadAndShow(source, picture);
+    QCOMPARE(view.LastReadOutcome().status, ReadStatus::Ok);
+    QCOMPARE(view.Bytes().size(), demo::kNamedBytes);
+    const QImage shown = Picture(view);
+    for (int y = 0; y < demo::kNamedHeight; ++y)
+      for (int x = 0; x < demo::kNamedWidth; ++x) {
+        const demo::Bgra p = demo::StaticNamedPixel(x, y);
+        if (shown.pixel(x, y) != qRgb(p.r, p.g, p.b)) QFAIL(qPrintable(QString("pixel %1,%2").arg(x).arg(y)));
+      }
+
+    // 200 / 20 = 10 bytes of the size record, counted again when the grid is painted.
+    auto sizes = std::make_shared<ProcessSetting>(*source);
+    sizes->addressOffset.Assign(u"sym(\"demo_picture_size\")");
+    auto grid = std::make_shared<DataSettingTEXT>();
+    grid->byteCount.Assign(u"u8(sym(\"demo_picture_size\") + 4) / 20");
+    view.ReadAndShow(sizes, grid);
+    QCOMPARE(view.Bytes().size(), std::size_t{10});
+    QCOMPARE(view.Bytes()[4], uint8_t{200});
+    const QImage cells = Picture(view);
+    const auto lit = [&](int cell) {  // a drawn cell holds its glyph's white box
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+          if (qGray(cells.pixel(30 * cell + x, y)) > 128) return true;
+      return false;
+    };
+    QVERIFY(lit(0));
+    QVERIFY(lit(9));
+    QVERIFY(!lit(10));
   }
 };
 
