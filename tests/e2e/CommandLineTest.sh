@@ -10,17 +10,8 @@ set -euo pipefail
 
 quorvel=$1 demo=$2 pixels=$3 snap=$4 work=$5
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIPPED: Xvfb is not installed (scripts/setup installs xvfb); the end-to-end test did not run."
-  exit 0
-fi
-for tool in xdotool xclip import convert compare identify; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
-
-rm -rf "$work"
-mkdir -p "$work"
 . "$(dirname "$0")/E2eLib.sh"
+e2e_start xdotool xclip import convert compare identify
 start_xvfb
 
 private_demo_name

@@ -1,6 +1,21 @@
 # Shared by the end-to-end scripts (sourced): the work folder, the child processes, a private
 # Xvfb server, screenshots and the demo target. Expects $work and $demo to be set.
 
+# e2e_start TOOL...: ends the test as skipped (status 0) without Xvfb, fails when one of the
+# tools is missing, and makes the work folder anew.
+e2e_start() {
+  if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "SKIPPED: Xvfb is not installed (scripts/setup installs xvfb); the end-to-end test did not run."
+    exit 0
+  fi
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+  done
+  rm -rf "$work"
+  mkdir -p "$work"
+}
+
 children=()
 cleanup() {
   local pid
