@@ -1,7 +1,8 @@
 // DrawHexText with any byte count n against any byte list and image size, and glyph sets of
 // several shapes (empty glyphs, smaller and larger than a cell, blocks too short for their
 // size). The result is compared pixel for pixel with a reference drawing of the grid on a copy
-// of the earlier image: a black clear of (0, 0)-(600, rows * 30) and glyph b of each byte at
+// of the earlier image: a black clear of (0, 0)-(600, rows * 30), rows of the count asked for,
+// and glyph b of each byte held at
 // (30 * c, 30 * r), both clipped to the image; nothing outside changes, and a refused drawing
 // changes nothing at all.
 
@@ -51,9 +52,11 @@ std::u16string Number(int64_t v) {
   return std::u16string(s.begin(), s.end());
 }
 
-void Reference(std::vector<uint8_t>& img, int64_t w, int64_t h, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes, uint64_t n) {
+// n cells drawn; the black strip covers the rows of the asked count.
+void Reference(std::vector<uint8_t>& img, int64_t w, int64_t h, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes, uint64_t n,
+               uint64_t asked) {
   static const uint8_t kBlack[4] = {0, 0, 0, 255};
-  const int64_t rows = static_cast<int64_t>((n + 15) / 16);
+  const int64_t rows = static_cast<int64_t>(std::min<uint64_t>((asked + 15) / 16, static_cast<uint64_t>(h)));
   const int64_t clearW = std::min<int64_t>(w, 600);
   for (int64_t y = 0; y < std::min(h, rows * 30); ++y)
     for (int64_t x = 0; x < clearW; ++x) std::memcpy(&img[(y * w + x) * 4], kBlack, 4);
@@ -95,10 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool drew = DrawHexText(image, glyphs, bytes, s);
   FUZZ_CHECK(bytes == bytesBefore);
   FUZZ_CHECK(image.Bits() == bits && image.Width() == iw && image.Height() == ih);
-  const uint64_t n = std::min<uint64_t>(static_cast<uint32_t>(s.ReadSize()), bytes.size());
+  const uint64_t asked = static_cast<uint32_t>(s.ReadSize());
+  const uint64_t n = std::min<uint64_t>(asked, bytes.size());
   const bool mustDraw = !bytes.empty() && n > 0 && iw > 0 && ih > 0;
   FUZZ_CHECK(drew == mustDraw);
-  if (drew) Reference(expected, iw, ih, glyphs, bytes, n);
+  if (drew) Reference(expected, iw, ih, glyphs, bytes, n, asked);
   FUZZ_CHECK(expected.empty() || std::memcmp(expected.data(), image.Bits(), expected.size()) == 0);
   return 0;
 }
