@@ -981,11 +981,40 @@ class ShellTest : public QObject {
     const QString dot = QStringLiteral(" \u00B7 ");
     ReadFileAsText(*frame, path, QStringLiteral("u8(10)"));
     StatusField* field = frame->ReadOutcomeField();
-    QVERIFY2(field->FullText().startsWith(path + dot + "16 bytes at 0x0" + dot), qPrintable(field->FullText()));
-    ReadFileAsText(*frame, path, QStringLiteral("u8(10) + u32(62)"));
-    QVERIFY2(field->FullText().startsWith("u32(0x3e) could not be read: past the end of file \"" + path + "\"" + dot +
-                                          "nothing to read: "),
+    QVERIFY2(field->FullText().startsWith(path + dot + "16 bytes at 0x0" + dot),
              qPrintable(field->FullText()));
+    ReadFileAsText(*frame, path, QStringLiteral("u8(10) + u32(62)"));
+    QVERIFY2(field->FullText().startsWith("u32(0x3e) could not be read: past the end of file \"" + path +
+                                          "\"" + dot + "nothing to read: "),
+             qPrintable(field->FullText()));
+    QVERIFY(field->IsWarning());
+  }
+
+  // Bytes read that the interpretation cannot draw: the status bar says why, and that the
+  // picture shown is an older one.
+  void aBlockThatDoesNotFitIsNamed() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("f.bin"));
+    QVERIFY(WriteBytes(path, QByteArray(64, '\x10')));
+    CChildFrame* child = frame->OpenDocumentWindow();
+    auto source = std::make_shared<FileSetting>();
+    source->path.Assign(path.toStdU16String());
+    auto data = std::make_shared<DataSetting2D>();
+    data->width.Assign(u"8");  // 16 bytes a line of "B5G6R5"
+    data->height.Assign(u"4");
+    child->View()->ReadAndShow(source, data);
+    StatusField* field = frame->ReadOutcomeField();
+    QVERIFY2(!field->IsWarning(), qPrintable(field->FullText()));
+    auto narrow = std::make_shared<DataSetting2D>(*data);
+    narrow->lineStrideEnabled = true;
+    narrow->lineStride.Assign(u"4");  // reads 4 lines of 4 bytes, which cannot hold the lines
+    child->View()->ReadAndShow(source, narrow);
+    QVERIFY2(field->FullText().startsWith(
+                 QStringLiteral("the 2D block does not fit: 4 lines of 8 B5G6R5 pixels need 64 "
+                                "bytes (16 a line), but a line stride of 4 gives 16")),
+             qPrintable(field->FullText()));
+    QVERIFY(field->FullText().contains(QStringLiteral("the picture is from the read of ")));
     QVERIFY(field->IsWarning());
   }
 
