@@ -11,6 +11,12 @@
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(QUORVEL_GL_NO_SIMD)
 #include <emmintrin.h>
 #define QUORVEL_GL_BLEND_SSE2 1
+// AVX-512 code compiled per function, chosen at run time; not on Windows, whose 16-byte stack
+// alignment GCC's spills of wider registers do not respect.
+#if defined(__GNUC__) && !defined(_WIN32)
+#include <immintrin.h>
+#define QUORVEL_GL_BLEND_AVX512 1
+#endif
 #endif
 
 namespace gl {
@@ -268,6 +274,57 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
   mutable bool valid_ = false;
   mutable __m128i increments_ = _mm_setzero_si128();
 };
+#endif
+
+#ifdef QUORVEL_GL_BLEND_AVX512
+// Prepared with the end steps' double arithmetic on AVX-512: the twelve channels of three
+// adjacent pixels in one and a half registers, the same IEEE operations lane by lane as
+// AdditiveDoubleBlend (operands in the same order, so NaN and the limits act alike), hence the
+// same bytes. Its members run only inside code compiled for AVX-512, after Available().
+#define QUORVEL_GL_AVX512_TARGET gnu::target("avx512f,avx512bw,avx512vl,avx512dq")
+// GCC 12's AVX-512 intrinsics pass _mm512_undefined_*() values that its own warnings flag.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepared {
+ public:
+  explicit AdditiveBlendAvx512(const Pixel4& src)
+      : Prepared(src), src_{double(src.b.raw), double(src.g.raw), double(src.r.raw), 256.0} {}
+
+  static bool Available() {
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return available;
+  }
+
+  [[QUORVEL_GL_AVX512_TARGET]] void BlendAdjacent3Once(Pixel4* p, double w0, double w1, double w2) const {
+    int32_t third;
+    std::memcpy(&third, p + 2, sizeof third);
+    const __m128i bytes =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(third));
+    const __m512i lanes = _mm512_cvtepu8_epi32(bytes);  // b0 g0 r0 a0 b1 .. a2, then zeros
+    const __m256d src = _mm256_loadu_pd(src_);
+    const __m512d weights01 = _mm512_insertf64x4(_mm512_set1_pd(w0), _mm256_set1_pd(w1), 1);
+    __m512d x01 = _mm512_add_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(lanes)),
+                                _mm512_mul_pd(_mm512_broadcast_f64x4(src), weights01));
+    x01 = _mm512_min_pd(_mm512_set1_pd(0.995 * 256.0), x01);
+    x01 = _mm512_max_pd(x01, _mm512_setzero_pd());
+    __m256d x2 = _mm256_add_pd(_mm256_cvtepi32_pd(_mm512_extracti32x4_epi32(lanes, 2)),
+                               _mm256_mul_pd(src, _mm256_set1_pd(w2)));
+    x2 = _mm256_min_pd(_mm256_set1_pd(0.995 * 256.0), x2);
+    x2 = _mm256_max_pd(x2, _mm256_setzero_pd());
+    // Every channel is 0 .. 254 here: the narrowing keeps it.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm256_cvtepi32_epi8(_mm512_cvttpd_epi32(x01)));
+    third = _mm_cvtsi128_si32(_mm_cvtepi32_epi8(_mm256_cvttpd_epi32(x2)));
+    std::memcpy(static_cast<void*>(p + 2), &third, sizeof third);
+  }
+
+ private:
+  double src_[4];
+};
+#pragma GCC diagnostic pop
 #endif
 
 }  // namespace gl

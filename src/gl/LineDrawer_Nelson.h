@@ -95,6 +95,14 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
                     w,
                     b,
                     ends};
+#ifdef QUORVEL_GL_BLEND_AVX512
+    if constexpr (YMajor && std::is_same_v<Blender, AdditiveColorBlender<Pixel4, double>>) {
+      if (AdditiveBlendAvx512::Available()) {
+        WalkAvx512(colour, walk);
+        return;
+      }
+    }
+#endif
     WalkSteps<YMajor, typename Blender::Prepared>(colour, walk);
   }
 
@@ -186,6 +194,19 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     step(n - 1, ends[2][1] * w, std::true_type{});
     step(n, ends[2][0] * w, std::true_type{});
   }
+
+#ifdef QUORVEL_GL_BLEND_AVX512
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+  // The y-major walk compiled for AVX-512, whose blender takes the end steps four lanes wider.
+  [[QUORVEL_GL_AVX512_TARGET, gnu::flatten]] static void WalkAvx512(const Color& colour, const Walk& walk) {
+    WalkSteps<true, AdditiveBlendAvx512>(colour, walk);
+  }
+#pragma GCC diagnostic pop
+#endif
 };
 
 }  // namespace gl

@@ -143,6 +143,15 @@ template <typename Prepared>
       gl::Pixel4 three[3] = {Destination(dst ^ 1), Destination(dst), Destination(dst ^ 2)};
       prepared.BlendAdjacent3(three, weight * 0.5, weight, weight * 0.25);
       gl::Pixel4 column[5] = {Destination(dst ^ 1), {}, Destination(dst), {}, Destination(dst ^ 2)};
+      gl::Pixel4 once[3] = {Destination(dst ^ 1), Destination(dst), Destination(dst ^ 2)};
+      if constexpr (requires { prepared.BlendAdjacent3Once(once, 0.0, 0.0, 0.0); }) {
+        prepared.BlendAdjacent3Once(once, weight * 0.5, weight, weight * 0.25);
+      } else {
+        std::copy(three, three + 3, once);
+      }
+      if (!(once[0] == three[0]) || !(once[1] == three[1]) || !(once[2] == three[2])) {
+        return "once: src " + std::to_string(src) + " dst " + std::to_string(dst);
+      }
       if constexpr (requires { prepared.BlendStrided3(column, 8, 0.0, 0.0, 0.0); }) {
         prepared.BlendStrided3(column, 8, weight * 0.5, weight, weight * 0.25);
       } else {
@@ -165,6 +174,20 @@ TEST(LineDrawerExactness, PreparedBlendMatchesBlendForEveryByte) {
     ASSERT_EQ(CompareAllBytes<NarrowBlender::Prepared>(weight), "") << "double form, weight " << weight;
   }
 }
+
+#ifdef QUORVEL_GL_BLEND_AVX512
+[[QUORVEL_GL_AVX512_TARGET, gnu::flatten]] std::string CompareAllBytesAvx512(double weight) {
+  return CompareAllBytes<gl::AdditiveBlendAvx512>(weight);
+}
+
+// The end steps' AVX-512 form (the drawer's y-major walk takes it where the processor has it).
+TEST(LineDrawerExactness, Avx512BlendMatchesBlendForEveryByte) {
+  if (!gl::AdditiveBlendAvx512::Available()) GTEST_SKIP() << "no AVX-512 on this processor";
+  for (const double weight : TellingWeights()) {
+    ASSERT_EQ(CompareAllBytesAvx512(weight), "") << "weight " << weight;
+  }
+}
+#endif
 
 TEST(LineDrawerExactness, RandomLinesMatchThePlainLoop) {
   gl::InitSlopeTable();
