@@ -1,6 +1,8 @@
 // Speed of the renderers: 2D decoding of 4096 x 4096 sources of every colour format into a
 // reused image (beside memcpy of the destination bytes, Qt's QImage::convertToFormat and pixman's
-// SRC composite), the graph of 1,000,000 floats (beside QPainter's antialiased polyline) and the
+// SRC composite), the graph of 1,000,000 floats (beside QPainter's antialiased polyline), its
+// exact polyline at 8 samples a column (beside QPainter), 16,000,000 samples as the envelope of
+// each column (beside memcpy of the values), and the
 // hex grid of 65,536 bytes (beside QPainter::drawText of every cell).
 
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,50 +149,64 @@ void DecodePixman(benchmark::State& state, Format f, pixman_format_code_t format
   pixman_image_unref(out);
 }
 
-// 1D: one million float samples of a slow wave with a little noise, drawn at 1920 x 1080.
+// 1D: float samples of a slow wave with a little noise, drawn at 1920 x 1080: one million (the
+// envelope), the exact polyline's largest count (8 samples for each of the plot's 1840 columns;
+// one more and the graph is the envelope of each column), and 16 million.
 constexpr int kSamples = 1000000;
 const PixelRect kClient{0, 0, 1920, 1080};
+constexpr int kExactSamples = 8 * (1920 - kPlotMarginLeft - kPlotMarginRight);
+constexpr int kEnvelopeSamples = 16000000;
 
-const std::vector<double>& Wave() {
-  static std::vector<double> values = [] {
-    std::vector<uint8_t> raw(kSamples * 4);
+const std::vector<double>& Wave(int n) {
+  static std::map<int, std::vector<double>> made;
+  auto [at, added] = made.try_emplace(n);
+  if (added) {
+    std::vector<uint8_t> raw(std::size_t(n) * 4);
     std::mt19937 rng(5);
     std::normal_distribution<float> noise(0.0f, 0.02f);
-    for (int i = 0; i < kSamples; ++i) {
-      const float v = static_cast<float>(std::sin(i * 3.0e-5)) + noise(rng);
+    for (int i = 0; i < n; ++i) {
+      const float v = static_cast<float>(std::sin(i * 3.0e-5 * (kSamples / double(n)))) + noise(rng);
       std::memcpy(&raw[std::size_t(i) * 4], &v, 4);
     }
-    std::vector<double> out;
     DataSetting1D s;
     s.elementType = 8;
-    ConvertValues(out, s, raw.data(), raw.size());
-    return out;
-  }();
-  return values;
+    ConvertValues(at->second, s, raw.data(), raw.size());
+  }
+  return at->second;
 }
 
-DataSetting1D WaveSetting() {
+DataSetting1D WaveSetting(int n) {
   DataSetting1D s;
   s.elementType = 8;
-  s.count = Text(std::to_string(kSamples));
+  s.count = Text(std::to_string(n));
   return s;
 }
 
-void PlotOurs(benchmark::State& state) {
+void PlotOurs(benchmark::State& state, int n) {
   gl::InitSlopeTable();
   gl::InitFilterTable(0.75);
   OffscreenImage image(1930, 1090);
-  const auto& values = Wave();
-  const DataSetting1D setting = WaveSetting();
+  const auto& values = Wave(n);
+  const DataSetting1D setting = WaveSetting(n);
   for (auto _ : state) {
     PlotGraph(image, values, setting, kClient, kClient);
     benchmark::ClobberMemory();
   }
 }
 
-void PlotQt(benchmark::State& state) {
+// The bound of one pass over the values: copying them.
+void PlotMemcpy(benchmark::State& state, int n) {
+  const auto& values = Wave(n);
+  std::vector<double> to(values.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), values.data(), values.size() * sizeof(double));
+    benchmark::ClobberMemory();
+  }
+}
+
+void PlotQt(benchmark::State& state, int kSamples) {
   App();
-  const auto& values = Wave();
+  const auto& values = Wave(kSamples);
   double lo = values[0], hi = values[0];
   for (double v : values) lo = std::min(lo, v), hi = std::max(hi, v);
   const auto xs = LinearMap(0, 60, kSamples, 1900);
@@ -310,8 +327,24 @@ int Register() {
       default: qt("qt_grey8", QImage::Format_Grayscale8); break;  // no Qt format of that element: Qt's 8-bit grey
     }
   }
-  benchmark::RegisterBenchmark("plot1M/ours", PlotOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("plot1M/qpainter", PlotQt)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("plot1M/ours", PlotOurs, kSamples)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("plot1M/qpainter", PlotQt, kSamples)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("plotExact/ours", PlotOurs, kExactSamples)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("plotExact/qpainter", PlotQt, kExactSamples)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("plot16M_envelope/ours", PlotOurs, kEnvelopeSamples)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("plot16M_envelope/memcpy", PlotMemcpy, kEnvelopeSamples)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("hex64K/ours", HexOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("hex64K/qpainter", HexQt)->Unit(benchmark::kMillisecond)->UseRealTime();
   return 0;

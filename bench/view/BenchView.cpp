@@ -3,7 +3,8 @@
 // one, which shows that a paint copies only its repaint rectangle), and the whole auto-read
 // cycle of a 4096 x 4096 "B8G8R8A8" image (read from a real file, or from a live child process,
 // then decode and paint) beside memcpy of the same 64 MiB. The process cycle also counts the
-// heap allocations of each cycle (every malloc-family call of the process, Qt's included).
+// heap allocations of each cycle (every malloc-family call of the process, Qt's included). A
+// graph of 16,000,000 samples read from a file and painted, beside memcpy of its 16 MB.
 
 #include <benchmark/benchmark.h>
 
@@ -352,6 +353,63 @@ void AutoReadProcess(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
 }
 
+// ---- a graph of 16,000,000 "char" samples: read, convert, draw and paint in the desktop ----
+
+constexpr int kGraphSamples = 16000000;
+
+// A real 16 MB file of a noisy sawtooth, and the 1D settings that read all of it.
+struct GraphFile {
+  GraphFile() : path(dir.filePath(QStringLiteral("samples.bin"))) {
+    std::vector<uint8_t> bytes(kGraphSamples);
+    uint32_t noise = 1;
+    for (int i = 0; i < kGraphSamples; ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      bytes[std::size_t(i)] = uint8_t(((i >> 12) & 127) + (noise >> 29));
+    }
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+      f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    auto s = std::make_shared<FileSetting>();
+    s->path.Assign(U16(path));
+    s->addressBase.Assign(u"0");
+    source = s;
+    auto d = std::make_shared<DataSetting1D>();
+    d->elementType = static_cast<int32_t>(ElementType::Char);
+    d->count.Assign(U16(QString::number(kGraphSamples)));
+    data = d;
+  }
+  QTemporaryDir dir;
+  QString path;
+  SourceSettingPtr source;
+  DataSettingPtr data;
+};
+
+void ReadPaintGraph16M(benchmark::State& state) {
+  static GraphFile file;
+  App();
+  auto view = std::make_unique<CDataView>();
+  view->setFrameShape(QFrame::NoFrame);
+  view->resize(1920, 1080);
+  view->show();
+  (void)QTest::qWaitForWindowExposed(view.get());
+  view->ReadAndShow(file.source, file.data);  // sizes the byte list and the value list
+  QCoreApplication::processEvents();
+  if (view->Values().size() != std::size_t(kGraphSamples)) state.SkipWithError("the samples were not read");
+  for (auto _ : state) view->ReadAndShow(file.source, file.data);  // repaints at once
+  state.SetBytesProcessed(state.iterations() * int64_t(kGraphSamples));
+}
+
+void Memcpy16M(benchmark::State& state) {
+  std::vector<uint8_t> from(kGraphSamples, 1);
+  std::vector<uint8_t> to(kGraphSamples, 2);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(ReadPaintGraph16M)->Name("graph16M_read_paint/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Memcpy16M)->Name("graph16M_read_paint/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(AutoRead)->Name("autoRead4096_B8G8R8A8/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(AutoReadProcess)->Name("autoRead4096_process_B8G8R8A8/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy64)->Name("autoRead4096_process_B8G8R8A8/memcpy")->Unit(benchmark::kMillisecond);

@@ -1,9 +1,11 @@
 #include "render/GraphRendition.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "model/Vocabulary.h"
+#include "render/OffscreenImage.h"
 
 namespace render {
 
@@ -17,6 +19,7 @@ PrepareResult GraphRendition::Prepare(const std::vector<uint8_t>& bytes, const m
     return {PrepareResult::Status::OutOfMemory};
   elementType_ = s.elementType;
   elementSize_ = size;
+  ++conversions_;
   return {PrepareResult::Status::Ready};
 }
 
@@ -24,7 +27,22 @@ bool GraphRendition::Draw(OffscreenImage& canvas, const model::IDataSetting& set
                           const std::vector<uint8_t>&, const PixelRect& client, const PixelRect& repaint) {
   if (values_.empty()) return false;  // nothing to evaluate either
   const model::Resolved1D r = model::Resolve(static_cast<const model::DataSetting1D&>(setting));
-  if (!PlotGraph(canvas, values_, r, client, repaint)) return false;
+  Drawn picture{client,
+                r.samples,
+                r.viewAuto,
+                std::bit_cast<uint64_t>(r.viewMin),
+                std::bit_cast<uint64_t>(r.viewMax),
+                conversions_,
+                canvas.Bits(),
+                canvas.Width(),
+                canvas.Height()};
+  if (drawn_ && picture == picture_) return true;
+  (void)repaint;  // drawn whole: every repaint rectangle shows the same picture
+  if (!PlotGraph(canvas, values_, r, client, client)) {
+    drawn_ = false;
+    return false;
+  }
+  picture_ = picture;
   drawn_ = true;
   client_ = client;
   n_ = r.samples;

@@ -14,7 +14,9 @@ class GraphRendition final : public IRendition {
   // Converts the bytes under the record's element type; an unknown type keeps the values.
   PrepareResult Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting& setting) override;
   // Frame, zero line and polyline of the values under the current record's count and range,
-  // evaluated for this paint.
+  // evaluated for this paint. The picture is drawn for the whole client area (as a full repaint
+  // draws it) and only when something it shows changed: new values, another client area, count
+  // or range, or another canvas; otherwise the canvas still holds it and nothing is drawn.
   bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting, const std::vector<uint8_t>& bytes,
             const PixelRect& client, const PixelRect& repaint) override;
   bool CanZoom() const override { return false; }
@@ -29,6 +31,19 @@ class GraphRendition final : public IRendition {
   std::vector<double> values_;
   int32_t elementType_ = 0;  // of the last conversion
   int32_t elementSize_ = 0;
+  // What the picture on the canvas was drawn from; a Draw with the same draws nothing again.
+  struct Drawn {
+    PixelRect client;
+    uint32_t samples = 0;
+    bool viewAuto = true;
+    uint64_t viewMin = 0, viewMax = 0;  // the bits, so that a NaN compares equal to itself
+    uint64_t values = 0;                // conversion count
+    const void* canvas = nullptr;
+    int32_t canvasWidth = 0, canvasHeight = 0;
+    friend bool operator==(const Drawn&, const Drawn&) = default;
+  };
+  Drawn picture_;
+  uint64_t conversions_ = 0;
   // Layout of the last Draw.
   bool drawn_ = false;
   PixelRect client_;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gl/Fill.h"
+#include "render/OffscreenImage.h"
+
 namespace render {
 
 PrepareResult HexRendition::Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting&) {
@@ -11,9 +14,15 @@ PrepareResult HexRendition::Prepare(const std::vector<uint8_t>& bytes, const mod
 }
 
 bool HexRendition::Draw(OffscreenImage& canvas, const model::IDataSetting& setting,
-                        const std::vector<uint8_t>& bytes, const PixelRect&, const PixelRect&) {
+                        const std::vector<uint8_t>& bytes, const PixelRect& client, const PixelRect&) {
   if (glyphs_ == nullptr || bytes.empty()) return false;  // nothing to evaluate either
   const model::ResolvedText r = model::Resolve(static_cast<const model::DataSettingTEXT&>(setting));
+  if (r.cells == 0) return false;
+  // The canvas is shared with the graph, and the grid clears only its own strip: the rest of the
+  // client area is cleared too, so no earlier picture shows beside or below the grid.
+  if (canvas.Bits() != nullptr && client.right > 0 && client.bottom > 0)
+    gl::Fill(canvas.Buffer(), std::min(client.right, canvas.Width()),
+             std::min(client.bottom, canvas.Height()), gl::Pixel4::FromBytes(0, 0, 0, 255));
   if (!DrawHexText(canvas, *glyphs_, bytes, r)) return false;
   cells_ = std::min<uint64_t>(r.cells, bytes.size());
   return true;

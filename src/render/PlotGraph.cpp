@@ -42,7 +42,67 @@ using Drawer = gl::LineDrawer_Nelson<double, gl::Pixel4, gl::AdditiveColorBlende
 constexpr gl::Pixel4 kBackground = gl::Pixel4::FromBytes(0, 0, 0, 255);
 constexpr gl::Pixel4 kLineColour(gl::fixed8(0.9), gl::fixed8(0.9), gl::fixed8(0.9), gl::fixed8::FromRaw(255));
 
+// One line, cut to the clip rectangle, in the line colour.
+template <typename Lines>
+void ClippedLine(Lines& lines, const gl::ClipRect& clip, double x0, double y0, double x1, double y1) {
+  if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
+  if (gl::ClipSegment(x0, y0, x1, y1, clip) >= 0) lines.Draw(kLineColour, x0, y0, x1, y1);
+}
+
+// The envelope of the samples: pixel column c (x in [c, c + 1)) gets a vertical span at its
+// centre from the lowest to the highest finite sample whose x lies in it, and a segment from the
+// last sample of the column before to its first one, so that the columns join. One pass over the
+// samples (a tight minimum and maximum per column), two lines per column.
+template <typename Lines>
+void DrawEnvelope(Lines& lines, const std::vector<double>& values, std::size_t samples,
+                  const LinearMapResult& xs, const LinearMapResult& ys, double left, double right,
+                  const gl::ClipRect& clip) {
+  const auto sampleX = [&](std::size_t i) { return xs.offset + xs.scale * static_cast<double>(i); };
+  const double* v = values.data();
+  const double first = std::floor(std::min(left, right));
+  const double last = std::floor(sampleX(samples - 1));
+  double prevX = 0.0, prevY = 0.0;
+  bool joined = false;  // prevX, prevY hold the last sample of the column before
+  std::size_t begin = 0;
+  for (double column = first; column <= last && begin < samples; column += 1.0) {
+    // The samples whose x lies before column + 1: first guess from the map, then exact.
+    const double edge = column + 1.0;
+    double guess = std::ceil((edge - xs.offset) / xs.scale);
+    guess = std::clamp(guess, static_cast<double>(begin), static_cast<double>(samples));
+    auto end = static_cast<std::size_t>(guess);
+    while (end > begin && sampleX(end - 1) >= edge) --end;
+    while (end < samples && sampleX(end) < edge) ++end;
+    if (end == begin) continue;
+    double lo = v[begin], hi = v[begin];
+    for (std::size_t i = begin + 1; i < end; ++i) {
+      lo = v[i] < lo ? v[i] : lo;  // a NaN never replaces a bound
+      hi = v[i] > hi ? v[i] : hi;
+    }
+    if (!std::isfinite(lo) || !std::isfinite(hi)) {  // a NaN first, or infinities: finite ones only
+      lo = INFINITY;
+      hi = -INFINITY;
+      for (std::size_t i = begin; i < end; ++i) {
+        if (!std::isfinite(v[i])) continue;
+        lo = std::min(lo, v[i]);
+        hi = std::max(hi, v[i]);
+      }
+    }
+    const double x = column + 0.5;
+    const double entry = ys.offset + ys.scale * v[begin];
+    if (joined) ClippedLine(lines, clip, prevX, prevY, x, entry);
+    if (lo <= hi) ClippedLine(lines, clip, x, ys.offset + ys.scale * lo, x, ys.offset + ys.scale * hi);
+    prevX = x;
+    prevY = ys.offset + ys.scale * v[end - 1];
+    joined = std::isfinite(prevY);
+    begin = end;
+  }
+}
+
 }  // namespace
+
+bool UsesEnvelope(std::size_t samples, double plotWidth) {
+  return plotWidth > 0.0 && static_cast<double>(samples) > 8.0 * plotWidth;
+}
 
 bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const model::DataSetting1D& setting,
                const PixelRect& client, const PixelRect& repaint) {
@@ -106,6 +166,13 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const m
   const double zeroRow = ys.offset;
   if (top <= zeroRow && zeroRow <= bottom) {
     lines.Draw(kLineColour, xs.offset, zeroRow, xs.offset + static_cast<double>(n) * xs.scale, zeroRow);
+  }
+
+  // Many more samples than pixel columns: the envelope of each column instead of one segment per
+  // sample, so the cost follows the pixels, not the samples.
+  if (samples >= 2 && UsesEnvelope(samples, right - left)) {
+    DrawEnvelope(lines, values, samples, xs, ys, left, right, clip);
+    return true;
   }
 
   // Polyline. A sample whose point is not finite (NaN, infinity, or an infinite range) breaks

@@ -52,10 +52,16 @@ struct ValueBounds {
 };
 ValueBounds AutoRange(const std::vector<double>& values, std::size_t samples);
 
+// Whether a graph of this many samples on a plot this wide (right - left, in pixels) is drawn as
+// the envelope of each pixel column rather than one segment per sample: above 8 samples a pixel.
+bool UsesEnvelope(std::size_t samples, double plotWidth);
+
 // Draws frame, zero line and polyline of values into image for a client rectangle and the
-// repaint rectangle of the current paint. Returns true when it drew (the caller then copies the
-// repaint rectangle to the window), false when nothing was drawn (empty value list, client too
-// low). Never touches a pixel outside the image.
+// repaint rectangle of the current paint. Above 8 samples a pixel column the polyline is the
+// envelope of each column (a vertical span from its lowest to its highest sample, joined to the
+// columns beside it); up to that it is one segment per pair of samples. Returns true when it
+// drew (the caller then copies the repaint rectangle to the window), false when nothing was
+// drawn (empty value list, client too low). Never touches a pixel outside the image.
 bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const model::DataSetting1D& setting,
                const PixelRect& client, const PixelRect& repaint);
 // The same plot under a record resolved by the caller (count and range evaluated for this paint).

@@ -244,3 +244,78 @@ TEST(PlotGraph, StaysInsideTheImageForAnyClient) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slow wave with a little deterministic noise, in [-1, 1].
+std::vector<double> NoisyWave(int n) {
+  std::vector<double> values(static_cast<std::size_t>(n));
+  uint32_t noise = 7;
+  for (int i = 0; i < n; ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    values[static_cast<std::size_t>(i)] =
+        0.8 * std::sin(i * 0.002) + 0.2 * ((noise >> 8) / double(1 << 24) - 0.5);
+  }
+  return values;
+}
+
+// Up to 8 samples a pixel column the graph is one segment per pair of samples, exactly; one more
+// sample and it is the envelope of each column.
+TEST(PlotGraph, UpToEightSamplesAColumnTheLineIsDrawnSegmentBySegment) {
+  const int n = 8 * (kPlot.right - kPlot.left);
+  for (const int count : {n, n + 1}) {
+    SCOPED_TRACE(count);
+    const std::vector<double> values = NoisyWave(count);
+    double lo = values[0], hi = values[0];
+    for (double v : values) lo = std::min(lo, v), hi = std::max(hi, v);
+    const LinearMapResult ys = LinearMap(lo, 90, hi, 20);
+    std::vector<Line> lines = kFrame;
+    lines.push_back({60, ys.offset, 180, ys.offset});  // 0 lies in the range
+    for (int i = 1; i < count; ++i)
+      lines.push_back({X(count, i - 1), ys.offset + ys.scale * values[std::size_t(i) - 1], X(count, i),
+                       ys.offset + ys.scale * values[std::size_t(i)]});
+    OffscreenImage image(210, 160);
+    ASSERT_TRUE(PlotGraph(image, values, rt::Setting1D(kDouble, std::to_string(count)), kClient, kClient));
+    EXPECT_EQ(rt::Snapshot(image) == Reference(210, 160, lines), count == n);
+    EXPECT_EQ(UsesEnvelope(std::size_t(count), 120.0), count > n);
+  }
+}
+
+// Far more samples than columns: each column is lit from its lowest to its highest sample and
+// stays dark well away from them (and from the samples it joins on either side).
+TEST(PlotGraph, ManySamplesDrawEachColumnFromItsLowestToItsHighestSample) {
+  const int n = 200 * 120;
+  std::vector<double> values = NoisyWave(n);
+  values[5000] = kNaN;  // a gap in the data leaves the rest as it is
+  double lo = values[0], hi = values[0];
+  for (double v : values) lo = v < lo ? v : lo, hi = v > hi ? v : hi;
+  const LinearMapResult ys = LinearMap(lo, 90, hi, 20);
+  OffscreenImage image(210, 160);
+  ASSERT_TRUE(PlotGraph(image, values, rt::Setting1D(kDouble, std::to_string(n)), kClient, kClient));
+  const double zeroRow = ys.offset;
+  for (int column = 62; column < 178; ++column) {
+    SCOPED_TRACE(column);
+    // The samples of the column and of the two beside it, by the graph's horizontal map.
+    double low = INFINITY, high = -INFINITY, reachLow = INFINITY, reachHigh = -INFINITY;
+    for (int i = 0; i < n; ++i) {
+      const double x = std::floor(X(n, i));
+      const double y = ys.offset + ys.scale * values[std::size_t(i)];
+      if (!std::isfinite(y) || x < column - 1 || x > column + 1) continue;
+      reachLow = std::min(reachLow, y), reachHigh = std::max(reachHigh, y);
+      if (x == column) low = std::min(low, y), high = std::max(high, y);
+    }
+    ASSERT_LT(low, high);
+    // Lit: at least a third of the line's intensity; dark: no more than the faint edge of a
+    // line's footprint.
+    const auto grey = [&](int y) { return int(PixelAt(image, column, y).g.raw); };
+    for (int y = int(std::ceil(low)) + 1; y < int(std::floor(high)); ++y)
+      EXPECT_GT(grey(y), 76) << "row " << y << " of " << low << " .. " << high;
+    for (int y = 24; y < 87; ++y) {  // clear of the frame
+      if (y > reachLow - 4 && y < reachHigh + 4) continue;
+      if (std::fabs(y - zeroRow) < 4) continue;
+      EXPECT_LT(grey(y), 40) << "row " << y << " of " << reachLow << " .. " << reachHigh;
+    }
+  }
+}
+
+}  // namespace

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "RenderTestSupport.h"
+#include "gl/Fill.h"
 #include "gl/LineTables.h"
 #include "model/Vocabulary.h"
 #include "render/DecodeImage.h"
@@ -96,7 +98,9 @@ TEST_F(Renditions, DrawTheDrawingFunctionsPixels) {
     OffscreenImage expected(410, 260), actual(410, 260);
     std::vector<double> values;
     ConvertValues(values, s, bytes.data(), bytes.size());
-    ASSERT_TRUE(PlotGraph(expected, values, s, client, repaint));
+    // The picture is drawn whole, as for a repaint of the whole client area, whatever part of it
+    // a paint shows.
+    ASSERT_TRUE(PlotGraph(expected, values, s, client, client));
     const auto graph = MakeRendition(DataKind::OneD);
     ASSERT_EQ(graph->Prepare(bytes, s).status, PrepareResult::Status::Ready);
     ASSERT_TRUE(graph->Draw(actual, s, bytes, client, repaint));
@@ -108,6 +112,8 @@ TEST_F(Renditions, DrawTheDrawingFunctionsPixels) {
     OffscreenImage expected(410, 260), actual(410, 260);
     Paint(expected, 1);
     Paint(actual, 1);
+    // The client area is cleared first: nothing of an earlier picture shows beside the grid.
+    gl::Fill(expected.Buffer(), client.right, client.bottom, Bgra(0, 0, 0, 255));
     ASSERT_TRUE(DrawHexText(expected, glyphs_, bytes, s));
     const auto grid = MakeRendition(DataKind::Text, &glyphs_);
     ASSERT_EQ(grid->Prepare(bytes, s).status, PrepareResult::Status::Ready);
@@ -125,6 +131,50 @@ TEST_F(Renditions, DrawTheDrawingFunctionsPixels) {
     EXPECT_EQ(Snapshot(*image->DecodedImage()), Snapshot(expected));
     EXPECT_EQ(image->DecodedImage()->imageWidth, 20u);
     EXPECT_EQ(image->DecodedImage()->imageHeight, 15u);
+  }
+}
+
+// The graph is drawn once per change of what it shows; a paint in between draws nothing and the
+// canvas keeps the picture.
+TEST_F(Renditions, GraphDrawsAgainOnlyWhenWhatItShowsChanged) {
+  const std::vector<uint8_t> bytes = Counting(300);
+  const PixelRect client{0, 0, 400, 250};
+  const DataSetting1D s = Setting1D(static_cast<int32_t>(ElementType::Char), "300");
+  const auto graph = MakeRendition(DataKind::OneD);
+  OffscreenImage canvas(410, 260);
+  ASSERT_EQ(graph->Prepare(bytes, s).status, PrepareResult::Status::Ready);
+  ASSERT_TRUE(graph->Draw(canvas, s, bytes, client, client));
+  const std::vector<uint8_t> picture = Snapshot(canvas);
+  const gl::Pixel4 marker = Bgra(1, 2, 3, 4);
+  const auto plant = [&] { *canvas.Buffer().Element(5, 5) = marker; };
+  const auto redrawn = [&] { return PixelAt(canvas, 5, 5) != marker; };
+
+  plant();
+  EXPECT_TRUE(graph->Draw(canvas, s, bytes, client, {10, 10, 20, 20}));  // a partial repaint
+  EXPECT_FALSE(redrawn());
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  } changes[] = {
+      {"new values", [&] { ASSERT_EQ(graph->Prepare(bytes, s).status, PrepareResult::Status::Ready); }},
+      {"another client",
+       [&] {
+         ASSERT_TRUE(graph->Draw(canvas, s, bytes, {0, 0, 390, 250}, client));
+       }},
+      {"another count",
+       [&] { ASSERT_TRUE(graph->Draw(canvas, Setting1D(0, "200"), bytes, client, client)); }},
+      {"another range",
+       [&] {
+         ASSERT_TRUE(graph->Draw(canvas, Setting1D(0, "300", false, "0", "9"), bytes, client, client));
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    plant();
+    c.apply();
+    ASSERT_TRUE(graph->Draw(canvas, s, bytes, client, client));
+    EXPECT_TRUE(redrawn());
+    EXPECT_EQ(Snapshot(canvas), picture);
   }
 }
 
