@@ -32,6 +32,7 @@
 #include "glyphs/HexGlyphs.h"
 #include "model/Acquisition.h"
 #include "model/ExpressionSource.h"
+#include "model/MemoryBudget.h"
 #include "model/ReadMessages.h"
 #include "model/Vocabulary.h"
 #include "render/GraphRendition.h"
@@ -178,7 +179,20 @@ void CDataView::ReadAndShow(model::SourceSettingPtr source, model::DataSettingPt
   if (!source || !data) return;  // a view always holds a pair
   TakeSettings(std::move(source), std::move(data));
   const model::ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
-  lastRead_ = model::ReadSourceBytes(bytes_, *source_, data_->ReadSize(), data_->ReadStartShift());
+  const int32_t size = data_->ReadSize();
+  // The graph holds 8 bytes a sample: when its values could not be held, the read would only
+  // replace the bytes behind a picture that stays. Nothing is read then; everything stays.
+  if (data_->Kind() == model::DataKind::OneD && size > 0) {
+    const int32_t element =
+        model::ElementTypeSize(static_cast<const model::DataSetting1D&>(*data_).elementType);
+    if (element > 0 && !model::BufferFitsMemory(uint64_t(size) / uint64_t(element) * sizeof(double))) {
+      lastRead_ = {};
+      lastRead_.status = model::ReadStatus::OutOfMemory;
+      emit readFinished(lastRead_);
+      return;
+    }
+  }
+  lastRead_ = model::ReadSourceBytes(bytes_, *source_, size, data_->ReadStartShift());
   if (lastRead_.bytesCopied > 0) blockAddress_ = lastRead_.address;
   if (lastRead_.wentAhead) {
     Convert();

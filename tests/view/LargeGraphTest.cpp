@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ViewTestSupport.h"
+#include "model/MemoryBudget.h"
 
 using namespace model;
 using namespace view;
@@ -44,6 +45,27 @@ class LargeGraphTest : public QObject {
     QCOMPARE(dark, 0);
     view.viewport()->repaint(QRect(100, 50, 200, 100));
     QCOMPARE(Picture(view), picture);
+  }
+
+  // A count whose values could not be held (2,147,483,647 "char" samples need 16 GiB of them):
+  // nothing is read and the values stay (the view takes the record, as for a count of 0), and
+  // the read says why.
+  void ACountBeyondTheMemoryKeepsEverything() {
+    if (LargestBuffer() >= (uint64_t{16} << 30)) QSKIP("this machine could hold 16 GiB of values");
+    TempFile file;
+    QVERIFY(file.Write(PatternBytes(16, 4)));
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(400, 300)));
+    view.ReadAndShow(file.Source(), Setting1D(256));
+    const std::vector<double> values = view.Values();
+    ReadOutcome last;
+    connect(&view, &CDataView::readFinished, this, [&](const ReadOutcome& r) { last = r; });
+    auto zeros = std::make_shared<FileSetting>();
+    zeros->path.Assign(u"/dev/zero");
+    view.ReadAndShow(zeros, Setting1D(2147483647, ElementType::Char));
+    QCOMPARE(last.status, ReadStatus::OutOfMemory);
+    QVERIFY(!last.wentAhead);
+    QVERIFY(view.Values() == values);
   }
 
   // The grid after the graph, the graph after a wide image: nothing of the picture before shows
