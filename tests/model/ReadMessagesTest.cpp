@@ -68,7 +68,10 @@ TEST(ReadMessages, NameThePanelsFieldsAndSources) {
   EXPECT_NE(denied.find("ptrace_scope at 0"), std::string::npos) << denied;
   EXPECT_NE(denied.find("sudo setcap cap_sys_ptrace=eip quorvel)"), std::string::npos) << denied;
   if (!PtraceScope().empty()) {
-    EXPECT_NE(denied.find("(it is " + PtraceScope() + " now)"), std::string::npos);
+    EXPECT_NE(denied.find("(it is " + PtraceScope() + " now"), std::string::npos);
+    if (PtraceScope() == "1" || PtraceScope() == "2") {
+      EXPECT_NE(denied.find("sudo sysctl kernel.yama.ptrace_scope=0"), std::string::npos);
+    }
   }
 #endif
 
