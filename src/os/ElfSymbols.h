@@ -29,7 +29,9 @@ class ElfSymbols {
   // Reads the file at path: its .symtab, or its .dynsym when it has no .symtab (a stripped
   // file), unless a separate debug file found by its build id under /usr/lib/debug holds a
   // .symtab. Nothing when it is no regular ELF file or cannot be read.
-  static std::shared_ptr<const ElfSymbols> Load(const std::string& path);
+  // debugRoot is where the debug files lie (debugRoot/.build-id/ab/cdef....debug).
+  static std::shared_ptr<const ElfSymbols> Load(const std::string& path,
+                                                const std::string& debugRoot = "/usr/lib/debug");
 
   // The value of the first defined data or function symbol of that name: the mangled name, or
   // for C++ names the demangled one without its parameter list ("ns::g_frame", "ns::f").

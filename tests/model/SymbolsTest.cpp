@@ -22,6 +22,7 @@
 #include "model/ProcessModules.h"
 #include "model/Settings.h"
 #include "model/Utf.h"
+#include "os/ElfSymbols.h"
 
 using namespace model;
 
@@ -340,6 +341,54 @@ TEST(SymbolCache, RestartedProcessIsResolvedAgain) {
   if (aslr >> randomized && randomized > 0) {
     EXPECT_NE(Eval(&source, u"sym(\"fixture_picture\")").value, before);  // a new load base
   }
+}
+
+// The GNU build id of a file as readelf shows it, or empty.
+std::string BuildIdOf(const std::string& file) {
+  FILE* pipe = popen(("readelf -n '" + file + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return {};
+  std::string id;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) {
+    const std::string text(line);
+    const auto at = text.find("Build ID: ");
+    if (at != std::string::npos && id.empty()) id = text.substr(at + 10, text.find_first_of(" \n", at + 10) - at - 10);
+  }
+  pclose(pipe);
+  return id;
+}
+
+// A stripped file finds the full table in its separate debug file, by build id under the debug
+// root, and only there: a debug file of another build at that place is not taken.
+TEST(DebugFiles, StrippedFileTakesTheSymbolsOfItsDebugFile) {
+  const std::string stripped = kFixture + "-stripped";
+  const std::string id = BuildIdOf(stripped);
+  ASSERT_GT(id.size(), 2u) << "no build id in " << stripped;
+  const auto local = NmValue(kFixture, "_ZL10local_only", false);
+  ASSERT_TRUE(local);
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("qsym-debug-" + std::to_string(getpid()));
+  const std::filesystem::path place = root / ".build-id" / id.substr(0, 2) / (id.substr(2) + ".debug");
+  std::filesystem::create_directories(place.parent_path());
+
+  const auto without = os::ElfSymbols::Load(stripped, root.string());
+  ASSERT_TRUE(without);
+  EXPECT_FALSE(without->Find("_ZL10local_only"));
+  EXPECT_TRUE(without->Find("fixture_counter"));  // .dynsym
+
+  std::filesystem::copy_file(kFixture + ".debug", place);
+  const auto with = os::ElfSymbols::Load(stripped, root.string());
+  ASSERT_TRUE(with);
+  EXPECT_EQ(with->Find("_ZL10local_only"), local);
+  EXPECT_EQ(with->Find("local_only"), local);  // demangled
+  EXPECT_EQ(with->Find("fixture_counter"), NmValue(kFixture, "fixture_counter", false));
+
+  std::filesystem::copy_file(kFixtureLib, place, std::filesystem::copy_options::overwrite_existing);
+  const auto other = os::ElfSymbols::Load(stripped, root.string());
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(other->Find("_ZL10local_only"));
+  EXPECT_FALSE(other->Find("fixture_lib_value"));  // not the other build's table
+  std::filesystem::remove_all(root);
 }
 
 // A real BMP file read through its own header: 24-bit, rows padded to 4 bytes, bottom-up.

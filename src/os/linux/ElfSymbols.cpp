@@ -160,7 +160,7 @@ std::optional<ElfSymbols::Identity> ElfSymbols::IdentityOf(const std::string& pa
   return IdentityFromStat(st);
 }
 
-std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string& path) {
+std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string& path, const std::string& debugRoot) {
   struct stat st {};
   const int fd = OpenRegular(path, st);
   if (fd < 0) return nullptr;
@@ -190,11 +190,11 @@ std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string& path) {
       const int dfd =
           id.empty()
               ? -1
-              : OpenRegular("/usr/lib/debug/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug",
-                            dst);
+              : OpenRegular(debugRoot + "/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug", dst);
       if (dfd >= 0) {
         ElfFile debug(dfd);
-        if (Elf* delf = debug.get())
+        // Only a debug file of this very build: its own build id must match.
+        if (Elf* delf = debug.get(); delf && BuildId(delf) == id)
           if (Elf_Scn* dsymtab = FindSection(delf, SHT_SYMTAB)) ReadSymbols(delf, dsymtab, result->symbols_);
       }
       if (result->symbols_.empty())
