@@ -1033,14 +1033,13 @@ class ShellTest : public QObject {
     TypeInto(panel, "height", QStringLiteral("4"));
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("processButton")), Qt::LeftButton);
     QWidget* viewport = child->View()->viewport();
-    QMouseEvent move(QEvent::MouseMove, QPointF(0, 0), QPointF(viewport->mapToGlobal(QPoint(0, 0))),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
+    QTest::mouseMove(viewport, QPoint(1, 0));  // pixel (1, 0): bytes 2 and 3
+    QCoreApplication::processEvents();
     StatusField* readout = frame->ReadoutField();
     QVERIFY(readout->isVisible());
-    QVERIFY2(readout->FullText().startsWith(QStringLiteral("0, 0 \u00B7 0A 14 \u00B7 B 10 G 32 R 2 \u00B7 ")),
+    QVERIFY2(readout->FullText().startsWith(QStringLiteral("1, 0 \u00B7 1E 28 \u00B7 B 30 G 0 R 5 \u00B7 ")),
              qPrintable(readout->FullText()));
-    QVERIFY(readout->FullText().endsWith(QStringLiteral(" \u00B7 0x0")));
+    QVERIFY(readout->FullText().endsWith(QStringLiteral(" \u00B7 0x2")));
     frame->OpenDocumentWindow();
     QVERIFY(readout->FullText().isEmpty());
   }

@@ -13,8 +13,8 @@
 #include "DemoProcess.h"
 #include "TempDir.h"
 #include "ViewTestSupport.h"
-#include "model/Utf.h"
 #include "glyphs/HexGlyphs.h"
+#include "model/Utf.h"
 #include "render/PlotGraph.h"
 #include "view/CDataView.h"
 #include "view/DragMode.h"
@@ -76,6 +76,11 @@ void Perform(CDataView& view, int action) {
       view.ZoomReset();
       break;
   }
+}
+
+// The last readout the view told, "<none>" before the first.
+QString Last(const QSignalSpy& readouts) {
+  return readouts.isEmpty() ? QStringLiteral("<none>") : readouts.last().at(0).toString();
 }
 
 // Expected window pixel (x, y) of a 2D view: the image pixel under it, nearest neighbour.
@@ -834,7 +839,7 @@ class DataViewTest : public QObject {
     QCOMPARE(view.VerticalPosition(), v);
 
     QSignalSpy readouts(&view, &CDataView::readoutChanged);
-    for (const QPoint p : {QPoint(0, 0), QPoint(17, 33), QPoint(399, 299), QPoint(200, 150)}) {
+    for (const QPoint p : {QPoint(0, 1), QPoint(17, 33), QPoint(399, 299), QPoint(200, 150)}) {
       Hover(view, p);
       const int x = static_cast<int>(std::floor((p.x() + h) / zoom));
       const int y = static_cast<int>(std::floor((p.y() + v) / zoom));
@@ -855,12 +860,12 @@ class DataViewTest : public QObject {
                                    .arg(byte(1))
                                    .arg(byte(2))
                                    .arg(QString::number(address, 16).toUpper());
-      QCOMPARE(readouts.last().at(0).toString(), expected);
+      QCOMPARE(Last(readouts), expected);
     }
     // Leaving the view clears it.
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view.viewport(), &leave);
-    QCOMPARE(readouts.last().at(0).toString(), QString());
+    QCOMPARE(Last(readouts), QString());
   }
 
   // Real mouse moves over a graph: the readout names the sample under the mouse, its bytes, its
@@ -901,10 +906,10 @@ class DataViewTest : public QObject {
                                    .arg(hex)
                                    .arg(QString::number(static_cast<double>(f)))
                                    .arg(QString::number(400 + 4 * point.sample, 16).toUpper());
-      QCOMPARE(readouts.last().at(0).toString(), expected);
+      QCOMPARE(Last(readouts), expected);
     }
     Hover(view, QPoint(left - 5, 150));
-    QCOMPARE(readouts.last().at(0).toString(), QString());
+    QCOMPARE(Last(readouts), QString());
   }
 
   // Real mouse moves over the hex grid: the byte's offset, address, and the byte in hexadecimal,
@@ -921,12 +926,11 @@ class DataViewTest : public QObject {
     QSignalSpy readouts(&view, &CDataView::readoutChanged);
     // Cells of 30 x 30 pixels, 16 to a row: (5, 2) is byte 37, the file's byte 53 ('5').
     Hover(view, QPoint(5 * 30 + 3, 2 * 30 + 29));
-    QCOMPARE(readouts.last().at(0).toString(), QStringLiteral("offset 37 \u00B7 0x35 \u00B7 35 53 '5'"));
+    QCOMPARE(Last(readouts), QStringLiteral("offset 37 \u00B7 0x35 \u00B7 35 53 '5'"));
     Hover(view, QPoint(1, 1));
-    QCOMPARE(readouts.last().at(0).toString(),
-             QStringLiteral("offset 0 \u00B7 0x10 \u00B7 10 16 no character"));
+    QCOMPARE(Last(readouts), QStringLiteral("offset 0 \u00B7 0x10 \u00B7 10 16 no character"));
     Hover(view, QPoint(8 * 30 + 1, 2 * 30 + 1));  // byte 40: past the count
-    QCOMPARE(readouts.last().at(0).toString(), QString());
+    QCOMPARE(Last(readouts), QString());
   }
 
   // A view that has read nothing paints its client area in the window colour, whatever was on
@@ -962,14 +966,14 @@ class DataViewTest : public QObject {
     view.SetZoom(5);
     QSignalSpy readouts(&view, &CDataView::readoutChanged);
     Hover(view, QPoint(99, 49));
-    QVERIFY(readouts.last().at(0).toString().startsWith(QStringLiteral("19, 9 ")));
+    QVERIFY(Last(readouts).startsWith(QStringLiteral("19, 9 ")));
     Hover(view, QPoint(100, 20));  // right of the image
-    QCOMPARE(readouts.last().at(0).toString(), QString());
+    QCOMPARE(Last(readouts), QString());
     Hover(view, QPoint(10, 20));
-    QVERIFY(!readouts.last().at(0).toString().isEmpty());
+    QVERIFY(!Last(readouts).isEmpty());
     // A block that no longer fits the interpretation: the old picture stays, without a readout.
     view.Reprocess(file_.Source(), Setting2D(21, 10));
-    QCOMPARE(readouts.last().at(0).toString(), QString());
+    QCOMPARE(Last(readouts), QString());
     QVERIFY(view.DrawFailure().startsWith(QStringLiteral("the 2D block does not fit")));
   }
 

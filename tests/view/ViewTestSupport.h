@@ -160,11 +160,11 @@ inline void Wheel(view::CDataView& view, int delta, Qt::KeyboardModifiers modifi
   QApplication::sendEvent(view.viewport(), &event);
 }
 
-// A mouse move without a button over the viewport, as the window system delivers it.
+// A real mouse move without a button over the viewport, delivered through its window.
+// (QTest takes the point (0, 0) for the widget's centre, so tests name (0, 1) for the corner.)
 inline void Hover(view::CDataView& view, QPoint at) {
-  QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(view.viewport()->mapToGlobal(at)), Qt::NoButton,
-                    Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(view.viewport(), &event);
+  QTest::mouseMove(view.viewport(), at);
+  QCoreApplication::processEvents();
 }
 
 // The viewport as painted now, as RGB32.
