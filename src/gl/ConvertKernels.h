@@ -35,6 +35,19 @@ enum Scalar : int { kS8, kU8, kS16, kU16, kS32, kU32, kF32, kF64, kScalarCount }
 using GreyRows = void (*)(const Span&, double minimum, double inverseSpan);
 // Grey words of contiguous 8-bit elements from a table of 256 grey bytes (indexed by raw byte).
 using TableRows = void (*)(const Span&, const uint8_t* greys);
+// Grey bytes of 16-bit elements by their high byte h and low byte l: low[h] where l < step[h],
+// high[h] where l >= step[h], exact for every element of a bucket h whose 256 greys change at
+// most once. Up to two buckets whose greys change more often have a whole table (bucketGreys,
+// by l, for h = buckets[i]); elements of any other such bucket (mixed[h] != 0) take the formula
+// (minimum, inverseSpan).
+struct BucketTables {
+  uint8_t low[256], high[256], step[256], mixed[256];
+  int tables = 0;
+  uint8_t buckets[2] = {};
+  uint8_t bucketGreys[2][256];
+  double minimum, inverseSpan;
+};
+using BucketRows = void (*)(const Span&, const BucketTables&);
 // Contiguous colour elements (5-6-5, 3-byte, 4-byte) or packed bits (eight pixels per byte).
 using ColourRows = void (*)(const Span&);
 
@@ -42,6 +55,7 @@ using ColourRows = void (*)(const Span&);
 struct KernelSet {
   GreyRows grey[kScalarCount] = {};
   TableRows grey8 = nullptr;
+  BucketRows grey16[2] = {};  // signed, unsigned
   ColourRows b5g6r5 = nullptr;
   ColourRows bgr24 = nullptr;
   ColourRows bgra32 = nullptr;

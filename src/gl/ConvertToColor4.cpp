@@ -159,11 +159,59 @@ class GreyTable {
   // The table for range, or null when it is not built and building it would not pay for
   // pixelCount elements (or memory is short); the caller then evaluates directly.
   static const uint32_t* For(const ValueRange& range, int64_t pixelCount) {
-    thread_local GreyTable cache;
-    return cache.Get(range, pixelCount);
+    return Cache().Get(range, pixelCount);
+  }
+
+  // For 16-bit types: the bucket tables of range (kept with the words), or null as For.
+  static const kernels::BucketTables* BucketsFor(const ValueRange& range, int64_t pixelCount) {
+    GreyTable& cache = Cache();
+    if (cache.Get(range, pixelCount) == nullptr) return nullptr;
+    if (!cache.bucketsMade_) {
+      if (!cache.buckets_) cache.buckets_.reset(new (std::nothrow) kernels::BucketTables);
+      if (!cache.buckets_) return nullptr;
+      MakeBuckets(cache.words_.get(), range, *cache.buckets_);
+      cache.bucketsMade_ = true;
+    }
+    return cache.buckets_.get();
   }
 
  private:
+  static GreyTable& Cache() {
+    thread_local GreyTable cache;
+    return cache;
+  }
+
+  // Bucket h holds the raw values h * 256 .. h * 256 + 255; its greys come from the words.
+  static void MakeBuckets(const uint32_t* words, const ValueRange& range, kernels::BucketTables& t) {
+    t.tables = 0;
+    for (int h = 0; h < 256; ++h) {
+      const uint32_t* bucket = words + h * 256;
+      const auto first = static_cast<uint8_t>(bucket[0]);
+      int changes = 0, step = 0;
+      uint8_t last = first;
+      for (int l = 1; l < 256; ++l) {
+        const auto grey = static_cast<uint8_t>(bucket[l]);
+        if (grey != last) {
+          ++changes;
+          step = l;
+          last = grey;
+        }
+      }
+      t.low[h] = first;
+      t.high[h] = last;
+      t.step[h] = static_cast<uint8_t>(step);
+      t.mixed[h] = changes > 1 ? 0xFF : 0;
+      if (changes > 1 && t.tables < 2) {
+        t.buckets[t.tables] = static_cast<uint8_t>(h);
+        for (int l = 0; l < 256; ++l) t.bucketGreys[t.tables][l] = static_cast<uint8_t>(bucket[l]);
+        ++t.tables;
+        t.mixed[h] = 0;
+      }
+    }
+    t.minimum = range.minimum;
+    t.inverseSpan = range.inverseSpan;
+  }
+
   const uint32_t* Get(const ValueRange& range, int64_t pixelCount) {
     uint64_t minimumBits, inverseBits;
     std::memcpy(&minimumBits, &range.minimum, 8);
@@ -180,12 +228,15 @@ class GreyTable {
     }
     minimumBits_ = minimumBits;
     inverseBits_ = inverseBits;
+    bucketsMade_ = false;
     return words_.get();
   }
 
   std::unique_ptr<uint32_t[]> words_;
   uint64_t minimumBits_ = 0;
   uint64_t inverseBits_ = 0;
+  std::unique_ptr<kernels::BucketTables> buckets_;
+  bool bucketsMade_ = false;
 };
 
 template <typename T>
@@ -201,6 +252,17 @@ void ConvertScalar(Buffer2D<Pixel4>& dst, const Buffer2D<T>& src, int32_t pixelS
     // Computing eight or sixteen greys at a time beats the table's loads; the table beats the
     // narrower kernels.
     if (contiguous && sizeof(T) == 2) {
+      // Buckets: a few byte permutations per 64 pixels where a bucket's greys change at most once.
+      if (const auto kernel =
+              Best([](const KernelSet& set) { return set.grey16[std::is_signed_v<T> ? 0 : 1]; })) {
+        if constexpr (sizeof(T) == 2) {
+          if (const kernels::BucketTables* buckets =
+                  GreyTable<T>::BucketsFor(range, int64_t{span.width} * span.height)) {
+            kernel(span, *buckets);
+            return;
+          }
+        }
+      }
       if (const auto kernel = Best(grey, ConversionPath::Avx2)) {
         kernel(span, minimum, inverseSpan);
         return;
