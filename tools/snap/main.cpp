@@ -1,6 +1,7 @@
 // quorvel-snap: one read through the viewer's core, rendered without a window.
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,13 @@ int main(int argc, char** argv) {
   // The glyph maker sets up the platform's text drawing only when a TEXT picture needs it.
   snap::SnapIo io{std::cout, std::cerr, snap::SystemGlyphMaker(argc > 0 ? argv[0] : nullptr)};
 
-  if (options.action == snap::Action::ListProcesses) return snap::RunListProcesses(io);
-  return snap::RunSnap(options, io);
+  // Every allocation that can fail on the way is answered where it happens; one that slips
+  // through anyway (a library's) is still a message and status 1, never an abort.
+  try {
+    if (options.action == snap::Action::ListProcesses) return snap::RunListProcesses(io);
+    return snap::RunSnap(options, io);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "quorvel-snap: not enough memory\n";
+    return snap::kExitNothingToShow;
+  }
 }
