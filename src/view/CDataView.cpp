@@ -45,6 +45,9 @@ namespace view {
 namespace {
 
 constexpr double kMinZoom = 1.0;
+// The numbers in the pixels: never a smaller font than this, lines this far apart.
+constexpr int kLegiblePixels = 8;
+constexpr double kLineSpacing = 1.25;
 constexpr double kMaxZoom = 128.0;
 constexpr int kMinZoomRect = 20;  // client pixels, in both directions
 constexpr int kWheelNotch = 120;
@@ -339,7 +342,7 @@ void CDataView::paintEvent(QPaintEvent* event) {
           covered = part;
         }
       }
-      if (z >= kPixelNumbersZoom && decoded_) DrawPixelNumbers(painter, image, sx0, sy0, sx1, sy1, h, v);
+      if (decoded_ && z >= PixelNumbersZoom()) DrawPixelNumbers(painter, image, sx0, sy0, sx1, sy1, h, v);
     }
   }
 
@@ -360,13 +363,23 @@ void CDataView::paintEvent(QPaintEvent* event) {
   }
 }
 
+double CDataView::PixelNumbersZoom() const {
+  if (!decoded_) return kPixelNumbersZoom;
+  // The smallest cell that holds the format's usual text at a legible size: one line of a scalar
+  // format, three of a colour format (alpha waits for a fourth).
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(kLegiblePixels);
+  const int lines = std::min(PixelNumberLineCount(decoded_->colorFormat), 3);
+  const int height = static_cast<int>(std::ceil(lines * kLegiblePixels * kLineSpacing));
+  const int width = QFontMetrics(font).horizontalAdvance(PixelNumberSample(decoded_->colorFormat));
+  return std::min(kPixelNumbersZoom, static_cast<double>(std::max(height, width) + 2));
+}
+
 void CDataView::DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t x0, int64_t y0, int64_t x1,
                                  int64_t y1, int64_t h, int64_t v) {
   // One font size for the whole paint, the largest at which a cell's lines fit its cell, and
   // never below a legible 8 pixels: the colour formats have up to four lines (one a component;
   // alpha, the last, only where four fit, from zoom 48), the scalar ones one.
-  constexpr int kLegiblePixels = 8;
-  constexpr double kLineSpacing = 1.25;
   const double z = zoom_;
   const int room = static_cast<int>(z) - 2;
   const int fitting = std::max(1, static_cast<int>(room / (kLegiblePixels * kLineSpacing)));
@@ -374,8 +387,8 @@ void CDataView::DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   int pixels = std::clamp(static_cast<int>(room / (lines * kLineSpacing)), kLegiblePixels, 24);
   font.setPixelSize(pixels);
-  // Wide enough for a component ("B255") or a short number ("65535", "-0.125").
-  const QString typical = lines > 1 ? QStringLiteral("B255") : QStringLiteral("-0.125");
+  // Wide enough for the format's usual text ("B255", "65535", "-0.125").
+  const QString typical = PixelNumberSample(decoded_->colorFormat);
   while (pixels > kLegiblePixels && QFontMetrics(font).horizontalAdvance(typical) > room)
     font.setPixelSize(--pixels);
   // Longer numbers (-1.234e-38) take a smaller font in their own cell.

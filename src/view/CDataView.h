@@ -84,7 +84,10 @@ class CDataView : public QAbstractScrollArea {
   // What lies under a viewport point, as the status bar's readout says it; empty outside the
   // picture or past the data.
   QString ReadoutAt(QPoint point) const;
-  // Pixel cells that the last paint drew a number into (zoom 32 and more); for tests.
+  // The zoom from which each visible pixel of the image shows its number: the smallest at which
+  // the format's usual text fits legibly, at most 32.
+  double PixelNumbersZoom() const;
+  // Pixel cells that the last paint drew a number into; for tests.
   int PixelNumbersDrawn() const { return pixelNumbersDrawn_; }
   // Why the bytes of the last read or re-processing could not be drawn as a 2D image; empty when
   // they could (or are no 2D image).
@@ -148,10 +151,10 @@ class CDataView : public QAbstractScrollArea {
   model::DataSettingPtr data_;
   std::vector<uint8_t> bytes_;
   model::ReadOutcome lastRead_;
-  uint64_t blockAddress_ = 0;          // where the bytes held were read from
+  uint64_t blockAddress_ = 0;  // where the bytes held were read from
   std::optional<model::Resolved2D>
-      decoded_;                        // the layout of the 2D image shown, when it shows the bytes held
-  std::optional<QPoint> hover_;        // the mouse over the viewport
+      decoded_;                  // the layout of the 2D image shown, when it shows the bytes held
+  std::optional<QPoint> hover_;  // the mouse over the viewport
   QString readout_;
   QString drawFailure_;
   int pixelNumbersDrawn_ = 0;

@@ -139,6 +139,28 @@ int PixelNumberLineCount(int32_t colorFormat) {
   return std::max(1, Components(colorFormat, zeros, parts));
 }
 
+QString PixelNumberSample(int32_t colorFormat) {
+  switch (static_cast<model::ColorFormat>(colorFormat)) {
+    case model::ColorFormat::Bit1:
+      return QStringLiteral("1");
+    case model::ColorFormat::U8:
+      return QStringLiteral("255");
+    case model::ColorFormat::S8:
+      return QStringLiteral("-128");
+    case model::ColorFormat::U16:
+    case model::ColorFormat::U32:
+      return QStringLiteral("65535");
+    case model::ColorFormat::S16:
+    case model::ColorFormat::S32:
+      return QStringLiteral("-32768");
+    case model::ColorFormat::F32:
+    case model::ColorFormat::F64:
+      return QStringLiteral("-0.125");
+    default:
+      return QStringLiteral("B255");
+  }
+}
+
 QString Readout2D(int32_t x, int32_t y, int32_t colorFormat, const RawElement& raw, int grey,
                   uint64_t address) {
   QString text = QStringLiteral("%1, %2").arg(x).arg(y) + kDot + HexBytes(raw);

@@ -26,6 +26,8 @@ QString PixelValueText(int32_t colorFormat, const RawElement& raw);
 QStringList PixelNumberLines(int32_t colorFormat, const RawElement& raw);
 // How many lines PixelNumberLines gives for the format (1 to 4).
 int PixelNumberLineCount(int32_t colorFormat);
+// The format's usual widest line ("B255", "-128", "65535", "-0.125", "1"): what a cell must hold.
+QString PixelNumberSample(int32_t colorFormat);
 
 // "100, 50 · 64 32 56 FF · B 100 G 50 R 86 A 255 · 0x1000D990"; scalar formats add the decoded
 // grey level ("grey 128") after the value.
@@ -38,7 +40,7 @@ QString Readout1D(uint64_t index, const RawElement& raw, int32_t elementType, do
 // "offset 12 · 0x1000000C · 0C 12 '\f'" : the byte in hexadecimal, decimal and as a character.
 QString ReadoutText(uint64_t offset, uint8_t byte, uint64_t address);
 
-// The minimum zoom at which a 2D view draws each visible pixel's number inside it.
+// The zoom from which a 2D view draws each visible pixel's number inside it, whatever the format.
 inline constexpr double kPixelNumbersZoom = 32.0;
 
 }  // namespace view

@@ -1012,7 +1012,20 @@ class DataViewTest : public QObject {
         QVERIFY2(inked >= 10, qPrintable(QStringLiteral("no number in cell %1,%2").arg(x).arg(y)));
       }
     // Below the threshold the picture is the plain pixels.
-    view.SetZoom(16);
+    QCOMPARE(view.PixelNumbersZoom(), 32.0);
+    view.SetZoom(31);
+    view.viewport()->repaint();
+    QCOMPARE(view.PixelNumbersDrawn(), 0);
+
+    // A format of short numbers shows them from a smaller zoom on, where they still fit.
+    QVERIFY(file_.Write(std::vector<uint8_t>(100 * 100, 200)));
+    view.ReadAndShow(file_.Source(), Setting2D(100, 100, ColorFormat::U8));
+    const double from = view.PixelNumbersZoom();
+    QVERIFY2(from > 8 && from < 32, qPrintable(QString::number(from)));
+    view.SetZoom(from);
+    view.viewport()->repaint();
+    QVERIFY(view.PixelNumbersDrawn() > 0);
+    view.SetZoom(from - 1);
     view.viewport()->repaint();
     QCOMPARE(view.PixelNumbersDrawn(), 0);
   }
