@@ -32,9 +32,10 @@ class ProcessHandle {
   bool Valid() const { return native_ != -1; }
   uint32_t Id() const { return id_; }
   intptr_t Native() const { return native_; }  // the platform handle (a pidfd, a HANDLE), -1 when closed
-  // What made the process the program it was when it was opened (where a process can replace
-  // its program, as Linux's exec does); empty where the platform keeps one program a process.
-  const std::string& Program() const { return program_; }
+  // A digest of what made the process the program it was when it was opened (where a process
+  // can replace its program, as Linux's exec does); 0 where the platform keeps one program a
+  // process, or when it could not be looked at.
+  uint64_t Program() const { return program_; }
   void Close();
 
  private:
@@ -43,7 +44,7 @@ class ProcessHandle {
 
   intptr_t native_ = -1;  // platform handle (a pidfd on Linux); wide enough for a Windows HANDLE
   uint32_t id_ = 0;
-  std::string program_;
+  uint64_t program_ = 0;
 };
 
 // Opens the process with this id for reading only (on Windows PROCESS_VM_READ and

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -103,42 +104,59 @@ void StreamCopy(unsigned char* dest, const unsigned char* from, std::size_t size
 
 // What exec replaces: the executable (its path, and the file by device and inode) and where the
 // program's code and first stack were placed; with the start time, which also tells a reused id
-// apart. Empty when the process cannot be looked at (it has ended, or belongs to another user).
-std::string ProgramOf(pid_t pid) {
-  const std::string dir = "/proc/" + std::to_string(pid);
-  const auto exe = ReadLink(dir + "/exe");
+// apart. Kept as a 64-bit FNV-1a digest of those, made without allocating (it is taken twice on
+// every read). 0 when the process cannot be looked at (it has ended, or is another user's).
+uint64_t ProgramOf(pid_t pid) {
+  constexpr uint64_t kPrime = 1099511628211ull;
+  uint64_t digest = 1469598103934665603ull;
+  const auto mix = [&](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) digest = (digest ^ bytes[i]) * kPrime;
+  };
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/exe", static_cast<int>(pid));
+  char exe[PATH_MAX];
+  const ssize_t length = ::readlink(path, exe, sizeof exe);
   struct stat file {};
-  if (!exe || ::stat((dir + "/exe").c_str(), &file) != 0) return {};
-  const int fd = ::open((dir + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  if (length <= 0 || ::stat(path, &file) != 0) return 0;
+  mix(exe, static_cast<std::size_t>(length));
+  mix(&file.st_dev, sizeof file.st_dev);
+  mix(&file.st_ino, sizeof file.st_ino);
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
   char text[1024];
   const ssize_t n = ::read(fd, text, sizeof text - 1);
   ::close(fd);
-  if (n <= 0) return {};
+  if (n <= 0) return 0;
   text[n] = '\0';
   // Fields after the command name, which is in parentheses and may hold any character: state is
   // field 3; start time 22, start and end of code 26 and 27, start of the stack 28.
   const char* after = std::strrchr(text, ')');
-  if (after == nullptr) return {};
-  std::string program = *exe + '\n' + std::to_string(file.st_dev) + ':' + std::to_string(file.st_ino);
+  if (after == nullptr) return 0;
   int field = 2;
   for (const char* p = after + 1; *p != '\0' && field <= 28;) {
     while (*p == ' ') ++p;
     const char* end = p;
     while (*end != '\0' && *end != ' ' && *end != '\n') ++end;
     ++field;
-    if (field == 22 || field == 26 || field == 27 || field == 28) program.append(" ").append(p, end);
+    if (field == 22 || field == 26 || field == 27 || field == 28) {
+      mix(p, static_cast<std::size_t>(end - p));
+      mix(" ", 1);
+    }
     p = end;
     if (*p == '\n') break;
   }
-  return program;
+  return digest == 0 ? 1 : digest;
 }
 
 // The memory map of a process, line by line ("start-end perms ..."), read a piece at a time.
 class MapReader {
  public:
   explicit MapReader(pid_t pid) {
-    fd_ = ::open(("/proc/" + std::to_string(pid) + "/maps").c_str(), O_RDONLY | O_CLOEXEC);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/maps", static_cast<int>(pid));
+    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
     openErrno_ = fd_ < 0 ? errno : 0;
   }
   ~MapReader() {
@@ -153,24 +171,27 @@ class MapReader {
     return (openErrno_ == EACCES || openErrno_ == EPERM) ? Error::PermissionDenied : Error::NotFound;
   }
 
-  // The next region; false at the end of the map.
+  // The next region; false at the end of the map. Reads through a fixed block: a line longer
+  // than it (no real one is) is passed over.
   bool Next(uint64_t& start, uint64_t& end, bool& readable, std::string_view& name) {
     for (;;) {
-      const auto newline = pending_.find('\n', used_);
-      if (newline != std::string::npos) {
-        const std::string_view line(pending_.data() + used_, newline - used_);
-        used_ = newline + 1;
-        if (Parse(line, start, end, readable, name)) return true;
+      const std::string_view pending(block_ + used_, filled_ - used_);
+      const auto newline = pending.find('\n');
+      if (newline != std::string_view::npos) {
+        used_ += newline + 1;
+        if (Parse(pending.substr(0, newline), start, end, readable, name)) return true;
         continue;
       }
-      pending_.erase(0, used_);
+      // Move the partial line to the front, then read more after it.
+      std::memmove(block_, block_ + used_, filled_ - used_);
+      filled_ -= used_;
       used_ = 0;
+      if (filled_ == sizeof block_) filled_ = 0;  // an endless line: dropped
       if (fd_ < 0) return false;
-      char chunk[16384];
-      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      const ssize_t n = ::read(fd_, block_ + filled_, sizeof block_ - filled_);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
-      pending_.append(chunk, static_cast<std::size_t>(n));
+      filled_ += static_cast<std::size_t>(n);
     }
   }
 
@@ -201,7 +222,8 @@ class MapReader {
 
   int fd_ = -1;
   int openErrno_ = 0;
-  std::string pending_;
+  char block_[8192];
+  std::size_t filled_ = 0;
   std::size_t used_ = 0;
 };
 
@@ -240,10 +262,10 @@ std::optional<std::string> ExecutableName(uint32_t id) {
 }
 
 ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
-    : native_(other.native_), id_(other.id_), program_(std::move(other.program_)) {
+    : native_(other.native_), id_(other.id_), program_(other.program_) {
   other.native_ = -1;
   other.id_ = 0;
-  other.program_.clear();
+  other.program_ = 0;
 }
 
 ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
@@ -251,10 +273,10 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
     Close();
     native_ = other.native_;
     id_ = other.id_;
-    program_ = std::move(other.program_);
+    program_ = other.program_;
     other.native_ = -1;
     other.id_ = 0;
-    other.program_.clear();
+    other.program_ = 0;
   }
   return *this;
 }
@@ -263,7 +285,7 @@ void ProcessHandle::Close() {
   if (native_ != -1) close(static_cast<int>(native_));
   native_ = -1;
   id_ = 0;
-  program_.clear();
+  program_ = 0;
 }
 
 ProcessHandle OpenProcess(uint32_t id, Error* error) {
@@ -393,8 +415,8 @@ Error CheckRangeReadable(const ProcessHandle& process, uint64_t address, std::si
   // A process that ended (a zombie has an empty map and no executable) or replaced its program
   // is not the one opened: that is the failure, not the range.
   const auto unreadable = [&] {
-    const std::string now = ProgramOf(pid);
-    return !now.empty() && now == process.Program() ? Error::Unreadable : Error::NotFound;
+    const uint64_t now = ProgramOf(pid);
+    return now != 0 && now == process.Program() ? Error::Unreadable : Error::NotFound;
   };
   if (size - 1 > UINT64_MAX - address) return unreadable();  // runs past the top
   const uint64_t last = address + (size - 1);
