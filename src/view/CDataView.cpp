@@ -34,6 +34,7 @@
 #include "model/ExpressionSource.h"
 #include "model/MemoryBudget.h"
 #include "model/ReadMessages.h"
+#include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
 #include "render/GraphRendition.h"
 #include "render/ImageRendition.h"
@@ -183,17 +184,23 @@ void CDataView::ReadAndShow(model::SourceSettingPtr source, model::DataSettingPt
   TakeSettings(std::move(source), std::move(data));
   const model::ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
   const int32_t size = data_->ReadSize();
-  // The graph holds 8 bytes a sample: when its values could not be held, the read would only
-  // replace the bytes behind a picture that stays. Nothing is read then; everything stays.
+  // What the interpretation makes of the bytes must fit too (the graph's values, 8 bytes a
+  // sample; the image, 4 bytes a pixel): when it could not be held, the read would only replace
+  // the bytes behind a picture that stays. Nothing is read then; everything stays.
+  uint64_t made = 0;
   if (data_->Kind() == model::DataKind::OneD && size > 0) {
     const int32_t element =
         model::ElementTypeSize(static_cast<const model::DataSetting1D&>(*data_).elementType);
-    if (element > 0 && !model::BufferFitsMemory(uint64_t(size) / uint64_t(element) * sizeof(double))) {
-      lastRead_ = {};
-      lastRead_.status = model::ReadStatus::OutOfMemory;
-      emit readFinished(lastRead_);
-      return;
-    }
+    if (element > 0) made = uint64_t(size) / uint64_t(element) * sizeof(double);
+  } else if (data_->Kind() == model::DataKind::TwoD && size > 0) {
+    const model::Resolved2D r = model::Resolve(static_cast<const model::DataSetting2D&>(*data_));
+    if (r.drawFault == model::SettingField::None) made = uint64_t(r.w) * uint64_t(r.h) * 4;
+  }
+  if (!model::BufferFitsMemory(made)) {
+    lastRead_ = {};
+    lastRead_.status = model::ReadStatus::OutOfMemory;
+    emit readFinished(lastRead_);
+    return;
   }
   lastRead_ = model::ReadSourceBytes(bytes_, *source_, size, data_->ReadStartShift());
   if (lastRead_.bytesCopied > 0) blockAddress_ = lastRead_.address;

@@ -47,25 +47,34 @@ class LargeGraphTest : public QObject {
     QCOMPARE(Picture(view), picture);
   }
 
-  // A count whose values could not be held (2,147,483,647 "char" samples need 16 GiB of them):
-  // nothing is read and the values stay (the view takes the record, as for a count of 0), and
-  // the read says why.
-  void ACountBeyondTheMemoryKeepsEverything() {
+  // A request whose result could not be held (2,147,483,647 "char" samples need 16 GiB of
+  // values; a 100,000 x 100,000 "1" image 37 GiB of pixels): nothing is read, the values and the
+  // image stay (the view takes the record, as for a count of 0), and the read says why.
+  void ASizeBeyondTheMemoryReadsNothing() {
     if (LargestBuffer() >= (uint64_t{16} << 30)) QSKIP("this machine could hold 16 GiB of values");
     TempFile file;
     QVERIFY(file.Write(PatternBytes(16, 4)));
-    CDataView view;
-    QVERIFY(ShowWithClient(view, QSize(400, 300)));
-    view.ReadAndShow(file.Source(), Setting1D(256));
-    const std::vector<double> values = view.Values();
-    ReadOutcome last;
-    connect(&view, &CDataView::readFinished, this, [&](const ReadOutcome& r) { last = r; });
     auto zeros = std::make_shared<FileSetting>();
     zeros->path.Assign(u"/dev/zero");
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(400, 300)));
+    ReadOutcome last;
+    connect(&view, &CDataView::readFinished, this, [&](const ReadOutcome& r) { last = r; });
+
+    view.ReadAndShow(file.Source(), Setting1D(256));
+    const std::vector<double> values = view.Values();
     view.ReadAndShow(zeros, Setting1D(2147483647, ElementType::Char));
     QCOMPARE(last.status, ReadStatus::OutOfMemory);
     QVERIFY(!last.wentAhead);
     QVERIFY(view.Values() == values);
+
+    view.ReadAndShow(file.Source(), Setting2D(16, 4));
+    const render::OffscreenImage* image = view.DecodedImage();
+    QVERIFY(image != nullptr);
+    view.ReadAndShow(zeros, Setting2D(100000, 100000, ColorFormat::Bit1));
+    QCOMPARE(last.status, ReadStatus::OutOfMemory);
+    QCOMPARE(view.DecodedImage(), image);
+    QCOMPARE(image->imageWidth, 16u);
   }
 
   // The grid after the graph, the graph after a wide image: nothing of the picture before shows
