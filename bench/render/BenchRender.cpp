@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "gl/ClipSegment.h"
+#include "gl/Fill.h"
+#include "gl/LineDrawer_Nelson.h"
 #include "gl/LineTables.h"
 #include "model/Settings.h"
 #include "render/DecodeImage.h"
@@ -36,7 +39,9 @@ namespace {
 
 constexpr int kSide = 4096;
 
-ExpressionText Text(const std::string& s) { return ExpressionText(std::u16string(s.begin(), s.end())); }
+ExpressionText Text(const std::string& s) {
+  return ExpressionText(std::u16string(s.begin(), s.end()));
+}
 
 QGuiApplication& App() {
   static int argc = 1;
@@ -56,7 +61,7 @@ struct Format {
 };
 
 const Format kFormats[] = {
-    {"B5G6R5", 0, 2}, {"B8G8R8", 1, 3}, {"B8G8R8A8", 2, 4}, {"F32", 3, 4}, {"F64", 4, 8}, {"1", 5, 0},
+    {"B5G6R5", 0, 2}, {"B8G8R8", 1, 3}, {"B8G8R8A8", 2, 4}, {"F32", 3, 4}, {"F64", 4, 8},  {"1", 5, 0},
     {"U8", 6, 1},     {"U16", 7, 2},    {"U32", 8, 4},      {"S8", 9, 1},  {"S16", 10, 2}, {"S32", 11, 4},
 };
 
@@ -137,10 +142,11 @@ void DecodeQt(benchmark::State& state, Format f, QImage::Format qtFormat) {
 void DecodePixman(benchmark::State& state, Format f, pixman_format_code_t format) {
   const auto& src = Source(f);
   OffscreenImage& image = Target();
-  pixman_image_t* in = pixman_image_create_bits(format, kSide, kSide, reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(src.data())),
+  pixman_image_t* in = pixman_image_create_bits(format, kSide, kSide,
+                                                reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(src.data())),
                                                 kSide * f.bytesPerPixel);
-  pixman_image_t* out =
-      pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, reinterpret_cast<uint32_t*>(image.Bits()), image.Pitch());
+  pixman_image_t* out = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide,
+                                                 reinterpret_cast<uint32_t*>(image.Bits()), image.Pitch());
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_SRC, in, nullptr, out, 0, 0, 0, 0, 0, 0, kSide, kSide);
     benchmark::ClobberMemory();
@@ -213,8 +219,10 @@ void PlotQt(benchmark::State& state, int kSamples) {
   const auto ys = LinearMap(lo, 1020, hi, 20);
   QPolygonF line;
   line.reserve(kSamples);
-  for (int i = 0; i < kSamples; ++i) line << QPointF(xs.offset + xs.scale * i, ys.offset + ys.scale * values[std::size_t(i)]);
-  const QPolygonF frame({QPointF(60, 20), QPointF(1900, 20), QPointF(1900, 1020), QPointF(60, 1020), QPointF(60, 20)});
+  for (int i = 0; i < kSamples; ++i)
+    line << QPointF(xs.offset + xs.scale * i, ys.offset + ys.scale * values[std::size_t(i)]);
+  const QPolygonF frame(
+      {QPointF(60, 20), QPointF(1900, 20), QPointF(1900, 1020), QPointF(60, 1020), QPointF(60, 20)});
   QImage image(1930, 1090, QImage::Format_RGB32);
   const QColor grey(230, 230, 230);
   for (auto _ : state) {
@@ -230,6 +238,38 @@ void PlotQt(benchmark::State& state, int kSamples) {
   }
 }
 
+// The line drawer alone on the million segments of the 1M wave, the graph's polyline before it
+// took the envelope of dense columns: each sample pair clipped to the plot rectangle and drawn
+// into a cleared image, beside QPainter's antialiased polyline of the same points.
+void LinesOurs(benchmark::State& state) {
+  using Drawer =
+      gl::LineDrawer_Nelson<double, gl::Pixel4, gl::AdditiveColorBlender<gl::Pixel4, double>, 513, 128>;
+  gl::InitSlopeTable();
+  gl::InitFilterTable(0.75);
+  OffscreenImage image(1930, 1090);
+  const auto& values = Wave(kSamples);
+  double lo = values[0], hi = values[0];
+  for (double v : values) lo = std::min(lo, v), hi = std::max(hi, v);
+  const auto xs = LinearMap(0, 60, kSamples, 1900);
+  const auto ys = LinearMap(lo, 1020, hi, 20);
+  gl::ClipRect clip;
+  clip.Set(60, 20, 1900, 1020);
+  const gl::Pixel4 grey(gl::fixed8(0.9), gl::fixed8(0.9), gl::fixed8(0.9), gl::fixed8::FromRaw(255));
+  for (auto _ : state) {
+    gl::Fill(image.Buffer(), image.Width(), image.Height(), gl::Pixel4::FromBytes(0, 0, 0, 255));
+    Drawer drawer(&image.Buffer());
+    double px = xs.offset, py = ys.offset + ys.scale * values[0];
+    for (int i = 1; i < kSamples; ++i) {
+      const double qx = xs.offset + xs.scale * i, qy = ys.offset + ys.scale * values[std::size_t(i)];
+      double x0 = px, y0 = py, x1 = qx, y1 = qy;
+      if (gl::ClipSegment(x0, y0, x1, y1, clip) >= 0) drawer.DrawLine(grey, x0, y0, x1, y1);
+      px = qx;
+      py = qy;
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
 // TEXT: 65,536 bytes into a 1930 x 1090 image.
 const std::vector<uint8_t>& TextBytes() {
   static std::vector<uint8_t> bytes = [] {
@@ -240,7 +280,9 @@ const std::vector<uint8_t>& TextBytes() {
   return bytes;
 }
 
-QFont CellFont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+QFont CellFont() {
+  return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
 
 // The glyph set as the GUI layer makes it: black text on an opaque white box of the text's size.
 GlyphSet Glyphs() {
@@ -306,31 +348,56 @@ void HexQt(benchmark::State& state) {
 int Register() {
   for (const Format& f : kFormats) {
     const std::string group = std::string("decode4096_") + (f.code == 5 ? "Bit1" : f.name);
-    benchmark::RegisterBenchmark((group + "/ours").c_str(), DecodeOurs, f)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark((group + "/memcpy").c_str(), DecodeMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark((group + "/ours").c_str(), DecodeOurs, f)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((group + "/memcpy").c_str(), DecodeMemcpy)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     auto qt = [&](const char* ref, QImage::Format q) {
-      benchmark::RegisterBenchmark((group + "/" + ref).c_str(), DecodeQt, f, q)->Unit(benchmark::kMillisecond)->UseRealTime();
+      benchmark::RegisterBenchmark((group + "/" + ref).c_str(), DecodeQt, f, q)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     };
     auto px = [&](const char* ref, pixman_format_code_t p) {
-      benchmark::RegisterBenchmark((group + "/" + ref).c_str(), DecodePixman, f, p)->Unit(benchmark::kMillisecond)->UseRealTime();
+      benchmark::RegisterBenchmark((group + "/" + ref).c_str(), DecodePixman, f, p)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     };
     switch (f.code) {
-      case 0: qt("qt", QImage::Format_RGB16); px("pixman", PIXMAN_r5g6b5); break;
+      case 0:
+        qt("qt", QImage::Format_RGB16);
+        px("pixman", PIXMAN_r5g6b5);
+        break;
       case 1:
         qt("qt", QImage::Format_BGR888);
         px("pixman", PIXMAN_r8g8b8);  // blue, green, red in memory, as "B8G8R8"
         px("pixman_b8g8r8", PIXMAN_b8g8r8);
         break;
-      case 2: px("pixman", PIXMAN_a8r8g8b8); break;
-      case 6: case 9: qt("qt_grey8", QImage::Format_Grayscale8); break;
-      case 7: case 10: qt("qt_grey16", QImage::Format_Grayscale16); break;
-      default: qt("qt_grey8", QImage::Format_Grayscale8); break;  // no Qt format of that element: Qt's 8-bit grey
+      case 2:
+        px("pixman", PIXMAN_a8r8g8b8);
+        break;
+      case 6:
+      case 9:
+        qt("qt_grey8", QImage::Format_Grayscale8);
+        break;
+      case 7:
+      case 10:
+        qt("qt_grey16", QImage::Format_Grayscale16);
+        break;
+      default:
+        qt("qt_grey8", QImage::Format_Grayscale8);
+        break;  // no Qt format of that element: Qt's 8-bit grey
     }
   }
   benchmark::RegisterBenchmark("plot1M/ours", PlotOurs, kSamples)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("plot1M/qpainter", PlotQt, kSamples)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("lines1M/ours", LinesOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("lines1M/qpainter", PlotQt, kSamples)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("plotExact/ours", PlotOurs, kExactSamples)
