@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -17,6 +18,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyle>
 #include <QWheelEvent>
 
@@ -49,6 +51,7 @@ constexpr double kMinZoom = 1.0;
 // The numbers in the pixels: never a smaller font than this, lines this far apart.
 constexpr int kLegiblePixels = 8;
 constexpr double kLineSpacing = 1.25;
+constexpr qsizetype kMaxLaidOutTexts = 8192;
 constexpr double kMaxZoom = 128.0;
 constexpr int kMinZoomRect = 20;  // client pixels, in both directions
 constexpr int kWheelNotch = 120;
@@ -402,6 +405,12 @@ void CDataView::DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t
   QFont small = font;
   small.setPixelSize(std::max(6, pixels * 2 / 3));
   const QFontMetrics metrics(font);
+  const double lineHeight = metrics.height();
+  if (font != textsFont_) {
+    texts_.clear();
+    textsFont_ = font;
+  }
+  QHash<QString, QStaticText> smallTexts;  // the rare long numbers: not kept
   painter.save();
   painter.setFont(font);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -417,10 +426,26 @@ void CDataView::DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t
       const QRectF cell(static_cast<double>(x) * z - static_cast<double>(h),
                         static_cast<double>(y) * z - static_cast<double>(v), z, z);
       const RawElement raw{info.raw.data(), static_cast<int>(info.byteCount), info.bit};
-      const QString text = PixelNumberLines(decoded_->colorFormat, raw).mid(0, lines).join(QLatin1Char('\n'));
-      const bool wide = lines == 1 && metrics.horizontalAdvance(text) > room;
+      const QStringList texts = PixelNumberLines(decoded_->colorFormat, raw).mid(0, lines);
+      const bool wide = lines == 1 && metrics.horizontalAdvance(texts.value(0)) > room;
       if (wide) painter.setFont(small);
-      painter.drawText(cell, Qt::AlignCenter, text);
+      // Each line centred, the block of lines centred in the cell. The laid-out lines are kept
+      // between paints (the texts repeat: components, neighbouring values), which makes drawing
+      // them several times cheaper than laying them out anew.
+      QHash<QString, QStaticText>& laidOut = wide ? smallTexts : texts_;
+      double top = cell.center().y() - lineHeight * static_cast<double>(texts.size()) / 2.0;
+      for (const QString& text : texts) {
+        auto found = laidOut.find(text);
+        if (found == laidOut.end()) {
+          if (laidOut.size() >= kMaxLaidOutTexts) laidOut.clear();
+          QStaticText line(text);
+          line.setTextFormat(Qt::PlainText);
+          line.prepare(QTransform(), painter.font());
+          found = laidOut.insert(text, line);
+        }
+        painter.drawStaticText(QPointF(cell.center().x() - found->size().width() / 2.0, top), *found);
+        top += lineHeight;
+      }
       if (wide) painter.setFont(font);
       ++pixelNumbersDrawn_;
     }

@@ -6,8 +6,11 @@
 // Public contract used by the shell (the implementation may add members, not change these):
 
 #include <QAbstractScrollArea>
+#include <QFont>
+#include <QHash>
 #include <QPoint>
 #include <QRect>
+#include <QStaticText>
 
 #include <cstdint>
 #include <memory>
@@ -158,6 +161,8 @@ class CDataView : public QAbstractScrollArea {
   QString readout_;
   QString drawFailure_;
   int pixelNumbersDrawn_ = 0;
+  QFont textsFont_;                                 // the font of the laid-out numbers kept
+  QHash<QString, QStaticText> texts_;               // numbers laid out in that font, kept between paints
   std::unique_ptr<render::OffscreenImage> canvas_;  // the graph's and the grid's; the image has its own
   QImage zoomed_;                                   // a zoomed 2D paint's enlarged picture, viewport-sized
   std::vector<int32_t> zoomColumns_;                // its image column per window column
