@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "model/ReadMessages.h"
 #include "model/Vocabulary.h"
@@ -173,41 +174,23 @@ QString Readout2D(int32_t x, int32_t y, int32_t colorFormat, const RawElement& r
 
 QString Readout1D(uint64_t index, const RawElement& raw, int32_t elementType, double value,
                   uint64_t address) {
+  // The element types read their bytes as the scalar colour formats of the same type do; the
+  // 64-bit integers have none.
+  using model::ColorFormat;
+  using model::ElementType;
+  static constexpr ColorFormat kAlike[] = {
+      ColorFormat::S8,  ColorFormat::U8, ColorFormat::S16, ColorFormat::U16, ColorFormat::S32,
+      ColorFormat::U32, ColorFormat::U8, ColorFormat::U8,  ColorFormat::F32, ColorFormat::F64};
+  static_assert(std::size(kAlike) == model::kElementTypeCount);
   QString number = Number(value);
-  if (raw.bytes != nullptr && raw.count == model::ElementTypeSize(elementType)) {
-    const uint8_t* b = raw.bytes;
-    switch (static_cast<model::ElementType>(elementType)) {
-      case model::ElementType::Char:
-        number = QString::number(Load<int8_t>(b));
-        break;
-      case model::ElementType::UnsignedChar:
-        number = QString::number(b[0]);
-        break;
-      case model::ElementType::Short:
-        number = QString::number(Load<int16_t>(b));
-        break;
-      case model::ElementType::UnsignedShort:
-        number = QString::number(Load<uint16_t>(b));
-        break;
-      case model::ElementType::Int:
-        number = QString::number(Load<int32_t>(b));
-        break;
-      case model::ElementType::UnsignedInt:
-        number = QString::number(Load<uint32_t>(b));
-        break;
-      case model::ElementType::LongLong:
-        number = QString::number(Load<int64_t>(b));
-        break;
-      case model::ElementType::UnsignedLongLong:
-        number = QString::number(Load<uint64_t>(b));
-        break;
-      case model::ElementType::Float:
-        number = Number(Load<float>(b));
-        break;
-      case model::ElementType::Double:
-        number = Number(Load<double>(b));
-        break;
-    }
+  const bool known = elementType >= 0 && elementType < model::kElementTypeCount;
+  if (known && raw.bytes != nullptr && raw.count == model::ElementTypeSize(elementType)) {
+    if (elementType == static_cast<int32_t>(ElementType::LongLong))
+      number = QString::number(Load<int64_t>(raw.bytes));
+    else if (elementType == static_cast<int32_t>(ElementType::UnsignedLongLong))
+      number = QString::number(Load<uint64_t>(raw.bytes));
+    else
+      number = ScalarText(static_cast<int32_t>(kAlike[elementType]), raw, false);
   }
   return QStringLiteral("sample %1").arg(index) + kDot + HexBytes(raw) + kDot + number + kDot +
          StatusAddress(address);
