@@ -137,8 +137,11 @@ bool OutputSet::Add(const std::string& pathText, std::string_view bytes, std::st
       return fail("it is a socket");
     case fs::file_type::block:
       return fail("it is a block device");
-    case fs::file_type::character:
     case fs::file_type::fifo:
+      entry.fifo = true;
+      entry.kind = Kind::Direct;
+      break;
+    case fs::file_type::character:
       entry.kind = Kind::Direct;
       break;
     case fs::file_type::regular:
@@ -198,6 +201,28 @@ bool OutputSet::WriteDirect(const Entry& e, std::string& error) {
     error = "cannot write " + e.name + ": " + Reason(errno);
     return false;
   }
+#ifndef _WIN32
+  if (e.fifo && fifoReader_ == FifoReader::MustBeThere) {
+    // Opened without waiting: with no reader the open fails (ENXIO) instead of blocking. The
+    // writes then block as usual, with a reader there to take the bytes.
+    const int fd = ::open(e.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      const int openError = errno;
+      error = "cannot write " + e.name + ": " +
+              (openError == ENXIO ? std::string("no program is reading from the FIFO") : Reason(openError));
+      return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool blocking = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    const bool written = blocking && WriteBytes(fd, e.bytes);
+    const int writeError = errno;
+    if (::close(fd) != 0 || !written) {
+      error = "cannot write " + e.name + ": " + Reason(writeError ? writeError : errno);
+      return false;
+    }
+    return true;
+  }
+#endif
   // A FIFO waits here for its reader, as with any program writing to one.
   errno = 0;
   std::FILE* file = OpenForWriting(e.path, false);
@@ -232,8 +257,9 @@ bool OutputSet::WriteAll(std::string& error) {
   return true;
 }
 
-bool WriteOutputFile(const std::string& path, std::string_view bytes, std::string& error) {
-  OutputSet set;
+bool WriteOutputFile(const std::string& path, std::string_view bytes, std::string& error,
+                     FifoReader fifoReader) {
+  OutputSet set(fifoReader);
   return set.Add(path, bytes, error) && set.WriteAll(error);
 }
 

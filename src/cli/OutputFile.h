@@ -18,9 +18,13 @@
 
 namespace cli {
 
+// What an output to a FIFO does when no program has it open for reading: wait for one, as any
+// program writing to a named pipe does, or fail at once (a window must not freeze on a save).
+enum class FifoReader { Wait, MustBeThere };
+
 class OutputSet {
  public:
-  OutputSet() = default;
+  explicit OutputSet(FifoReader fifoReader = FifoReader::Wait) : fifoReader_(fifoReader) {}
   ~OutputSet();  // removes the temporaries of a set that was not written through
   OutputSet(const OutputSet&) = delete;
   OutputSet& operator=(const OutputSet&) = delete;
@@ -43,6 +47,7 @@ class OutputSet {
     Kind kind = Kind::Replace;
     int descriptor = -1;
     bool replacesFile = false;  // a regular file stands there now
+    bool fifo = false;
     std::filesystem::perms permissions = std::filesystem::perms::none;
     std::string_view bytes;
     std::filesystem::path temporary;  // while it exists
@@ -50,11 +55,13 @@ class OutputSet {
   bool Stage(Entry& entry, std::string& error);
   bool WriteDirect(const Entry& entry, std::string& error);
 
+  FifoReader fifoReader_;
   std::vector<Entry> entries_;
 };
 
 // One output on its own, by the same rules. False with a one-line reason naming the path;
 // nothing is left behind then.
-bool WriteOutputFile(const std::string& path, std::string_view bytes, std::string& error);
+bool WriteOutputFile(const std::string& path, std::string_view bytes, std::string& error,
+                     FifoReader fifoReader = FifoReader::Wait);
 
 }  // namespace cli

@@ -694,6 +694,9 @@ void CMainFrame::SetFileChooser(FileChooser chooser) {
 
 namespace {
 
+// The program's saves never wait for a program to open a FIFO: the window would freeze.
+constexpr cli::FifoReader kNoWaitOnFifo = cli::FifoReader::MustBeThere;
+
 constexpr const char* kSessionFilter = "Quorvel sessions (*.session);;All files (*)";
 
 QString AskForFile(QWidget* parent, int command) {
@@ -789,7 +792,7 @@ bool CMainFrame::SaveSession(const QString& path, QString& message) {
     return false;
   }
   std::string error;
-  if (!cli::WriteOutputFile(LocalPath(path), cli::SessionText(documents), error)) {
+  if (!cli::WriteOutputFile(LocalPath(path), cli::SessionText(documents), error, kNoWaitOnFifo)) {
     message = QStringLiteral("Could not save the session: ") + QString::fromStdString(error);
     return false;
   }
@@ -813,7 +816,8 @@ bool CMainFrame::SaveImage(const QString& path, QString& message) {
     return false;
   }
   if (!cli::WriteOutputFile(LocalPath(path),
-                            std::string_view(png.constData(), static_cast<std::size_t>(png.size())), error)) {
+                            std::string_view(png.constData(), static_cast<std::size_t>(png.size())), error,
+                            kNoWaitOnFifo)) {
     message = QStringLiteral("Could not save the image: ") + QString::fromStdString(error);
     return false;
   }
@@ -834,7 +838,7 @@ bool CMainFrame::SaveBytes(const QString& path, QString& message) {
   std::string error;
   if (!cli::WriteOutputFile(LocalPath(path),
                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                            error)) {
+                            error, kNoWaitOnFifo)) {
     message = QStringLiteral("Could not save the bytes: ") + QString::fromStdString(error);
     return false;
   }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -84,6 +85,26 @@ TEST_F(OutputFile, AFifoIsWrittenDirectly) {
   EXPECT_TRUE(cli::WriteOutputFile(fifo.string(), "through the pipe", error)) << error;
   reader.join();
   EXPECT_EQ(got, "through the pipe");
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
+// The desktop's saves must not freeze on a FIFO that nobody reads: they fail at once then, and
+// write as usual when a reader has it open.
+TEST_F(OutputFile, AFifoWithoutAReaderIsRefusedWhenWaitingIsNotWanted) {
+  const fs::path fifo = folder / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(cli::WriteOutputFile(fifo.string(), "nobody reads", error, cli::FifoReader::MustBeThere));
+  EXPECT_NE(error.find("no program is reading from the FIFO"), std::string::npos) << error;
+
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(cli::WriteOutputFile(fifo.string(), "a reader is there", error, cli::FifoReader::MustBeThere))
+      << error;
+  char got[64] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 17);
+  EXPECT_EQ(std::string(got), "a reader is there");
+  ::close(reader);
   EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 }
 
