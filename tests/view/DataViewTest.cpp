@@ -868,6 +868,49 @@ class DataViewTest : public QObject {
     QCOMPARE(Last(readouts), QString());
   }
 
+  // The value in each format's own terms: scalar formats with their grey level, floats with the
+  // digits that read back as the same number, format "1" with its bit.
+  void readoutValueInTheFormatsTerms_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("pixel");  // pixel (1, 0) of a 2 x 1 image; pixel 0 is zeros
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("U16") << int(ColorFormat::U16) << QByteArray::fromHex("0019")
+                         << "1, 0 \u00B7 00 19 \u00B7 6400 \u00B7 grey 255 \u00B7 0x2";  // range 0 to 255
+    QTest::newRow("S16") << int(ColorFormat::S16) << QByteArray::fromHex("ffff")
+                         << "1, 0 \u00B7 FF FF \u00B7 -1 \u00B7 grey 0 \u00B7 0x2";
+    QTest::newRow("F32") << int(ColorFormat::F32) << QByteArray::fromHex("cdcccc3d")
+                         << "1, 0 \u00B7 CD CC CC 3D \u00B7 0.1 \u00B7 grey 0 \u00B7 0x4";
+    QTest::newRow("B5G6R5") << int(ColorFormat::B5G6R5) << QByteArray::fromHex("1f00")
+                            << "1, 0 \u00B7 1F 00 \u00B7 B 31 G 0 R 0 \u00B7 0x2";
+  }
+  void readoutValueInTheFormatsTerms() {
+    QFETCH(int, format);
+    QFETCH(QByteArray, pixel);
+    QFETCH(QString, expected);
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(200, 100)));
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(pixel.size()), 0);
+    bytes.insert(bytes.end(), pixel.begin(), pixel.end());
+    QVERIFY(file_.Write(bytes));
+    view.ReadAndShow(file_.Source(), Setting2D(2, 1, static_cast<ColorFormat>(format)));
+    QSignalSpy readouts(&view, &CDataView::readoutChanged);
+    Hover(view, QPoint(1, 0));
+    QCOMPARE(Last(readouts), expected);
+  }
+
+  // Format "1": eight pixels a byte, the first in the most significant bit.
+  void readoutOfBits() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(200, 100)));
+    QVERIFY(file_.Write({0xA0}));  // 1010 0000
+    view.ReadAndShow(file_.Source(), Setting2D(8, 1, ColorFormat::Bit1));
+    QSignalSpy readouts(&view, &CDataView::readoutChanged);
+    Hover(view, QPoint(2, 0));
+    QCOMPARE(Last(readouts), QStringLiteral("2, 0 \u00B7 A0 bit 5 \u00B7 1 \u00B7 0x0"));
+    Hover(view, QPoint(1, 0));
+    QCOMPARE(Last(readouts), QStringLiteral("1, 0 \u00B7 A0 bit 6 \u00B7 0 \u00B7 0x0"));
+  }
+
   // Real mouse moves over a graph: the readout names the sample under the mouse, its bytes, its
   // value as the element type has it, and its address; the margins and past the plot have none.
   void readout1DFollowsTheMouse() {

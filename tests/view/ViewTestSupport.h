@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFile>
 #include <QImage>
@@ -163,6 +164,9 @@ inline void Wheel(view::CDataView& view, int delta, Qt::KeyboardModifiers modifi
 // A real mouse move without a button over the viewport, delivered through its window.
 // (QTest takes the point (0, 0) for the widget's centre, so tests name (0, 1) for the corner.)
 inline void Hover(view::CDataView& view, QPoint at) {
+  // A move to where the mouse already is (left there by an earlier test) moves nothing.
+  if (QCursor::pos() == view.viewport()->mapToGlobal(at))
+    QTest::mouseMove(view.viewport(), at + QPoint(1, 1));
   QTest::mouseMove(view.viewport(), at);
   QCoreApplication::processEvents();
 }
