@@ -264,11 +264,12 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
     std::memcpy(static_cast<void*>(p), &word, sizeof word);
   }
 
-  static constexpr double kUnset = __builtin_nan("");
-
   AdditiveDoubleBlend exact_;
   double src_[3];
   bool grey_;
+
+ protected:  // the last weights and their increments, also kept by the AVX-512 form
+  static constexpr double kUnset = __builtin_nan("");
   mutable double weights_[3] = {kUnset, kUnset, kUnset};
   mutable uint32_t words_[3] = {};
   mutable bool valid_ = false;
@@ -299,6 +300,42 @@ class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepare
     return available;
   }
 
+  // Prepare3 with the twelve products in one and a half registers: the same products, the same
+  // rule (a whole part from 0 to 2^31 - 1 and a fraction from 0 to 1 - 2^-30; CVTTPD2DQ gives
+  // INT32_MIN to anything else, NaN included), the same increments.
+  [[QUORVEL_GL_AVX512_TARGET]] bool Prepare3(double w0, double w1, double w2) const {
+    if (w0 == weights_[0] && w1 == weights_[1] && w2 == weights_[2]) return valid_;
+    weights_[0] = w0;
+    weights_[1] = w1;
+    weights_[2] = w2;
+    const __m256d src = _mm256_loadu_pd(src_);
+    const __m512d p01 = _mm512_mul_pd(_mm512_broadcast_f64x4(src),
+                                      _mm512_insertf64x4(_mm512_set1_pd(w0), _mm256_set1_pd(w1), 1));
+    const __m256d p2 = _mm256_mul_pd(src, _mm256_set1_pd(w2));
+    const __m256i i01 = _mm512_cvttpd_epi32(p01);
+    const __m128i i2 = _mm256_cvttpd_epi32(p2);
+    const __m512d f01 = _mm512_sub_pd(p01, _mm512_cvtepi32_pd(i01));
+    const __m256d f2 = _mm256_sub_pd(p2, _mm256_cvtepi32_pd(i2));
+    const __m512d top = _mm512_set1_pd(1.0 - 0x1p-30);
+    const __mmask8 ok01 = _mm512_cmp_pd_mask(f01, top, _CMP_LE_OQ) &
+                          _mm512_cmp_pd_mask(f01, _mm512_setzero_pd(), _CMP_GE_OQ) &
+                          _mm256_cmpge_epi32_mask(i01, _mm256_setzero_si256());
+    const __mmask8 ok2 = _mm256_cmp_pd_mask(f2, _mm512_castpd512_pd256(top), _CMP_LE_OQ) &
+                         _mm256_cmp_pd_mask(f2, _mm256_setzero_pd(), _CMP_GE_OQ) &
+                         _mm_cmpge_epi32_mask(i2, _mm_setzero_si128());
+    valid_ = ok01 == 0xFF && (ok2 & 0xF) == 0xF;
+    if (!valid_) {
+      weights_[0] = kUnset;
+      return false;
+    }
+    const __m128i b01 = _mm256_cvtepi32_epi8(_mm256_min_epi32(i01, _mm256_set1_epi32(255)));
+    const __m128i b2 = _mm_cvtepi32_epi8(_mm_min_epi32(i2, _mm_set1_epi32(255)));
+    increments_ = _mm_unpacklo_epi64(b01, b2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(spill_), increments_);
+    std::memcpy(words_, spill_, sizeof words_);
+    return true;
+  }
+
   [[QUORVEL_GL_AVX512_TARGET]] void BlendAdjacent3Once(Pixel4* p, double w0, double w1, double w2) const {
     int32_t third;
     std::memcpy(&third, p + 2, sizeof third);
@@ -323,6 +360,7 @@ class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepare
 
  private:
   double src_[4];
+  mutable uint32_t spill_[4] = {};
 };
 #pragma GCC diagnostic pop
 #endif

@@ -152,6 +152,20 @@ template <typename Prepared>
       if (!(once[0] == three[0]) || !(once[1] == three[1]) || !(once[2] == three[2])) {
         return "once: src " + std::to_string(src) + " dst " + std::to_string(dst);
       }
+      // The middle steps' form: the increments of a prepared triple, else the double form.
+      gl::Pixel4 middle[3] = {Destination(dst ^ 1), Destination(dst), Destination(dst ^ 2)};
+      if constexpr (requires { prepared.Prepare3(0.0, 0.0, 0.0); }) {
+        if (prepared.Prepare3(weight * 0.5, weight, weight * 0.25)) {
+          prepared.Apply3(middle);
+        } else {
+          prepared.BlendAdjacent3Once(middle, weight * 0.5, weight, weight * 0.25);
+        }
+      } else {
+        std::copy(three, three + 3, middle);
+      }
+      if (!(middle[0] == three[0]) || !(middle[1] == three[1]) || !(middle[2] == three[2])) {
+        return "middle: src " + std::to_string(src) + " dst " + std::to_string(dst);
+      }
       if constexpr (requires { prepared.BlendStrided3(column, 8, 0.0, 0.0, 0.0); }) {
         prepared.BlendStrided3(column, 8, weight * 0.5, weight, weight * 0.25);
       } else {
