@@ -561,11 +561,19 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
 }
 
 void CMainFrame::ActivateNeighbour(bool next) {
-  if (OpenDocuments().size() < 2) return;
-  if (next)
-    mdiArea->activateNextSubWindow();
-  else
-    mdiArea->activatePreviousSubWindow();
+  // One fixed order, the order of opening, round in both directions. The area's own next and
+  // previous follow its activation history, in which previous only ever goes back and forth
+  // between the last two.
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+    auto* child = qobject_cast<CChildFrame*>(window);
+    if (child && !child->IsClosing() && !child->isHidden()) windows.append(window);
+  }
+  const auto count = windows.size();
+  if (count < 2) return;
+  const auto at = windows.indexOf(mdiArea->currentSubWindow());
+  const auto to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+  mdiArea->setActiveSubWindow(windows[to]);
 }
 
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {

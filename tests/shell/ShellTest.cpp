@@ -906,6 +906,38 @@ class ShellTest : public QObject {
     QCOMPARE(frame->ActiveView(), a->View());
   }
 
+  // The next and previous document keys walk the documents in the order they were opened, round
+  // in both directions, whatever order they were used in.
+  void nextAndPreviousWalkEveryDocument_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("F6") << int(Qt::Key_F6);
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+  }
+  void nextAndPreviousWalkEveryDocument() {
+    QFETCH(int, key);
+    QList<CChildFrame*> children;
+    for (int i = 0; i < 4; ++i) children << frame->OpenDocumentWindow();
+    frame->MdiArea()->setActiveSubWindow(children[2]);
+    frame->MdiArea()->setActiveSubWindow(children[0]);
+    frame->MdiArea()->setActiveSubWindow(children[1]);
+    const auto active = [this, &children] {
+      for (int i = 0; i < children.size(); ++i)
+        if (frame->ActiveView() == children[i]->View()) return i;
+      return -1;
+    };
+    QList<int> forward, backward;
+    for (int i = 0; i < 5; ++i) {
+      Key(key, Qt::ControlModifier);
+      forward << active();
+    }
+    QCOMPARE(forward, QList<int>({2, 3, 0, 1, 2}));
+    for (int i = 0; i < 5; ++i) {
+      Key(key == Qt::Key_Tab ? Qt::Key_Backtab : key, Qt::ControlModifier | Qt::ShiftModifier);
+      backward << active();
+    }
+    QCOMPARE(backward, QList<int>({1, 0, 3, 2, 1}));
+  }
+
   // The Edit menu's Copy and Paste stay disabled but still show their help while highlighted.
   void disabledItemsShowTheirHelp() {
     frame->OpenDocumentWindow();
