@@ -1,6 +1,7 @@
 // The frame with its real panel and real views, driven by real key and mouse events.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -198,8 +199,9 @@ void Replay(const QStringList& lines, const QMap<QString, QString>& values, QWid
 
 }  // namespace
 
-// A name no running process starts with: the name box completes from the live process list, and
-// demos started by tests running at the same time would otherwise complete the typed text.
+// The name typed into the name box. The box completes from the process list without regard to
+// case (a running "Qv List 123" turns the typed "q" into "Q"), so the test empties that list
+// first: the programs running beside the test, other tests' demos among them, are not its to know.
 constexpr const char* kWalkthroughName = "qv-walkthrough-no-such-program";
 
 class ShellTest : public QObject {
@@ -748,6 +750,8 @@ class ShellTest : public QObject {
     const QMap<QString, QString> values = {{"BASE", "10000000"},       {"OFFSET", "4096"},
                                            {"NAME", kWalkthroughName}, {"WIDTH", "256"},
                                            {"HEIGHT", "256"},          {"FORMAT", "B8G8R8A8"}};
+    for (QComboBox* names : frame->SettingPanel()->findChildren<QComboBox*>(QStringLiteral("processName")))
+      names->clear();
     Replay(walkthrough["settings"], values, frame.get());
     QCOMPARE(Documents().size(), 1);
     CDataView* view = frame->ActiveView();
