@@ -21,7 +21,6 @@ namespace {
 
 class Demo : public testing::Test {
  protected:
-
   static std::vector<uint8_t> Read(const DemoProcess& demo, std::size_t offset, std::size_t size) {
     std::vector<uint8_t> bytes(size);
     const os::ProcessHandle h = os::OpenProcess(demo.Id());
@@ -31,7 +30,16 @@ class Demo : public testing::Test {
     return bytes;
   }
 
-  static void Pause(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // Reads until the bytes differ from `before`: the demo's first frame follows its table only
+  // after the animation's tables are built, which on a loaded machine takes a while.
+  static bool ChangesFrom(const DemoProcess& demo, std::size_t offset, const std::vector<uint8_t>& before) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Read(demo, offset, before.size()) == before) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
 
   support::TempDir dir_{"demo-test"};
 };
@@ -41,12 +49,13 @@ TEST_F(Demo, LiveDataChangesAndTheStaticPatternDoesNot) {
   DemoProcess still(dir_.Path(), "qv-still", true);
   ASSERT_TRUE(live.Started());
   ASSERT_TRUE(still.Started());
-  for (const std::size_t offset : {demo::kTextOffset, demo::kPictureOffset, demo::kU16Offset, demo::kWaveOffset}) {
+  for (const std::size_t offset :
+       {demo::kTextOffset, demo::kPictureOffset, demo::kU16Offset, demo::kWaveOffset}) {
     SCOPED_TRACE(offset);
     const auto liveBefore = Read(live, offset, 256), stillBefore = Read(still, offset, 256);
     if (liveBefore.empty()) GTEST_SKIP() << "this system does not allow reading another process";
-    Pause(150);  // several frames
-    EXPECT_NE(Read(live, offset, 256), liveBefore);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // several frames
+    EXPECT_TRUE(ChangesFrom(live, offset, liveBefore));
     EXPECT_EQ(Read(still, offset, 256), stillBefore);
   }
   const auto alpha = Read(live, demo::kPictureOffset, demo::kPictureBytes);
