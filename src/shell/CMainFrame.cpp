@@ -290,10 +290,13 @@ void CMainFrame::CreateStatusBar() {
   readyLabel->setObjectName(QStringLiteral("readyLabel"));
   statusBar()->addWidget(readyLabel, 0);
   // The outcome of the active view's last read takes the room up to the readout; like "Ready",
-  // it gives way to a menu item's help while that is shown.
+  // it gives way to a menu item's help while that is shown. A long one is cut in the middle, so
+  // that both the start of a failure's reason and the times at its end stay visible.
   readOutcome = new StatusField("readOutcome", statusBar());
+  readOutcome->SetElideMode(Qt::ElideMiddle);
   statusBar()->addWidget(readOutcome, 1);
-  // What lies under the cursor, at the right, whatever else the bar shows.
+  // What lies under the cursor, at the right, whatever else the bar shows; no room while the
+  // cursor is over no picture, which leaves it to the outcome.
   readout = new StatusField("readout", statusBar());
   readout->SetWidthFor(
       QStringLiteral("4095, 4095 \u00B7 64 32 56 FF \u00B7 B 100 G 50 R 86 A 255 \u00B7 0x7FFD1234ABCD"));

@@ -17,7 +17,9 @@ StatusField::StatusField(const char* name, QWidget* parent) : QLabel(parent) {
 
 void StatusField::SetText(const QString& text, bool warning) {
   if (text == full_ && warning == warning_) return;
+  const bool emptiness = text.isEmpty() != full_.isEmpty();
   full_ = text;
+  if (emptiness && width_ > 0) updateGeometry();
   if (warning != warning_) {
     warning_ = warning;
     QPalette colours = palette();
@@ -39,15 +41,21 @@ void StatusField::SetText(const QString& text, bool warning) {
 }
 
 void StatusField::SetWidthFor(const QString& sample) {
-  setMinimumWidth(fontMetrics().horizontalAdvance(sample) + 2 * margin() + 4);
+  width_ = fontMetrics().horizontalAdvance(sample) + 2 * margin() + 4;
+  updateGeometry();
+}
+
+void StatusField::SetElideMode(Qt::TextElideMode mode) {
+  elide_ = mode;
+  Fit();
 }
 
 QSize StatusField::sizeHint() const {
-  return {minimumWidth(), QLabel::sizeHint().height()};
+  return minimumSizeHint();
 }
 
 QSize StatusField::minimumSizeHint() const {
-  return {minimumWidth(), QLabel::minimumSizeHint().height()};
+  return {full_.isEmpty() ? 0 : width_, QLabel::minimumSizeHint().height()};
 }
 
 void StatusField::resizeEvent(QResizeEvent* event) {
@@ -56,7 +64,7 @@ void StatusField::resizeEvent(QResizeEvent* event) {
 }
 
 void StatusField::Fit() {
-  setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width())));
+  setText(fontMetrics().elidedText(full_, elide_, std::max(0, width())));
 }
 
 }  // namespace shell

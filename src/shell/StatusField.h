@@ -17,8 +17,12 @@ class StatusField : public QLabel {
   const QString& FullText() const { return full_; }
   bool IsWarning() const { return warning_; }
 
-  // Wide enough for the sample text, not more than that.
+  // Wide enough for the sample text, not more than that, while the field shows a text; an empty
+  // field takes no room, so that the fields beside it can use it.
   void SetWidthFor(const QString& sample);
+  // Where a text that does not fit is cut: at the right (the default) or in the middle, which
+  // keeps both its start and its end.
+  void SetElideMode(Qt::TextElideMode mode);
 
   // As wide as the minimum width, whatever the text: the text is cut to the width it is given.
   QSize sizeHint() const override;
@@ -33,6 +37,8 @@ class StatusField : public QLabel {
 
   QString full_;
   bool warning_ = false;
+  int width_ = 0;  // the width of SetWidthFor's sample
+  Qt::TextElideMode elide_ = Qt::ElideRight;
 };
 
 }  // namespace shell

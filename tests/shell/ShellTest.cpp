@@ -1005,6 +1005,39 @@ class ShellTest : public QObject {
     QVERIFY(field->FullText().isEmpty());
   }
 
+  // A failure too long for the bar keeps the start of its reason and the times at its end in
+  // sight; it has the room up to the size grip while the readout is empty.
+  void longReadOutcomeKeepsItsStartAndTimes() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QString(200, QLatin1Char('n')));
+    QVERIFY(WriteBytes(path, QByteArray(64, '\x21')));
+    CChildFrame* child = frame->OpenDocumentWindow();
+    ReadFileAsText(*frame, path, QStringLiteral("64"));
+    QVERIFY(QFile::remove(path));
+    ClickRead(*frame);
+    StatusField* field = frame->ReadOutcomeField();
+    const QRegularExpression end(
+        QStringLiteral("\u00B7 \\d\\d:\\d\\d:\\d\\d \u00B7 the picture is from the "
+                       "read of \\d\\d:\\d\\d:\\d\\d$"));
+    QVERIFY2(end.match(field->FullText()).hasMatch(), qPrintable(field->FullText()));
+    const auto seen = [field, &end] {
+      return field->text().startsWith(QStringLiteral("file \"/")) && field->text().contains(QChar(0x2026)) &&
+             end.match(field->text()).hasMatch();
+    };
+    QTRY_VERIFY2(seen(), qPrintable(field->text()));
+    QStatusBar* bar = frame->statusBar();
+    QVERIFY(frame->ReadoutField()->FullText().isEmpty());
+    QVERIFY2(field->geometry().right() > bar->width() - 40,
+             qPrintable(QStringLiteral("%1 of %2").arg(field->geometry().right()).arg(bar->width())));
+
+    // With the mouse over the picture the readout takes its room; the outcome still ends with the times.
+    QTest::mouseMove(child->View()->viewport(), QPoint(2, 2));
+    QTRY_VERIFY(!frame->ReadoutField()->FullText().isEmpty());
+    QTRY_VERIFY(field->geometry().right() < frame->ReadoutField()->geometry().left());
+    QTRY_VERIFY2(seen(), qPrintable(field->text()));
+  }
+
   // Sizes read from the file itself: a good read, then a peek past its end named first.
   void namedSizesInTheStatusBar() {
     QTemporaryDir dir;
