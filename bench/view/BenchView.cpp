@@ -182,50 +182,24 @@ void StripRepaint(benchmark::State& state, double zoom) {
   for (auto _ : state) view->viewport()->repaint(QRect(0, 1040, 1920, 40));
 }
 
-void Paint2D_z1(benchmark::State& s) {
-  FullRepaint(s, 1.0);
-}
-void Paint2D_z1_qt(benchmark::State& s) {
-  QtDrawImage(s, 1.0);
-}
-void Paint2D_z3(benchmark::State& s) {
-  FullRepaint(s, 3.0);
-}
-void Paint2D_z3_qt(benchmark::State& s) {
-  QtDrawImage(s, 3.0);
-}
-void Paint2D_z16(benchmark::State& s) {
-  FullRepaint(s, 16.0);
-}
-void Paint2D_z16_qt(benchmark::State& s) {
-  QtDrawImage(s, 16.0);
-}
-void Paint2D_z128(benchmark::State& s) {
-  FullRepaint(s, 128.0);
-}
-void Paint2D_z128_qt(benchmark::State& s) {
-  QtDrawImage(s, 128.0);
-}
-void Strip_z1(benchmark::State& s) {
-  StripRepaint(s, 1.0);
-}
-void Strip_z3(benchmark::State& s) {
-  StripRepaint(s, 3.0);
-}
-
-BENCHMARK(Paint2D_z1)->Name("paint2D_zoom1/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(Paint2D_z1_qt)->Name("paint2D_zoom1/qt_drawImage")->Unit(benchmark::kMillisecond);
-BENCHMARK(Paint2D_z3)->Name("paint2D_zoom3/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(Paint2D_z3_qt)->Name("paint2D_zoom3/qt_drawImage")->Unit(benchmark::kMillisecond);
-BENCHMARK(Paint2D_z16)->Name("paint2D_zoom16/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(Paint2D_z16_qt)->Name("paint2D_zoom16/qt_drawImage")->Unit(benchmark::kMillisecond);
-BENCHMARK(Paint2D_z128)->Name("paint2D_zoom128/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(Paint2D_z128_qt)->Name("paint2D_zoom128/qt_drawImage")->Unit(benchmark::kMillisecond);
-// Strip repaint ("ours") beside the full repaint of the same view: the ratio is the saving.
-BENCHMARK(Strip_z1)->Name("strip40_zoom1/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(Paint2D_z1)->Name("strip40_zoom1/full_repaint")->Unit(benchmark::kMillisecond);
-BENCHMARK(Strip_z3)->Name("strip40_zoom3/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(Paint2D_z3)->Name("strip40_zoom3/full_repaint")->Unit(benchmark::kMillisecond);
+// Full repaints beside QPainter at each zoom; strip repaints ("ours") beside the full repaint of
+// the same view, where the ratio is the saving.
+const bool kPaintsRegistered = [] {
+  for (const double zoom : {1.0, 3.0, 16.0, 128.0}) {
+    const std::string group = "paint2D_zoom" + std::to_string(static_cast<int>(zoom));
+    benchmark::RegisterBenchmark((group + "/ours").c_str(), FullRepaint, zoom)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((group + "/qt_drawImage").c_str(), QtDrawImage, zoom)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const double zoom : {1.0, 3.0}) {
+    const std::string group = "strip40_zoom" + std::to_string(static_cast<int>(zoom));
+    benchmark::RegisterBenchmark((group + "/ours").c_str(), StripRepaint, zoom)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((group + "/full_repaint").c_str(), FullRepaint, zoom)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 // ---- the auto-read cycle of a 4096 x 4096 picture ----
 
