@@ -334,6 +334,9 @@ void CMainFrame::CreateClientArea() {
   mdiArea = new QMdiArea(splitter);
   mdiArea->setObjectName(QStringLiteral("mdiArea"));
   mdiArea->setViewMode(QMdiArea::SubWindowView);
+  // A document moved or left beyond the area's edge (a smaller frame) stays reachable.
+  mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Closing the active document activates the one used most recently before it.
   mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   connect(mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -865,6 +866,20 @@ class ShellTest : public QObject {
     }
     QVERIFY(restarts >= 1);
     QCOMPARE(frame->ActiveView(), children.last()->View());
+  }
+
+  // A document beyond the area's edge (the frame made smaller) is reached through scroll bars,
+  // which go again once every document is inside.
+  void documentBeyondTheAreaShowsScrollBars() {
+    CChildFrame* child = frame->OpenDocumentWindow();
+    QMdiArea* area = frame->MdiArea();
+    QVERIFY(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible());
+    frame->resize(500, 400);
+    child->setGeometry(area->viewport()->width() - 40, area->viewport()->height() - 40, 300, 200);
+    QTRY_VERIFY(area->horizontalScrollBar()->isVisible() && area->verticalScrollBar()->isVisible());
+    QVERIFY(area->horizontalScrollBar()->maximum() > 0 && area->verticalScrollBar()->maximum() > 0);
+    frame->CommandAction(Command::Tile)->trigger();
+    QTRY_VERIFY(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible());
   }
 
   // Window > Cascade keeps a useful size: the area less the offsets of the windows behind.
