@@ -46,15 +46,20 @@ wait_until 10 readout_shown || fail "the readout is not \"${expected#status read
 note "the readout names (100, 50), its bytes and $address"
 
 # --- the demo ends while "auto" is ticked -------------------------------------------------------
+# Counted in reads, not seconds: on a loaded machine a tick may come late. Reads run one at a
+# time on the window's thread, so after the kill only the read that names the failure can follow,
+# besides one that ends between the count and the kill.
+seen=$(wc -l <"$work/quorvel.log")
 kill "$demo_pid"
 wait "$demo_pid" 2>/dev/null || true
 killed=$SECONDS
-failure_shown() {
-  grep -q "^status readOutcome: no running process named \"$NAME\" was found.* · the picture is from the read of " \
-    "$work/quorvel.log"
-}
-wait_until 3 failure_shown || fail "the status bar does not name the failure within two ticks"
-note "the status bar names the failure after $((SECONDS - killed)) s"
+failure=" · the picture is from the read of "
+outcomes_since_kill() { tail -n +$((seen + 1)) "$work/quorvel.log" | grep '^status readOutcome: ' || true; }
+failure_shown() { outcomes_since_kill | grep -q "^status readOutcome: no running process named \"$NAME\" was found.*$failure"; }
+wait_until 60 failure_shown || fail "the status bar never named the failure: $(outcomes_since_kill | tail -n1)"
+reads=$(outcomes_since_kill | sed "/$failure/q" | grep -vc "$failure" || true)
+[ "$reads" -le 1 ] || fail "the status bar named the failure only after $reads more reads that succeeded"
+note "the status bar names the failure after $((SECONDS - killed)) s, with $reads read reported since the kill"
 shot "$work/after.ppm"
 after=$("$pixels" find-static "$work/after.ppm" 2>"$work/find.log") || fail "the picture did not stay: $(cat "$work/find.log")"
 [ "$after" = "$origin" ] || fail "the picture moved from $origin to $after"
