@@ -61,13 +61,16 @@ copied_settings() {
   xclip -selection clipboard -o
 }
 same_pixels() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
-# A screenshot of the setting panel (the frame's left pane), with the focus in the picture's view.
+# A screenshot of the setting panel (the frame's left pane), with the focus in the picture's view:
+# taken once quorvel has handled the click (its answer to Copy Settings comes after it) and the
+# pane looks the same in two shots in a row, however slowly a loaded machine paints.
 panel_shot() {  # panel_shot OUT
   click_view
-  sleep 0.5
+  copied_settings >/dev/null
   eval "$(xdotool getwindowgeometry --shell "$window")"
   panel=("$X" $((Y + 100)) 300 400)
-  shot "$1"
+  panel_still() { shot "$1.prev.ppm" && sleep 0.3 && shot "$1" && ! "$pixels" differs "$1.prev.ppm" "$1" "${panel[@]}" >/dev/null; }
+  wait_until 30 panel_still "$1" || fail "the panel kept changing"
 }
 
 # --- 1: the picture from the command line, on screen exactly, nothing typed --------------------
