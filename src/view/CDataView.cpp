@@ -84,6 +84,23 @@ QImage WrapImage(const render::OffscreenImage& image) {
   return QImage(image.Bits(), image.Width(), image.Height(), image.Pitch(), QImage::Format_RGB32);
 }
 
+// The last decoded image's own pixels: the block may be larger than the image (it is kept when
+// a smaller image fits), and what lies beyond the image is left over from an earlier one.
+gl::Buffer2D<gl::Pixel4> DecodedPixels(const render::OffscreenImage& image) {
+  const gl::Buffer2D<gl::Pixel4>& block = image.Buffer();
+  const auto w = static_cast<int32_t>(
+      std::min<uint32_t>(image.imageWidth, static_cast<uint32_t>(std::max(0, block.width))));
+  const auto h = static_cast<int32_t>(
+      std::min<uint32_t>(image.imageHeight, static_cast<uint32_t>(std::max(0, block.height))));
+  return {w, h, block.pitch, static_cast<const void*>(block.data)};
+}
+
+QImage WrapDecoded(const render::OffscreenImage& image) {
+  const gl::Buffer2D<gl::Pixel4> pixels = DecodedPixels(image);
+  if (pixels.data == nullptr || pixels.width <= 0 || pixels.height <= 0) return {};
+  return QImage(pixels.data, pixels.width, pixels.height, pixels.pitch, QImage::Format_RGB32);
+}
+
 // Sets a scroll bar the way a range (0 .. rangeMax) with a page is set: the bar's positions run
 // from 0 to rangeMax - page + 1 (never below 0), and the position is limited to them.
 void SetBar(QScrollBar* bar, int32_t rangeMax, int32_t page, int32_t position) {
@@ -312,7 +329,8 @@ void CDataView::paintEvent(QPaintEvent* event) {
       covered = copy;
     }
   } else if (const render::OffscreenImage* decoded = rendition_->DecodedImage()) {
-    const QImage image = WrapImage(*decoded);
+    const QImage image = WrapDecoded(*decoded);
+    const gl::Buffer2D<gl::Pixel4> pixels = DecodedPixels(*decoded);
     const QRect imageRect = image.rect();
     // Image pixel (x, y) covers window pixels [x * z - h, (x + 1) * z - h): the source starts at
     // trunc((h + left) / z) and reaches past the repaint rectangle's far edge, so every repaint
@@ -343,8 +361,8 @@ void CDataView::paintEvent(QPaintEvent* event) {
                                     static_cast<int32_t>(zoomed_.bytesPerLine()),
                                     static_cast<void*>(zoomed_.bits()));
         const gl::BlitRect written =
-            gl::ZoomBlit(to, r.left(), r.top(), r.width(), r.height(), decoded->Buffer(), z,
-                         static_cast<double>(h), static_cast<double>(v), zoomColumns_);
+            gl::ZoomBlit(to, r.left(), r.top(), r.width(), r.height(), pixels, z, static_cast<double>(h),
+                         static_cast<double>(v), zoomColumns_);
         if (!written.Empty()) {
           const QRect part(written.left, written.top, written.right - written.left,
                            written.bottom - written.top);

@@ -1088,6 +1088,28 @@ class DataViewTest : public QObject {
     QCOMPARE(view.VerticalPosition(), 40);
   }
 
+  // After a large image a smaller one shows only itself: the block it was decoded into is kept
+  // when it fits, and the old picture's pixels beside and below the new image must not show, at
+  // zoom 1 or enlarged.
+  void aSmallerImageShowsNoneOfTheLargerOne() {
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 256, 256));
+    QVERIFY(file_.Write(PatternBytes(100, 60)));
+    view.ReadAndShow(file_.Source(), Setting2D(100, 60));
+    const QRgb base = view.palette().color(QPalette::Base).rgb() | 0xFF000000u;
+    for (const double zoom : {1.0, 3.0}) {
+      view.SetZoom(zoom);
+      view.viewport()->repaint();
+      const QImage shown = OnScreen(view);
+      QCOMPARE(Mismatches2D(shown, shown.rect(), 0, 0, zoom, 100, 60), 0);
+      int stale = 0;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+          if (x >= 100 * zoom || y >= 60 * zoom) stale += (shown.pixel(x, y) | 0xFF000000u) != base;
+      QVERIFY2(stale == 0, qPrintable(QStringLiteral("zoom %1: %2 stale pixels").arg(zoom).arg(stale)));
+    }
+  }
+
   // Address and sizes found by name in a running process: at read time (offset, width, height)
   // and at paint time (the grid's byte count), each against the view's own source.
   void namedDataOfTheViewsProcess() {
