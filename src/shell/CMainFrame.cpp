@@ -289,6 +289,22 @@ void CMainFrame::CreateStatusBar() {
   readyLabel = new QLabel(QStringLiteral("Ready"), statusBar());
   readyLabel->setObjectName(QStringLiteral("readyLabel"));
   statusBar()->addWidget(readyLabel, 0);
+  // A command's message takes the place of "Ready" and shares the room with the read outcome,
+  // so that neither hides the other.
+  message = new StatusField("message", statusBar());
+  statusBar()->addWidget(message, 1);
+  message->hide();
+  messageTimer = new QTimer(this);
+  messageTimer->setSingleShot(true);
+  messageTimer->setInterval(30000);
+  connect(messageTimer, &QTimer::timeout, this, [this] {
+    message->SetText({});
+    ShowMessageOrReady();
+  });
+  // The bar shows its fields again when a menu's help goes; then the one that fits now.
+  connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& help) {
+    if (help.isEmpty()) ShowMessageOrReady();
+  });
   // The outcome of the active view's last read takes the room up to the readout; like "Ready",
   // it gives way to a menu item's help while that is shown. A long one is cut in the middle, so
   // that both the start of a failure's reason and the times at its end stay visible.
@@ -699,7 +715,19 @@ void CMainFrame::ReadLiveDocuments() {
 }
 
 void CMainFrame::ShowMessage(const QString& text) {
-  statusBar()->showMessage(text, 30000);
+  message->SetText(text);
+  if (text.isEmpty())
+    messageTimer->stop();
+  else
+    messageTimer->start();
+  ShowMessageOrReady();
+}
+
+void CMainFrame::ShowMessageOrReady() {
+  if (!statusBar()->currentMessage().isEmpty()) return;
+  const bool any = !message->FullText().isEmpty();
+  readyLabel->setVisible(!any);
+  message->setVisible(any);
 }
 
 void CMainFrame::SetFileChooser(FileChooser chooser) {

@@ -73,7 +73,8 @@ class CMainFrame : public QMainWindow {
   bool SaveBytes(const QString& path, QString& message);  // the bytes the active view read last
   // The quorvel-snap options of the active document's settings; empty without one.
   QString SettingsCommandLine() const;
-  // A command's outcome in the status bar, until the next one or a menu's help replaces it.
+  // A command's outcome in the status bar for half a minute, until the next one, in the place of
+  // "Ready" beside the read outcome; a menu's help covers both while it is shown.
   void ShowMessage(const QString& text);
 
   // Asks for the file of a command (OpenSession, SaveSession, SaveImageAs, SaveBytesAs); an
@@ -98,6 +99,8 @@ class CMainFrame : public QMainWindow {
   // The status bar's field with the outcome of the active view's last read, and the permanent
   // field at its right with the readout under the cursor.
   StatusField* ReadOutcomeField() const { return readOutcome; }
+  // The field of ShowMessage's text; hidden while it has none.
+  StatusField* MessageField() const { return message; }
   StatusField* ReadoutField() const { return readout; }
   // kFrameMenu or kDocumentMenu, whichever the menu bar shows.
   int CurrentMenu() const { return currentMenu; }
@@ -129,6 +132,8 @@ class CMainFrame : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
+  // Shows the message field or "Ready", whichever has a text, unless a menu's help covers them.
+  void ShowMessageOrReady();
   void CreateClientArea();
   void CentreOnWorkArea();
 
@@ -169,13 +174,15 @@ class CMainFrame : public QMainWindow {
   QMdiArea* mdiArea = nullptr;
   QToolBar* toolBar = nullptr;
   QLabel* readyLabel = nullptr;
+  StatusField* message = nullptr;
+  QTimer* messageTimer = nullptr;  // takes the message away
   StatusField* readOutcome = nullptr;
   StatusField* readout = nullptr;
   std::map<const view::CDataView*, view::ReadReport> readReports;  // one per open document that has read
   QObject* mnemonicRouter = nullptr;
   view::CDataView* activeView = nullptr;  // not owning; cleared before the view goes
-  QCheckBox* autoCheck = nullptr;   // the panel's "auto"
-  QTimer* liveTimer = nullptr;      // reads the documents kept live by --auto
+  QCheckBox* autoCheck = nullptr;         // the panel's "auto"
+  QTimer* liveTimer = nullptr;            // reads the documents kept live by --auto
   FileChooser fileChooser;
 
   std::map<int, QAction*> actions;

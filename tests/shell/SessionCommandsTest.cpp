@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +23,7 @@
 #include "shell/CChildFrame.h"
 #include "shell/CMainFrame.h"
 #include "shell/Commands.h"
+#include "shell/StatusField.h"
 #include "view/CDataView.h"
 
 using namespace model;
@@ -81,7 +84,7 @@ class SessionCommandsTest : public QObject {
     return documents;
   }
   QString Path(const char* name) const { return dir->filePath(QString::fromLatin1(name)); }
-  QString Message() const { return frame->statusBar()->currentMessage(); }
+  QString Message() const { return frame->MessageField()->FullText(); }
   QCheckBox* AutoCheck() const {
     return frame->SettingPanel()->findChild<QCheckBox*>(QStringLiteral("autoCheck"));
   }
@@ -168,6 +171,51 @@ class SessionCommandsTest : public QObject {
     QVERIFY(WriteBytes(Path("text.bin"), "................"));
     QTest::qWait(2500);
     QCOMPARE(Held(documents[1]->View()), QByteArray("fedcba9876543210"));
+  }
+
+  // A command's message stands beside the read outcome, which stays in sight: opening a
+  // session whose document cannot be read shows both. A menu item's help still takes the bar
+  // while it is highlighted, and gives it back.
+  void messagesLeaveTheReadOutcomeInSight() {
+    QVERIFY(WriteBytes(Path("gone.session"), "--file " + Path("gone.bin").toUtf8() + " --text --bytes 4\n"));
+    chosen = Path("gone.session");
+    // The mouse on the pane's title, where no help is shown.
+    QTest::mouseMove(frame->SettingPane()->findChild<QLabel*>(QStringLiteral("settingTitle")), QPoint(2, 2));
+    QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(Documents().size(), 1);
+    QVERIFY2(Message().startsWith(QStringLiteral("Opened 1 document")), qPrintable(Message()));
+    StatusField* outcome = frame->ReadOutcomeField();
+    const QString failure = QStringLiteral("file \"%1\" does not exist").arg(Path("gone.bin"));
+    QVERIFY2(outcome->FullText().startsWith(failure), qPrintable(outcome->FullText()));
+    QVERIFY(outcome->IsWarning());
+    const auto inSight = [this, outcome] {
+      return outcome->isVisible() && frame->MessageField()->isVisible() &&
+             !outcome->geometry().intersects(frame->MessageField()->geometry()) &&
+             outcome->text().startsWith(QStringLiteral("file \"")) &&
+             frame->MessageField()->text().startsWith(QStringLiteral("Opened"));
+    };
+    const auto shown = [this, outcome] {
+      return QStringLiteral("[%1] %2 at %3 / %4 at %5")
+          .arg(frame->statusBar()->currentMessage(), frame->MessageField()->text())
+          .arg(frame->MessageField()->geometry().x())
+          .arg(outcome->text())
+          .arg(outcome->geometry().x());
+    };
+    QTRY_VERIFY2(inSight(), qPrintable(shown()));
+
+    QMenu* file = nullptr;
+    for (QAction* action : frame->menuBar()->actions())
+      if (action->text() == QStringLiteral("&File")) file = action->menu();
+    QVERIFY(file);
+    file->popup(frame->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(file));
+    QTest::mouseMove(file, file->actionGeometry(frame->CommandAction(Command::SaveSession)).center());
+    QTRY_COMPARE(frame->statusBar()->currentMessage(),
+                 frame->CommandAction(Command::SaveSession)->statusTip());
+    QVERIFY(!outcome->isVisible());
+    file->close();
+    QTRY_VERIFY(frame->statusBar()->currentMessage().isEmpty());
+    QTRY_VERIFY2(inSight(), qPrintable(shown()));
   }
 
   // Save Session writes every document; Open Session brings each one back with its settings,
