@@ -479,6 +479,12 @@ void CMainFrame::TileOneAboveTheOther() {
   for (QMdiSubWindow* window : mdiArea->subWindowList())
     if (window->isVisible() && !window->isMinimized()) windows.append(window);
   if (windows.isEmpty()) return;
+  // More than three strips are too low to show a graph or a picture: a grid, as the documents
+  // opened together are laid out.
+  if (windows.size() > 3) {
+    ArrangeAsGrid(windows);
+    return;
+  }
   for (QMdiSubWindow* window : windows)
     if (window->isMaximized()) window->showNormal();
   const QRect area = mdiArea->viewport()->rect();
@@ -685,7 +691,12 @@ void CMainFrame::OpenDocumentsFrom(const std::vector<cli::DocumentOptions>& docu
 
 void CMainFrame::TileAsGrid() {
   // In the order the documents were opened, row by row, so that the first one is at the top left.
-  const QList<CChildFrame*> documents = OpenDocuments();
+  QList<QMdiSubWindow*> documents;
+  for (CChildFrame* child : OpenDocuments()) documents.append(child);
+  ArrangeAsGrid(documents);
+}
+
+void CMainFrame::ArrangeAsGrid(const QList<QMdiSubWindow*>& documents) {
   if (documents.isEmpty()) return;
   const int count = static_cast<int>(documents.size());
   int columns = 1;

@@ -152,6 +152,8 @@ class CMainFrame : public QMainWindow {
 
   // Documents opened together: a grid, about as many columns as rows, in opening order.
   void TileAsGrid();
+  // The windows in a grid of about as many columns as rows, row by row in the order given.
+  void ArrangeAsGrid(const QList<QMdiSubWindow*>& documents);
   void RunFileCommand(int command);
   void CopySettingsAsCommandLine();
   // Reads the documents opened with "auto" ticked that the panel's ticks do not reach.

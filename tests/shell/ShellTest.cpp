@@ -745,6 +745,26 @@ class ShellTest : public QObject {
     QVERIFY(children[0]->geometry().topLeft() != children[1]->geometry().topLeft());
   }
 
+  // Window > Tile with more than three documents lays them out as a grid in their opening order,
+  // three columns of two rows for six, rather than six low strips.
+  void tileMakesAGridOfManyDocuments() {
+    QList<CChildFrame*> children;
+    for (int i = 0; i < 6; ++i) children << frame->OpenDocumentWindow();
+    children[3]->showMaximized();
+    Key(Qt::Key_W, Qt::AltModifier);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(popup);
+    QCOMPARE(popup->title(), QStringLiteral("&Window"));
+    QTest::keyClick(popup, Qt::Key_T);
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    const QSize cell(area.width() / 3, area.height() / 2);
+    for (int i = 0; i < children.size(); ++i) {
+      QVERIFY(!children[i]->isMaximized());
+      QCOMPARE(children[i]->geometry(),
+               QRect(area.topLeft() + QPoint(i % 3 * cell.width(), i / 3 * cell.height()), cell));
+    }
+  }
+
   void walkthroughKeysReachTheirControls() {
     const QMap<QString, QStringList> walkthrough = ReadWalkthrough();
     QVERIFY(walkthrough.contains("settings") && walkthrough.contains("auto"));
