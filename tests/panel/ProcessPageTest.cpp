@@ -2,6 +2,7 @@
 // radio choice.
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -97,12 +98,24 @@ class ProcessPageTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<int>("cursor");
-    QTest::newRow("first letter") << "b" << "beta" << "eta" << 4;
-    QTest::newRow("case-insensitive, item's own case") << "ZE" << "Zeta.exe" << "ta.exe" << 8;
-    QTest::newRow("first of several matches") << "al" << "alpha" << "pha" << 5;
-    QTest::newRow("longer than an earlier item") << "alphab" << "Alphabet" << "et" << 8;
-    QTest::newRow("whole item") << "beta" << "beta" << "" << 4;
-    QTest::newRow("no match keeps the typed text") << "alq" << "alq" << "" << 3;
+    QTest::newRow("first letter") << "b"
+                                  << "beta"
+                                  << "eta" << 4;
+    QTest::newRow("case-insensitive, item's own case") << "ZE"
+                                                       << "Zeta.exe"
+                                                       << "ta.exe" << 8;
+    QTest::newRow("first of several matches") << "al"
+                                              << "alpha"
+                                              << "pha" << 5;
+    QTest::newRow("longer than an earlier item") << "alphab"
+                                                 << "Alphabet"
+                                                 << "et" << 8;
+    QTest::newRow("whole item") << "beta"
+                                << "beta"
+                                << "" << 4;
+    QTest::newRow("no match keeps the typed text") << "alq"
+                                                   << "alq"
+                                                   << "" << 3;
   }
   void completion() {
     QFETCH(QString, typed);
@@ -168,8 +181,7 @@ class ProcessPageTest : public QObject {
     QVERIFY(first.Started() && second.Started());
 
     QTest::keyClicks(box_, QStringLiteral("zzq typed"));
-    QTest::mouseClick(page_->findChild<QPushButton*>(QStringLiteral("refreshProcesses")),
-                      Qt::LeftButton);
+    QTest::mouseClick(page_->findChild<QPushButton*>(QStringLiteral("refreshProcesses")), Qt::LeftButton);
     const QStringList items = Items(box_);
     const qsizetype at = items.indexOf(name);
     QVERIFY2(at >= 0, qPrintable(name + " is not listed"));
@@ -178,12 +190,14 @@ class ProcessPageTest : public QObject {
     QCOMPARE(box_->currentText(), QStringLiteral("zzq typed"));
 
     // A program started after the last rebuild appears with the next "&E".
-    const QString late = UniqueProgram(QStringLiteral("qvpanel-late"));
-    QVERIFY(!Items(box_).contains(QStringLiteral("qvpanel-late")));
+    // Named after this test's process, as another run of the suite may be at this point too.
+    const QString lateName = QStringLiteral("qvpanel-late-%1").arg(QCoreApplication::applicationPid());
+    const QString late = UniqueProgram(lateName);
+    QVERIFY(!Items(box_).contains(lateName));
     Program third(late, {QStringLiteral("60")});
     QVERIFY(third.Started());
     QTest::keyClick(page_.get(), Qt::Key_E, Qt::AltModifier);
-    QTRY_VERIFY(Items(box_).contains(QStringLiteral("qvpanel-late")));
+    QTRY_VERIFY(Items(box_).contains(lateName));
     QCOMPARE(box_->currentText(), QStringLiteral("zzq typed"));
     const QStringList sorted = Items(box_);
     for (qsizetype i = 1; i < sorted.size(); ++i)
@@ -194,13 +208,18 @@ class ProcessPageTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<uint>("id");
-    QTest::newRow("empty") << "" << "" << 0u;
-    QTest::newRow("digits") << "1234" << "1234" << 1234u;
-    QTest::newRow("digits only are taken") << "12ab-3" << "123" << 123u;
-    QTest::newRow("largest") << "4294967295" << "4294967295" << 4294967295u;
-    QTest::newRow("one more") << "4294967296" << "4294967296" << 4294967295u;
-    QTest::newRow("many digits") << "000099999999999999999999" << "000099999999999999999999"
-                                 << 4294967295u;
+    QTest::newRow("empty") << ""
+                           << "" << 0u;
+    QTest::newRow("digits") << "1234"
+                            << "1234" << 1234u;
+    QTest::newRow("digits only are taken") << "12ab-3"
+                                           << "123" << 123u;
+    QTest::newRow("largest") << "4294967295"
+                             << "4294967295" << 4294967295u;
+    QTest::newRow("one more") << "4294967296"
+                              << "4294967296" << 4294967295u;
+    QTest::newRow("many digits") << "000099999999999999999999"
+                                 << "000099999999999999999999" << 4294967295u;
   }
   void processIdField() {
     QFETCH(QString, typed);
@@ -236,8 +255,7 @@ class ProcessPageTest : public QObject {
       setting.processId = 77;
       page_->LoadSetting(setting);
       QCOMPARE(box_->currentText(), QStringLiteral("bash"));
-      QCOMPARE(page_->findChild<QLineEdit*>(QStringLiteral("processId"))->text(),
-               QStringLiteral("77"));
+      QCOMPARE(page_->findChild<QLineEdit*>(QStringLiteral("processId"))->text(), QStringLiteral("77"));
     }
     auto* name = page_->findChild<QRadioButton*>(QStringLiteral("byName"));
     auto* pid = page_->findChild<QRadioButton*>(QStringLiteral("byPid"));
