@@ -2,6 +2,8 @@
 
 #include <muParser.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -30,16 +32,89 @@ double Log10(double x) {
   return std::log10(x);
 }
 
+// Counts the calls of the functions below, so that an evaluation can tell whether its value
+// came from the source (and so must not be kept).
+unsigned gSourceReads = 0;
+
 // The functions that read from the view's own source (see ExpressionSource.h).
 double Sym(const char* name) {
+  ++gSourceReads;
   return expression_source::Symbol(name);
 }
 double Mod(const char* name) {
+  ++gSourceReads;
   return expression_source::Module(name);
 }
 template <expression_source::Peek kPeek>
 double PeekAt(double address) {
+  ++gSourceReads;
   return expression_source::Read(kPeek, address);
+}
+
+// Whether the text names one of the functions that read the source: a name is a run of the
+// characters the parser takes in names. Conservative (a name inside a quoted string counts too).
+bool NamesSourceFunction(std::u16string_view text) {
+  static constexpr std::u16string_view kNames[] = {u"sym", u"mod", u"u8",  u"u16", u"u32", u"u64", u"s8",
+                                                   u"s16", u"s32", u"s64", u"f32", u"f64", u"ptr"};
+  const auto isNameChar = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!isNameChar(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && isNameChar(text[end])) ++end;
+    const std::u16string_view name = text.substr(i, end - i);
+    if (std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames)) return true;
+    i = end;
+  }
+  return false;
+}
+
+// The values of the last few texts without source functions, so that the same text evaluated
+// again (the fields of a view, every auto read) neither parses nor allocates. The value of such a
+// text depends on the text alone; a parse error keeps its 0 too. Fixed storage, replaced round
+// robin; longer texts are not kept. One thread only, as the parser.
+class ValueCache {
+ public:
+  static constexpr std::size_t kEntries = 16;
+  static constexpr std::size_t kUnits = 96;
+
+  const double* Find(std::u16string_view text) const {
+    for (std::size_t i = 0; i < used_; ++i) {
+      const Entry& e = entries_[i];
+      if (e.size == text.size() && std::equal(text.begin(), text.end(), e.text.begin())) return &e.value;
+    }
+    return nullptr;
+  }
+
+  void Store(std::u16string_view text, double value) {
+    if (text.size() > kUnits) return;
+    Entry& e = entries_[next_];
+    used_ = std::max(used_, next_ + 1);
+    next_ = (next_ + 1) % kEntries;
+    e.size = text.size();
+    std::copy(text.begin(), text.end(), e.text.begin());
+    e.value = value;
+  }
+
+ private:
+  struct Entry {
+    std::size_t size = 0;
+    std::array<char16_t, kUnits> text{};
+    double value = 0;
+  };
+  std::array<Entry, kEntries> entries_{};
+  std::size_t used_ = 0;
+  std::size_t next_ = 0;
+};
+
+ValueCache& SharedValueCache() {
+  static ValueCache cache;
+  return cache;
 }
 
 // The one parser shared by every evaluation. The installed muParser lacks some names that
@@ -128,15 +203,27 @@ bool IsSpace(char16_t c) {
 }  // namespace
 
 double Evaluate(std::u16string_view text) {
+  text = text.substr(0, text.find(u'\0'));  // the parser's text ends there too
+  const bool keep = !NamesSourceFunction(text);
+  ValueCache& cache = SharedValueCache();
+  if (keep) {
+    if (const double* value = cache.Find(text)) return *value;
+  }
+  const unsigned sourceReads = gSourceReads;
+  double value = 0;
   try {
     std::string expression = ToParserText(text);
     if (expression.empty()) expression.assign(1, '0');
     mu::Parser& parser = SharedParser();
     parser.SetExpr(expression);
-    return parser.Eval();
+    value = parser.Eval();
+  } catch (const mu::Parser::exception_type&) {
+    value = 0;  // the text's own fault: the same every time
   } catch (...) {
-    return 0;
+    return 0;  // not enough memory, say: another evaluation may succeed
   }
+  if (keep && gSourceReads == sourceReads) cache.Store(text, value);
+  return value;
 }
 
 uint64_t ParseAddressBase(std::u16string_view text) {

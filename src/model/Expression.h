@@ -13,6 +13,8 @@ class SourceSetting;
 // Evaluates an expression text. Never throws: every error (syntax, unknown name, wrong argument
 // count, ...) gives 0. Empty text is "0". A non-ASCII character makes the expression fail.
 // Infinity and NaN results are returned as they are. Independent of the process locale.
+// The values of the last few texts that read nothing from the source (no sym, mod or peek) are
+// kept, so that evaluating such a text again neither parses nor allocates.
 double Evaluate(std::u16string_view text);
 
 // Reads hexadecimal text as an unsigned 64-bit number: leading white space skipped, optional
