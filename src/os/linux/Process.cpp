@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,7 +43,9 @@ bool ParseId(const char* text, uint32_t& id) {
   return true;
 }
 
-bool FitsPid(uint32_t id) { return id >= 1 && id <= static_cast<uint32_t>(INT_MAX); }
+bool FitsPid(uint32_t id) {
+  return id >= 1 && id <= static_cast<uint32_t>(INT_MAX);
+}
 
 // The target of a symbolic link, whatever its length; nothing when it cannot be read.
 std::optional<std::string> ReadLink(const std::string& path) {
@@ -63,9 +65,12 @@ std::optional<std::string> ReadLink(const std::string& path) {
 Error CopyErrorFromErrno(int error) {
   switch (error) {
     case EPERM:
-    case EACCES: return Error::PermissionDenied;
-    case ESRCH: return Error::NotFound;
-    default: return Error::Unreadable;  // EFAULT, ENOMEM, EINVAL: the range is not mapped
+    case EACCES:
+      return Error::PermissionDenied;
+    case ESRCH:
+      return Error::NotFound;
+    default:
+      return Error::Unreadable;  // EFAULT, ENOMEM, EINVAL: the range is not mapped
   }
 }
 
@@ -255,7 +260,8 @@ std::optional<std::string> ExecutableName(uint32_t id) {
   if (!path) return std::nullopt;
   // The link of a process whose executable file was replaced or removed ends so.
   constexpr std::string_view kDeleted = " (deleted)";
-  if (path->size() >= kDeleted.size() && path->compare(path->size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+  if (path->size() >= kDeleted.size() &&
+      path->compare(path->size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
     path->resize(path->size() - kDeleted.size());
   const auto slash = path->rfind('/');
   return slash == std::string::npos ? *path : path->substr(slash + 1);
@@ -349,6 +355,22 @@ unsigned PartCount(std::size_t size) {
   return static_cast<unsigned>(std::min<std::size_t>({kPartsMaximum, cores, bySize}));
 }
 
+// One part of a split copy, copied by CopyPartRun on whichever thread runs it.
+struct CopyPart {
+  pid_t pid;
+  uint64_t address;
+  unsigned char* out;
+  std::size_t size;
+  std::size_t done;
+  Error error;
+};
+
+void* CopyPartRun(void* record) {
+  CopyPart& p = *static_cast<CopyPart*>(record);
+  p.error = CopyRange(p.pid, p.address, p.out, p.size, p.done);
+  return nullptr;
+}
+
 }  // namespace
 
 Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* dest, std::size_t size,
@@ -368,31 +390,29 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
     std::array<std::size_t, kPartsMaximum + 1> bounds{};
     for (unsigned i = 1; i < parts; ++i) {
       const std::size_t even = size / parts * i;
-      const std::size_t aligned = static_cast<std::size_t>(((address + even) & ~uint64_t{kPage - 1}) - address);
+      const std::size_t aligned =
+          static_cast<std::size_t>(((address + even) & ~uint64_t{kPage - 1}) - address);
       bounds[i] = std::clamp(aligned, bounds[i - 1], size);
     }
     bounds[parts] = size;
-    std::array<Error, kPartsMaximum> errors{};
-    std::array<std::size_t, kPartsMaximum> done{};
-    std::vector<std::thread> workers;
-    try {
-      for (unsigned i = 1; i < parts; ++i)
-        workers.emplace_back([&, i] {
-          errors[i] =
-              CopyRange(pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i], done[i]);
-        });
-    } catch (const std::system_error&) {
-      // No thread could be started: the remaining parts are copied here.
-      for (unsigned i = static_cast<unsigned>(workers.size()) + 1; i < parts; ++i)
-        errors[i] = CopyRange(pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i], done[i]);
-    }
-    errors[0] = CopyRange(pid, address, out, bounds[1], done[0]);
-    for (std::thread& worker : workers) worker.join();
+    std::array<CopyPart, kPartsMaximum> part{};
+    for (unsigned i = 0; i < parts; ++i)
+      part[i] = {pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i], 0, Error::None};
+    // Plain threads on fixed records: starting them allocates nothing (std::thread would allocate
+    // its state, and a list of them more), so a steady auto read stays allocation-free.
+    std::array<pthread_t, kPartsMaximum> workers{};
+    unsigned started = 1;
+    while (started < parts && pthread_create(&workers[started], nullptr, CopyPartRun, &part[started]) == 0)
+      ++started;
+    // The parts no thread could be started for are copied here.
+    for (unsigned i = started; i < parts; ++i) CopyPartRun(&part[i]);
+    CopyPartRun(&part[0]);
+    for (unsigned i = 1; i < started; ++i) pthread_join(workers[i], nullptr);
     // The first failing part in address order names the failure and ends the copied run.
     for (unsigned i = 0; i < parts; ++i) {
-      prefix += done[i];
-      if (errors[i] != Error::None) {
-        result = errors[i];
+      prefix += part[i].done;
+      if (part[i].error != Error::None) {
+        result = part[i].error;
         break;
       }
     }
