@@ -1,0 +1,43 @@
+// A steady read by id (the same process, size and address read again, as every auto read does)
+// allocates nothing: the open, the map and program checks and the copy split across threads.
+// Every global allocation function is replaced by a counting one (AllocationCounter).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "model/Acquisition.h"
+#include "model/Settings.h"
+#include "model/Utf.h"
+
+using namespace model;
+
+namespace {
+
+TEST(ReadSteadyState, AReadByIdAgainAllocatesNothing) {
+  // 32 MiB of this process itself: large enough that the copy is split.
+  std::vector<uint8_t> region(std::size_t{32} << 20);
+  for (std::size_t i = 0; i < region.size(); i += 4096) region[i] = static_cast<uint8_t>(i >> 12);
+  ProcessSetting s;
+  s.targetKind = 1;
+  s.processId = static_cast<uint32_t>(getpid());
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(region.data())));
+  s.addressBase = Utf8ToUtf16(hex);
+  s.addressOffset = u"4096*2";
+  const int32_t size = static_cast<int32_t>(region.size() - 8192);
+  std::vector<uint8_t> buffer;
+  ASSERT_EQ(ReadSourceBytes(buffer, s, size).status, ReadStatus::Ok);
+  ASSERT_EQ(ReadSourceBytes(buffer, s, size).status, ReadStatus::Ok);
+  const long before = support::AllocationCount();
+  for (int round = 0; round < 5; ++round) ASSERT_EQ(ReadSourceBytes(buffer, s, size).status, ReadStatus::Ok);
+  EXPECT_EQ(support::AllocationCount() - before, 0);
+  EXPECT_EQ(buffer[4096 * 5], 7);
+}
+
+}  // namespace
