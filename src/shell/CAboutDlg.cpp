@@ -15,6 +15,9 @@ namespace shell {
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About"));
   setObjectName(QStringLiteral("aboutDialog"));
+  // A box of fixed size with only a close button: nothing to minimise, maximise or resize.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
   auto* group = new QGroupBox(this);
   auto* icon = new QLabel(group);
@@ -40,6 +43,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
   layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   // Escape closes the dialog: QDialog rejects on Escape.
 }
 

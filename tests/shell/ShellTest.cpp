@@ -685,10 +685,14 @@ class ShellTest : public QObject {
   void aboutBox() {
     QFETCH(bool, byEscape);
     bool seen = false;
+    QPair<QSize, QSize> sizes;
+    Qt::WindowFlags buttons;
     QTimer::singleShot(0, this, [&] {
       QWidget* dialog = QApplication::activeModalWidget();
       if (!dialog) return;
       seen = true;
+      sizes = {dialog->minimumSize(), dialog->maximumSize()};
+      buttons = dialog->windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
       QCOMPARE(dialog->windowTitle(), QStringLiteral("About"));
       QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("aboutText"))->text(),
                QStringLiteral("Quorvel v" QUORVEL_VERSION));
@@ -708,6 +712,9 @@ class ShellTest : public QObject {
     QTest::mouseClick(frame->ToolBar()->widgetForAction(frame->CommandAction(Command::About)),
                       Qt::LeftButton);
     QVERIFY(seen);
+    // Fixed in size, with a close button and neither minimise nor maximise.
+    QCOMPARE(sizes.first, sizes.second);
+    QCOMPARE(buttons, Qt::WindowFlags(Qt::WindowCloseButtonHint));
     QCOMPARE(child->View()->Source(), before);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
   }
