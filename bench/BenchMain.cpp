@@ -6,6 +6,7 @@
 // where RATIO = reference time / our time (above 1 means ours is faster). A "GROUP/ours" run
 // with an "allocations" counter (heap allocations per iteration) adds the line
 //     GROUP_allocations COUNT
+// and one with any further counter named "allocations_WHOSE" the line GROUP_allocations_WHOSE COUNT.
 // Google Benchmark's own table goes to standard error.
 #include <benchmark/benchmark.h>
 
@@ -38,8 +39,9 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       const auto it = name.find("/iterations:");
       if (it != std::string::npos) name.erase(it);
       times_[name] = ms;
-      const auto counter = run.counters.find("allocations");
-      if (counter != run.counters.end()) allocations_[name] = counter->second.value;
+      for (const auto& [counter, value] : run.counters)
+        if (counter == "allocations" || counter.rfind("allocations_", 0) == 0)
+          allocations_[name + "\n" + counter] = value.value;
     }
   }
 
@@ -57,17 +59,19 @@ class CollectingReporter : public benchmark::ConsoleReporter {
                     ours > 0 ? ref / ours : 0.0);
       }
     }
-    for (const auto& [name, count] : allocations_) {
+    for (const auto& [key, count] : allocations_) {
+      const auto newline = key.find('\n');
+      const std::string name = key.substr(0, newline);
       const auto slash = name.rfind('/');
       if (slash != std::string::npos && name.substr(slash + 1) == "ours")
-        std::printf("%s_allocations %.0f\n", name.substr(0, slash).c_str(), count);
+        std::printf("%s_%s %.0f\n", name.substr(0, slash).c_str(), key.substr(newline + 1).c_str(), count);
     }
     std::fflush(stdout);
   }
 
  private:
   std::map<std::string, double> times_;
-  std::map<std::string, double> allocations_;
+  std::map<std::string, double> allocations_;  // "NAME\nCOUNTER"
 };
 
 }  // namespace

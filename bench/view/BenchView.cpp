@@ -3,7 +3,8 @@
 // one, which shows that a paint copies only its repaint rectangle), and the whole auto-read
 // cycle of a 4096 x 4096 "B8G8R8A8" image (read from a real file, or from a live child process,
 // then decode and paint) beside memcpy of the same 64 MiB. The process cycle also counts the
-// heap allocations of each cycle (every malloc-family call of the process, Qt's included). A
+// heap allocations of each cycle (every malloc-family call of the process, Qt's included), and
+// of one more cycle whose they are: ours or Qt's (with the libraries Qt calls). A
 // graph of 16,000,000 samples read from a file and painted, beside memcpy of its 16 MB.
 
 #include <benchmark/benchmark.h>
@@ -17,13 +18,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +35,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Settings.h"
@@ -42,6 +47,70 @@ using namespace view;
 
 namespace {
 std::atomic<long> gAllocations{0};
+
+// Telling whose an allocation is: the innermost function on its stack outside the C and C++
+// run-time libraries is either in this program (ours: the kit is linked in statically) or in a
+// shared library (Qt's, or one Qt calls). Only while gClassify is set: a stack walk per call.
+std::atomic<bool> gClassify{false};
+std::atomic<long> gOurs{0};
+std::atomic<long> gTheirs{0};
+thread_local bool tWalking = false;
+
+enum class Owner : uint8_t { Program, Runtime, Library };
+struct Range {
+  uintptr_t begin, end;
+  Owner owner;
+};
+std::array<Range, 512> gRanges{};
+std::size_t gRangeCount = 0;
+
+void FindRanges() {
+  gRangeCount = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+        Owner owner = Owner::Library;
+        if (name.empty())
+          owner = Owner::Program;
+        else if (name.find("/libc.so") != name.npos || name.find("/libstdc++") != name.npos ||
+                 name.find("/libgcc_s") != name.npos || name.find("/ld-linux") != name.npos)
+          owner = Owner::Runtime;
+        for (int i = 0; i < info->dlpi_phnum && gRangeCount < gRanges.size(); ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_LOAD || (ph.p_flags & PF_X) == 0) continue;
+          const uintptr_t begin = info->dlpi_addr + ph.p_vaddr;
+          gRanges[gRangeCount++] = {begin, begin + ph.p_memsz, owner};
+        }
+        return 0;
+      },
+      nullptr);
+  void* warm[4];
+  backtrace(warm, 4);  // its first call loads the unwinder
+}
+
+Owner OwnerOf(const void* address) {
+  const auto a = reinterpret_cast<uintptr_t>(address);
+  for (std::size_t i = 0; i < gRangeCount; ++i)
+    if (a >= gRanges[i].begin && a < gRanges[i].end) return gRanges[i].owner;
+  return Owner::Library;
+}
+
+[[gnu::noinline]] void Count() {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (!gClassify.load(std::memory_order_relaxed) || tWalking) return;
+  tWalking = true;
+  std::array<void*, 48> frames;
+  const int n = backtrace(frames.data(), static_cast<int>(frames.size()));
+  // frames[0] is here, frames[1] the allocation function that called this.
+  Owner owner = Owner::Library;
+  for (int i = 2; i < n; ++i) {
+    owner = OwnerOf(frames[std::size_t(i)]);
+    if (owner != Owner::Runtime) break;
+  }
+  (owner == Owner::Program ? gOurs : gTheirs).fetch_add(1, std::memory_order_relaxed);
+  tWalking = false;
+}
+
 }  // namespace
 
 // Every allocation of the process goes through these (operator new calls malloc): counted, then
@@ -52,19 +121,19 @@ void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 void* malloc(size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Count();
   return __libc_malloc(n);
 }
 void* calloc(size_t n, size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Count();
   return __libc_calloc(n, size);
 }
 void* realloc(void* p, size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Count();
   return __libc_realloc(p, n);
 }
 void* memalign(size_t alignment, size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Count();
   return __libc_memalign(alignment, n);
 }
 void* aligned_alloc(size_t alignment, size_t n) {
@@ -324,6 +393,14 @@ void AutoReadProcess(benchmark::State& state) {
   for (auto _ : state) view->ReadAndShow(live.source, live.data);
   state.counters["allocations"] =
       benchmark::Counter(double(gAllocations.load() - before) / double(state.iterations()));
+  FindRanges();
+  gOurs = 0;
+  gTheirs = 0;
+  gClassify = true;
+  view->ReadAndShow(live.source, live.data);
+  gClassify = false;
+  state.counters["allocations_ours"] = benchmark::Counter(double(gOurs.load()));
+  state.counters["allocations_qt"] = benchmark::Counter(double(gTheirs.load()));
   state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
 }
 

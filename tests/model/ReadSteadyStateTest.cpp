@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -19,9 +20,10 @@ using namespace model;
 namespace {
 
 TEST(ReadSteadyState, AReadByIdAgainAllocatesNothing) {
-  // 32 MiB of this process itself: large enough that the copy is split.
+  // 32 MiB of this process itself: large enough that the copy is split, and read from an odd
+  // offset, so that it goes through the scratch blocks too.
   std::vector<uint8_t> region(std::size_t{32} << 20);
-  for (std::size_t i = 0; i < region.size(); i += 4096) region[i] = static_cast<uint8_t>(i >> 12);
+  for (std::size_t i = 0; i < region.size(); ++i) region[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
   ProcessSetting s;
   s.targetKind = 1;
   s.processId = static_cast<uint32_t>(getpid());
@@ -29,15 +31,16 @@ TEST(ReadSteadyState, AReadByIdAgainAllocatesNothing) {
   std::snprintf(hex, sizeof hex, "%llx",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(region.data())));
   s.addressBase = Utf8ToUtf16(hex);
-  s.addressOffset = u"4096*2";
-  const int32_t size = static_cast<int32_t>(region.size() - 8192);
+  s.addressOffset = u"4096*2+1";
+  const int32_t size = static_cast<int32_t>(region.size() - 8193);
   std::vector<uint8_t> buffer;
   ASSERT_EQ(ReadSourceBytes(buffer, s, size).status, ReadStatus::Ok);
   ASSERT_EQ(ReadSourceBytes(buffer, s, size).status, ReadStatus::Ok);
   const long before = support::AllocationCount();
   for (int round = 0; round < 5; ++round) ASSERT_EQ(ReadSourceBytes(buffer, s, size).status, ReadStatus::Ok);
   EXPECT_EQ(support::AllocationCount() - before, 0);
-  EXPECT_EQ(buffer[4096 * 5], 7);
+  ASSERT_EQ(buffer.size(), std::size_t(size));
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), region.begin() + 8193));
 }
 
 }  // namespace

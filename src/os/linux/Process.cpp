@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -315,21 +316,27 @@ namespace {
 
 // Copies one range with as many calls as it takes. A call stops at the first unmapped page and
 // the kernel caps one call just under 2 GiB; go on after a short count so that the second case
-// completes and the first fails with its reason.
-Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t size, std::size_t& done) {
+// completes and the first fails with its reason. block, when given, is a scratch block for the
+// bounce below (kBounceChunk + kPage bytes, page-aligned) that the caller keeps.
+Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t size, std::size_t& done,
+                unsigned char* block = nullptr) {
   // The kernel copies page by page with plain stores; when the destination does not lie at the
   // same offset within a cache line as the source, that copy runs at a fraction of its speed.
   // Large buffers (heap blocks start 16 bytes into a page) then go through a small scratch block
   // at the source's page offset and on to the destination with non-temporal stores.
-  std::unique_ptr<unsigned char, FreeDeleter> scratch;
-  if (((reinterpret_cast<uintptr_t>(out) - address) & 63) != 0 && size >= 2 * kBounceChunk)
-    scratch.reset(static_cast<unsigned char*>(std::aligned_alloc(kPage, kBounceChunk + kPage)));
+  std::unique_ptr<unsigned char, FreeDeleter> made;
+  unsigned char* scratch = nullptr;
+  if (((reinterpret_cast<uintptr_t>(out) - address) & 63) != 0 && size >= 2 * kBounceChunk) {
+    if (block == nullptr)
+      made.reset(static_cast<unsigned char*>(std::aligned_alloc(kPage, kBounceChunk + kPage)));
+    scratch = block != nullptr ? block : made.get();
+  }
 
   done = 0;
   while (done < size) {
     ssize_t n = 0;
     if (scratch) {
-      unsigned char* at = scratch.get() + ((address + done) & (kPage - 1));
+      unsigned char* at = scratch + ((address + done) & (kPage - 1));
       const std::size_t want = std::min(size - done, kBounceChunk - ((address + done) & (kPage - 1)));
       n = CopyOnce(pid, at, address + done, want);
       if (n > 0) StreamCopy(out + done, at, static_cast<std::size_t>(n));
@@ -363,12 +370,25 @@ struct CopyPart {
   std::size_t size;
   std::size_t done;
   Error error;
+  unsigned char* block;  // a kept scratch block, or null
 };
 
 void* CopyPartRun(void* record) {
   CopyPart& p = *static_cast<CopyPart*>(record);
-  p.error = CopyRange(p.pid, p.address, p.out, p.size, p.done);
+  p.error = CopyRange(p.pid, p.address, p.out, p.size, p.done, p.block);
   return nullptr;
+}
+
+// The scratch blocks of the parts, made when first needed and kept, so that steady reads
+// allocate nothing. One read at a time uses them; a read on another thread meanwhile copies
+// with blocks of its own.
+std::mutex gBlocksInUse;
+std::array<std::unique_ptr<unsigned char, FreeDeleter>, kPartsMaximum> gBlocks;
+
+unsigned char* KeptBlock(unsigned i) {
+  if (!gBlocks[i])
+    gBlocks[i].reset(static_cast<unsigned char*>(std::aligned_alloc(kPage, kBounceChunk + kPage)));
+  return gBlocks[i].get();
 }
 
 }  // namespace
@@ -383,8 +403,11 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
   Error result = Error::None;
 
   const unsigned parts = PartCount(size);
+  std::unique_lock<std::mutex> blocks(gBlocksInUse, std::try_to_lock);
+  // Only copies that can bounce take the blocks (they are made on first use).
+  const bool keep = blocks.owns_lock() && size >= 2 * kBounceChunk;
   if (parts <= 1) {
-    result = CopyRange(pid, address, out, size, prefix);
+    result = CopyRange(pid, address, out, size, prefix, keep ? KeptBlock(0) : nullptr);
   } else {
     // Part boundaries fall on page boundaries of the source, so no page is looked up twice.
     std::array<std::size_t, kPartsMaximum + 1> bounds{};
@@ -397,7 +420,8 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
     bounds[parts] = size;
     std::array<CopyPart, kPartsMaximum> part{};
     for (unsigned i = 0; i < parts; ++i)
-      part[i] = {pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i], 0, Error::None};
+      part[i] = {pid,         address + bounds[i],          out + bounds[i], bounds[i + 1] - bounds[i], 0,
+                 Error::None, keep ? KeptBlock(i) : nullptr};
     // Plain threads on fixed records: starting them allocates nothing (std::thread would allocate
     // its state, and a list of them more), so a steady auto read stays allocation-free.
     std::array<pthread_t, kPartsMaximum> workers{};
