@@ -395,12 +395,17 @@ double CDataView::PixelNumbersZoom() const {
   if (!decoded_) return kPixelNumbersZoom;
   // The smallest cell that holds the format's usual text at a legible size: one line of a scalar
   // format, three of a colour format (alpha waits for a fourth).
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (keptZoomFormat_ == decoded_->colorFormat && keptZoomFont_ == system) return keptZoom_;
+  QFont font = system;
   font.setPixelSize(kLegiblePixels);
   const int lines = std::min(PixelNumberLineCount(decoded_->colorFormat), 3);
   const int height = static_cast<int>(std::ceil(lines * kLegiblePixels * kLineSpacing));
   const int width = QFontMetrics(font).horizontalAdvance(PixelNumberSample(decoded_->colorFormat));
-  return std::min(kPixelNumbersZoom, static_cast<double>(std::max(height, width) + 2));
+  keptZoomFormat_ = decoded_->colorFormat;
+  keptZoomFont_ = system;
+  keptZoom_ = std::min(kPixelNumbersZoom, static_cast<double>(std::max(height, width) + 2));
+  return keptZoom_;
 }
 
 void CDataView::DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t x0, int64_t y0, int64_t x1,

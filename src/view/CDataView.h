@@ -161,6 +161,11 @@ class CDataView : public QAbstractScrollArea {
   QString readout_;
   QString drawFailure_;
   int pixelNumbersDrawn_ = 0;
+  // PixelNumbersZoom's answer for a colour format and system fixed font, kept between paints
+  // (measuring the sample text allocates).
+  mutable int keptZoomFormat_ = -1;
+  mutable QFont keptZoomFont_;
+  mutable double keptZoom_ = 0;
   QFont textsFont_;                                 // the font of the laid-out numbers kept
   QHash<QString, QStaticText> texts_;               // numbers laid out in that font, kept between paints
   std::unique_ptr<render::OffscreenImage> canvas_;  // the graph's and the grid's; the image has its own
