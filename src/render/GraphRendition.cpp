@@ -23,6 +23,11 @@ PrepareResult GraphRendition::Prepare(const std::vector<uint8_t>& bytes, const m
   return {PrepareResult::Status::Ready};
 }
 
+uint64_t GraphRendition::MadeBytes(const model::IDataSetting& setting, uint64_t byteCount) const {
+  const int32_t size = model::ElementTypeSize(static_cast<const model::DataSetting1D&>(setting).elementType);
+  return size > 0 ? byteCount / static_cast<uint64_t>(size) * sizeof(double) : 0;
+}
+
 bool GraphRendition::Draw(OffscreenImage& canvas, const model::IDataSetting& setting,
                           const std::vector<uint8_t>&, const PixelRect& client, const PixelRect& repaint) {
   if (values_.empty()) return false;  // nothing to evaluate either

@@ -19,6 +19,8 @@ class GraphRendition final : public IRendition {
   // or range, or another canvas; otherwise the canvas still holds it and nothing is drawn.
   bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting, const std::vector<uint8_t>& bytes,
             const PixelRect& client, const PixelRect& repaint) override;
+  // The values: 8 bytes for each whole element of the bytes.
+  uint64_t MadeBytes(const model::IDataSetting& setting, uint64_t byteCount) const override;
   bool CanZoom() const override { return false; }
   // The sample nearest to column x of the plot as the last Draw laid it out (anywhere between
   // the plot's left and right edges).

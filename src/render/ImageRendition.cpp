@@ -66,6 +66,11 @@ PrepareResult ImageRendition::Prepare(const std::vector<uint8_t>& bytes, const m
   return {PrepareResult::Status::Ready};
 }
 
+uint64_t ImageRendition::MadeBytes(const model::IDataSetting& setting, uint64_t /*byteCount*/) const {
+  const model::Resolved2D r = model::Resolve(static_cast<const model::DataSetting2D&>(setting));
+  return r.drawFault == model::SettingField::None ? uint64_t(r.w) * uint64_t(r.h) * 4 : 0;
+}
+
 bool ImageRendition::Draw(OffscreenImage&, const model::IDataSetting&, const std::vector<uint8_t>&,
                           const PixelRect&, const PixelRect&) {
   return false;

@@ -23,6 +23,8 @@ class ImageRendition final : public IRendition {
   // Draws nothing: the view shows DecodedImage() through its zoom and scroll positions.
   bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting, const std::vector<uint8_t>& bytes,
             const PixelRect& client, const PixelRect& repaint) override;
+  // The image: 4 bytes for each pixel of the resolved size.
+  uint64_t MadeBytes(const model::IDataSetting& setting, uint64_t byteCount) const override;
   bool CanZoom() const override { return true; }
   // Nothing until the first decoding.
   const OffscreenImage* DecodedImage() const override;

@@ -74,6 +74,12 @@ class IRendition {
   virtual bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting,
                     const std::vector<uint8_t>& bytes, const PixelRect& client, const PixelRect& repaint) = 0;
 
+  // Bytes of what Prepare would make of byteCount bytes under setting (the graph's values, the
+  // image's pixels), so that a read can be refused before it when they could not be held; 0
+  // when it makes nothing of its own.
+  virtual uint64_t MadeBytes(const model::IDataSetting& /*setting*/, uint64_t /*byteCount*/) const {
+    return 0;
+  }
   // Whether the picture is an image that the view zooms and scrolls.
   virtual bool CanZoom() const = 0;
 

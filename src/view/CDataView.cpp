@@ -207,15 +207,7 @@ void CDataView::ReadAndShow(model::SourceSettingPtr source, model::DataSettingPt
   // What the interpretation makes of the bytes must fit too (the graph's values, 8 bytes a
   // sample; the image, 4 bytes a pixel): when it could not be held, the read would only replace
   // the bytes behind a picture that stays. Nothing is read then; everything stays.
-  uint64_t made = 0;
-  if (data_->Kind() == model::DataKind::OneD && size > 0) {
-    const int32_t element =
-        model::ElementTypeSize(static_cast<const model::DataSetting1D&>(*data_).elementType);
-    if (element > 0) made = uint64_t(size) / uint64_t(element) * sizeof(double);
-  } else if (data_->Kind() == model::DataKind::TwoD && size > 0) {
-    const model::Resolved2D r = model::Resolve(static_cast<const model::DataSetting2D&>(*data_));
-    if (r.drawFault == model::SettingField::None) made = uint64_t(r.w) * uint64_t(r.h) * 4;
-  }
+  const uint64_t made = size > 0 ? rendition_->MadeBytes(*data_, static_cast<uint64_t>(size)) : 0;
   if (!model::BufferFitsMemory(made)) {
     lastRead_ = {};
     lastRead_.status = model::ReadStatus::OutOfMemory;

@@ -145,10 +145,9 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
     case DataKind::OneD: {
       const auto& s = static_cast<const DataSetting1D&>(*data);
       if (prepared.status == PrepareResult::Status::OutOfMemory) {
-        const int32_t elementSize = ElementTypeSize(s.elementType);
-        const uint64_t elements = elementSize > 0 ? bytes.size() / uint64_t(elementSize) : 0;
-        return Fail(io, NotEnoughMemory("the " + std::to_string(elements) + " values of the graph",
-                                        elements * sizeof(double)));
+        const uint64_t made = rendition->MadeBytes(s, bytes.size());
+        return Fail(io, NotEnoughMemory("the " + std::to_string(made / sizeof(double)) + " values of the graph",
+                                        made));
       }
       const std::vector<double>& values = static_cast<const GraphRendition&>(*rendition).Values();
       drawn = "1D " + Utf16ToUtf8(ElementTypeName(s.elementType)) + " graph of " + std::to_string(values.size()) +
