@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "gl/ClipSegment.h"
+#include "gl/ConvertToColor4.h"
 #include "gl/Fill.h"
 #include "gl/LineDrawer_Nelson.h"
 #include "gl/LineTables.h"
@@ -108,15 +109,18 @@ OffscreenImage& Target() {
   return image;
 }
 
-void DecodeOurs(benchmark::State& state, Format f) {
+// threads: the conversion threads (0: as the product has them, 1: the single-threaded pass).
+void DecodeOurs(benchmark::State& state, Format f, int threads) {
   const auto& src = Source(f);
   const DataSetting2D setting = Setting(f);
   OffscreenImage& image = Target();
+  gl::SetConversionThreads(threads);
   for (auto _ : state) {
     if (!DecodeImage(image, src.data(), src.size(), setting)) state.SkipWithError("decode refused");
     benchmark::DoNotOptimize(image.Bits());
     benchmark::ClobberMemory();
   }
+  gl::SetConversionThreads(0);
 }
 
 void DecodeMemcpy(benchmark::State& state) {
@@ -348,12 +352,14 @@ void HexQt(benchmark::State& state) {
 int Register() {
   for (const Format& f : kFormats) {
     const std::string group = std::string("decode4096_") + (f.code == 5 ? "Bit1" : f.name);
-    benchmark::RegisterBenchmark((group + "/ours").c_str(), DecodeOurs, f)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark((group + "/memcpy").c_str(), DecodeMemcpy)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    for (const std::string& g : {group, group + "_1thread"}) {
+      benchmark::RegisterBenchmark((g + "/ours").c_str(), DecodeOurs, f, g == group ? 0 : 1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark((g + "/memcpy").c_str(), DecodeMemcpy)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
     auto qt = [&](const char* ref, QImage::Format q) {
       benchmark::RegisterBenchmark((group + "/" + ref).c_str(), DecodeQt, f, q)
           ->Unit(benchmark::kMillisecond)

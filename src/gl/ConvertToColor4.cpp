@@ -5,6 +5,7 @@
 // vectorise them.
 #include "gl/ConvertToColor4.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -13,8 +14,10 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "gl/ConvertKernels.h"
+#include "gl/WorkerPool.h"
 
 namespace gl {
 
@@ -31,6 +34,12 @@ using kernels::StoreWord;
 
 std::atomic<int> highestPath{static_cast<int>(ConversionPath::Avx512)};
 std::atomic<int64_t> streamingThreshold{int64_t{16} << 20};
+// Outputs of at least parallelThreshold bytes are converted in bands of rows on up to
+// conversionThreads threads (0: the default).
+constexpr int kDefaultThreads = 6;
+constexpr int64_t kDefaultParallelThreshold = int64_t{4} << 20;
+std::atomic<int> conversionThreads{0};
+std::atomic<int64_t> parallelThreshold{kDefaultParallelThreshold};
 
 // What the processor runs, asked once.
 struct Processor {
@@ -115,6 +124,53 @@ bool Prepare(const Buffer2D<Pixel4>& dst, const Buffer2D<T>& src, int32_t pixelS
   span.height = static_cast<int32_t>(h);
   span.stream = int64_t{span.width} * span.height * 4 >= streamingThreshold.load(std::memory_order_relaxed);
   return true;
+}
+
+// Whether the rectangle's source and destination bytes may overlap (a buffer converted onto
+// itself, or parts of one block); srcRowBytes is what one source row spans.
+bool MayOverlap(const Span& span, std::ptrdiff_t srcRowBytes) {
+  const auto extent = [&span](const uint8_t* p, std::ptrdiff_t pitch, std::ptrdiff_t rowBytes, uintptr_t& lo,
+                              uintptr_t& hi) {
+    const std::ptrdiff_t last = pitch * (span.height - 1);
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    lo = last < 0 ? a + static_cast<uintptr_t>(last) : a;
+    hi = (last < 0 ? a : a + static_cast<uintptr_t>(last)) + static_cast<uintptr_t>(rowBytes);
+  };
+  uintptr_t dLo, dHi, sLo, sHi;
+  extent(span.dst, span.dstPitch, std::ptrdiff_t{span.width} * 4, dLo, dHi);
+  extent(span.src, span.srcPitch, srcRowBytes, sLo, sHi);
+  return dLo < sHi && sLo < dHi;
+}
+
+std::ptrdiff_t ElementRowBytes(const Span& span, std::ptrdiff_t elementSize) {
+  return (std::ptrdiff_t{span.width} - 1) * span.stride + elementSize;
+}
+
+// Runs rows(band) over the whole span, or, for a large output, over contiguous bands of its rows
+// side by side. Every band keeps the span's columns and streaming choice, so each row gets the
+// bytes it gets alone. Overlapping buffers stay on one thread: their result depends on the order
+// of the rows.
+template <typename Rows>
+void Banded(const Span& span, std::ptrdiff_t srcRowBytes, Rows rows) {
+  int threads = conversionThreads.load(std::memory_order_relaxed);
+  if (threads <= 0) threads = kDefaultThreads;
+  threads = std::min({threads, MostShareThreads(), span.height});
+  if (threads <= 1 ||
+      int64_t{span.width} * span.height * 4 < parallelThreshold.load(std::memory_order_relaxed) ||
+      MayOverlap(span, srcRowBytes)) {
+    rows(span);
+    return;
+  }
+  auto band = [&span, &rows](int share, int shares) {
+    const int64_t first = int64_t{span.height} * share / shares;
+    const int64_t end = int64_t{span.height} * (share + 1) / shares;
+    Span part = span;
+    part.dst += first * span.dstPitch;
+    part.src += first * span.srcPitch;
+    part.height = static_cast<int32_t>(end - first);
+    if (part.height > 0) rows(std::as_const(part));
+  };
+  RunShares(band, threads, threads);
 }
 
 // Runs op(srcElementAddress) -> word over every row; Stride > 0 fixes the element distance at
@@ -247,6 +303,7 @@ void ConvertScalar(Buffer2D<Pixel4>& dst, const Buffer2D<T>& src, int32_t pixelS
   const double minimum = range.minimum;
   const double inverseSpan = range.inverseSpan;
   const bool contiguous = span.stride == sizeof(T);
+  const std::ptrdiff_t rowBytes = ElementRowBytes(span, sizeof(T));
   const auto grey = [](const KernelSet& set) { return set.grey[kScalarOf<T>]; };
   if constexpr (sizeof(T) <= 2) {
     // Computing eight or sixteen greys at a time beats the table's loads; the table beats the
@@ -258,13 +315,13 @@ void ConvertScalar(Buffer2D<Pixel4>& dst, const Buffer2D<T>& src, int32_t pixelS
         if constexpr (sizeof(T) == 2) {
           if (const kernels::BucketTables* buckets =
                   GreyTable<T>::BucketsFor(range, int64_t{span.width} * span.height)) {
-            kernel(span, *buckets);
+            Banded(span, rowBytes, [&](const Span& band) { kernel(band, *buckets); });
             return;
           }
         }
       }
       if (const auto kernel = Best(grey, ConversionPath::Avx2)) {
-        kernel(span, minimum, inverseSpan);
+        Banded(span, rowBytes, [&](const Span& band) { kernel(band, minimum, inverseSpan); });
         return;
       }
     }
@@ -274,21 +331,25 @@ void ConvertScalar(Buffer2D<Pixel4>& dst, const Buffer2D<T>& src, int32_t pixelS
         if (const auto kernel = contiguous ? Best([](const KernelSet& set) { return set.grey8; }) : nullptr) {
           uint8_t greys[256];
           for (int i = 0; i < 256; ++i) greys[i] = static_cast<uint8_t>(table[i]);
-          kernel(span, greys);
+          Banded(span, rowBytes, [&](const Span& band) { kernel(band, greys); });
           return;
         }
       }
-      Rows<sizeof(T)>(span, [table](const uint8_t* p) { return table[LoadAs<Raw>(p)]; });
+      Banded(span, rowBytes, [table](const Span& band) {
+        Rows<sizeof(T)>(band, [table](const uint8_t* p) { return table[LoadAs<Raw>(p)]; });
+      });
       return;
     }
   }
   if (contiguous) {
     if (const auto kernel = Best(grey)) {
-      kernel(span, minimum, inverseSpan);
+      Banded(span, rowBytes, [&](const Span& band) { kernel(band, minimum, inverseSpan); });
       return;
     }
   }
-  Rows<sizeof(T)>(span, [=](const uint8_t* p) { return kernels::GreyWordAt<T>(p, minimum, inverseSpan); });
+  Banded(span, rowBytes, [=](const Span& band) {
+    Rows<sizeof(T)>(band, [=](const uint8_t* p) { return kernels::GreyWordAt<T>(p, minimum, inverseSpan); });
+  });
 }
 
 inline uint32_t B5G6R5Word(const uint8_t* p) {
@@ -303,29 +364,14 @@ inline uint32_t Bgr24Word(const uint8_t* p) {
 // Contiguous colour rows through the best kernel of member, else the plain loop with op.
 template <std::ptrdiff_t ElementSize, typename Op>
 void ColourRows(const Span& span, kernels::ColourRows KernelSet::*member, Op op) {
+  const std::ptrdiff_t rowBytes = ElementRowBytes(span, ElementSize);
   if (span.stride == ElementSize) {
     if (const auto kernel = Best([member](const KernelSet& set) { return set.*member; })) {
-      kernel(span);
+      Banded(span, rowBytes, kernel);
       return;
     }
   }
-  Rows<ElementSize>(span, op);
-}
-
-// Whether the rectangle's source and destination bytes may overlap (a buffer converted onto
-// itself, or parts of one block).
-bool MayOverlap(const Span& span) {
-  const auto extent = [&span](const uint8_t* p, std::ptrdiff_t pitch, std::ptrdiff_t rowBytes, uintptr_t& lo,
-                              uintptr_t& hi) {
-    const std::ptrdiff_t last = pitch * (span.height - 1);
-    const auto a = reinterpret_cast<uintptr_t>(p);
-    lo = last < 0 ? a + static_cast<uintptr_t>(last) : a;
-    hi = (last < 0 ? a : a + static_cast<uintptr_t>(last)) + static_cast<uintptr_t>(rowBytes);
-  };
-  uintptr_t dLo, dHi, sLo, sHi;
-  extent(span.dst, span.dstPitch, std::ptrdiff_t{span.width} * 4, dLo, dHi);
-  extent(span.src, span.srcPitch, (std::ptrdiff_t{span.width} - 1) * span.stride + 4, sLo, sHi);
-  return dLo < sHi && sLo < dHi;
+  Banded(span, rowBytes, [op](const Span& band) { Rows<ElementSize>(band, op); });
 }
 
 // The eight pixels of every byte of a one-bit row, most significant bit first.
@@ -350,6 +396,15 @@ bool ConversionPathAvailable(ConversionPath path) {
 
 void SetStreamingThreshold(int64_t outputBytes) {
   streamingThreshold.store(outputBytes, std::memory_order_relaxed);
+}
+
+void SetConversionThreads(int threads) {
+  conversionThreads.store(threads < 0 ? 0 : threads, std::memory_order_relaxed);
+}
+
+void SetParallelThreshold(int64_t outputBytes) {
+  parallelThreshold.store(outputBytes < 0 ? kDefaultParallelThreshold : outputBytes,
+                          std::memory_order_relaxed);
 }
 
 void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<signed char>& src, int32_t pixelStride,
@@ -403,19 +458,23 @@ void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<Pixel4>& src, int32_t
                      int32_t height) {
   Span span;
   if (!Prepare(dst, src, pixelStride, width, height, span)) return;
+  const std::ptrdiff_t rowBytes = ElementRowBytes(span, 4);
   if (span.stride == 4) {
-    if (span.stream && !MayOverlap(span)) {
+    if (span.stream && !MayOverlap(span, rowBytes)) {
       if (const auto kernel = Best([](const KernelSet& set) { return set.bgra32; })) {
-        kernel(span);
+        Banded(span, rowBytes, kernel);
         return;
       }
     }
     // memmove: a buffer converted onto itself is still well defined.
-    for (int32_t r = 0; r < span.height; ++r)
-      std::memmove(span.dst + r * span.dstPitch, span.src + r * span.srcPitch, std::size_t(span.width) * 4);
+    Banded(span, rowBytes, [](const Span& band) {
+      for (int32_t r = 0; r < band.height; ++r)
+        std::memmove(band.dst + r * band.dstPitch, band.src + r * band.srcPitch, std::size_t(band.width) * 4);
+    });
     return;
   }
-  RowsWith<0>(span, [](const uint8_t* p) { return LoadAs<uint32_t>(p); });
+  Banded(span, rowBytes,
+         [](const Span& band) { RowsWith<0>(band, [](const uint8_t* p) { return LoadAs<uint32_t>(p); }); });
 }
 
 void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<bool>& src) {
@@ -430,18 +489,21 @@ void ConvertToColor4(Buffer2D<Pixel4>& dst, const Buffer2D<bool>& src) {
   span.width = width;
   span.height = height;
   span.stream = int64_t{width} * height * 4 >= streamingThreshold.load(std::memory_order_relaxed);
+  const std::ptrdiff_t rowBytes = (std::ptrdiff_t{width} + 7) / 8;
   if (const auto kernel = Best([](const KernelSet& set) { return set.bits; })) {
-    kernel(span);
+    Banded(span, rowBytes, kernel);
     return;
   }
   static const BitPixels table;
-  for (int32_t r = 0; r < height; ++r) {
-    const uint8_t* s = src.Row(r);
-    uint8_t* d = dst.Row(r);
-    int32_t c = 0;
-    for (; c + 8 <= width; c += 8) std::memcpy(d + std::ptrdiff_t{c} * 4, table.words[s[c >> 3]], 32);
-    for (; c < width; ++c) StoreWord(d + std::ptrdiff_t{c} * 4, table.words[s[c >> 3]][c & 7]);
-  }
+  Banded(span, rowBytes, [](const Span& band) {
+    for (int32_t r = 0; r < band.height; ++r) {
+      const uint8_t* s = band.src + r * band.srcPitch;
+      uint8_t* d = band.dst + r * band.dstPitch;
+      int32_t c = 0;
+      for (; c + 8 <= band.width; c += 8) std::memcpy(d + std::ptrdiff_t{c} * 4, table.words[s[c >> 3]], 32);
+      for (; c < band.width; ++c) StoreWord(d + std::ptrdiff_t{c} * 4, table.words[s[c >> 3]][c & 7]);
+    }
+  });
 }
 
 }  // namespace gl

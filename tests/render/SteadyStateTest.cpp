@@ -24,7 +24,8 @@ namespace {
 // this is what the evaluations of one round cost on their own, in the same order.
 long ParserAllocationsOfOneRound() {
   const long before = support::AllocationCount();
-  for (const char16_t* text : {u"320", u"240", u"0", u"65535", u"100", u"30", u"4000", u"256"}) Evaluate(text);
+  for (const char16_t* text : {u"320", u"240", u"0", u"65535", u"100", u"30", u"4000", u"256"})
+    Evaluate(text);
   return support::AllocationCount() - before;
 }
 
@@ -72,6 +73,37 @@ TEST(SteadyState, RepeatedDecodingsPlotsAndGridsAllocateNothing) {
   const std::vector<uint8_t> larger(700 * 10, 1);
   ASSERT_TRUE(DecodeImage(image, larger.data(), larger.size(), rt::Setting2D{"700", "10", 6}.Make()));
   EXPECT_GT(support::AllocationCount() - before, 0);
+}
+
+// Decodings large enough to be split across the conversion threads (4 MiB of output and more):
+// once the threads run and the tables are made, every further one allocates nothing.
+TEST(SteadyState, LargeDecodingsOnSeveralThreadsAllocateNothing) {
+  OffscreenImage image(1024, 1100);
+  const std::vector<uint8_t> bytes(std::size_t{1024} * 1100 * 8, 0x6B);
+  std::vector<DataSetting2D> settings;
+  std::vector<std::size_t> sizes;
+  for (int32_t format = 0; format < 12; ++format) {
+    const int bits[] = {16, 24, 32, 32, 64, 1, 8, 16, 32, 8, 16, 32};
+    settings.push_back(rt::Setting2D{"1024", "1100", format, "", "", "0", "255"}.Make());
+    sizes.push_back(std::size_t{1024} * 1100 * bits[format] / 8);
+  }
+  const auto round = [&] {
+    for (std::size_t i = 0; i < settings.size(); ++i)
+      if (!DecodeImage(image, bytes.data(), sizes[i], settings[i])) return false;
+    return true;
+  };
+  ASSERT_TRUE(round());
+  const auto parserRound = [] {
+    const long before = support::AllocationCount();
+    for (int i = 0; i < 12; ++i)
+      for (const char16_t* text : {u"1024", u"1100", u"0", u"255"}) Evaluate(text);
+    return support::AllocationCount() - before;
+  };
+  parserRound();
+  const long parser = parserRound();
+  const long before = support::AllocationCount();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(round());
+  EXPECT_EQ(support::AllocationCount() - before, 3 * parser);
 }
 
 }  // namespace
