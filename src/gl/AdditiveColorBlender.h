@@ -7,6 +7,7 @@
 
 #include "gl/Color.h"
 #include "gl/Fixed.h"
+#include "gl/LineTables.h"
 
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(QUORVEL_GL_NO_SIMD)
 #include <emmintrin.h>
@@ -289,10 +290,25 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
 #ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+// The middle steps' increments of the last few line weights (AdditiveBlendAvx512::
+// MiddleIncrements), kept by a drawer from line to line.
+struct AdditiveMiddleCache {
+  static constexpr int kSlotBits = 4;
+  struct Slot {
+    alignas(16) __m128i increments[32];
+    double weight = __builtin_nan("");  // NaN: empty
+    uint32_t colour = 0, generation = 0;
+    bool valid = false;
+  };
+  Slot entries[1 << kSlotBits];
+};
+
 class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepared {
  public:
   explicit AdditiveBlendAvx512(const Pixel4& src)
-      : Prepared(src), src_{double(src.b.raw), double(src.g.raw), double(src.r.raw), 256.0} {}
+      : Prepared(src),
+        src_{double(src.b.raw), double(src.g.raw), double(src.r.raw), 256.0},
+        colour_(uint32_t{src.b.raw} | uint32_t{src.g.raw} << 8 | uint32_t{src.r.raw} << 16) {}
 
   static bool Available() {
     static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -308,32 +324,51 @@ class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepare
     weights_[0] = w0;
     weights_[1] = w1;
     weights_[2] = w2;
-    const __m256d src = _mm256_loadu_pd(src_);
-    const __m512d p01 = _mm512_mul_pd(_mm512_broadcast_f64x4(src),
-                                      _mm512_insertf64x4(_mm512_set1_pd(w0), _mm256_set1_pd(w1), 1));
-    const __m256d p2 = _mm256_mul_pd(src, _mm256_set1_pd(w2));
-    const __m256i i01 = _mm512_cvttpd_epi32(p01);
-    const __m128i i2 = _mm256_cvttpd_epi32(p2);
-    const __m512d f01 = _mm512_sub_pd(p01, _mm512_cvtepi32_pd(i01));
-    const __m256d f2 = _mm256_sub_pd(p2, _mm256_cvtepi32_pd(i2));
-    const __m512d top = _mm512_set1_pd(1.0 - 0x1p-30);
-    const __mmask8 ok01 = _mm512_cmp_pd_mask(f01, top, _CMP_LE_OQ) &
-                          _mm512_cmp_pd_mask(f01, _mm512_setzero_pd(), _CMP_GE_OQ) &
-                          _mm256_cmpge_epi32_mask(i01, _mm256_setzero_si256());
-    const __mmask8 ok2 = _mm256_cmp_pd_mask(f2, _mm512_castpd512_pd256(top), _CMP_LE_OQ) &
-                         _mm256_cmp_pd_mask(f2, _mm256_setzero_pd(), _CMP_GE_OQ) &
-                         _mm_cmpge_epi32_mask(i2, _mm_setzero_si128());
-    valid_ = ok01 == 0xFF && (ok2 & 0xF) == 0xF;
+    valid_ = Increments3(w0, w1, w2, increments_);
     if (!valid_) {
       weights_[0] = kUnset;
       return false;
     }
-    const __m128i b01 = _mm256_cvtepi32_epi8(_mm256_min_epi32(i01, _mm256_set1_epi32(255)));
-    const __m128i b2 = _mm_cvtepi32_epi8(_mm_min_epi32(i2, _mm_set1_epi32(255)));
-    increments_ = _mm_unpacklo_epi64(b01, b2);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(spill_), increments_);
     std::memcpy(words_, spill_, sizeof words_);
     return true;
+  }
+
+  // The increments of the middle steps of a line of weight w for every filter entry k = 80 ..
+  // 111 a step can take: entry k - 80 holds what Prepare3(filter[k] * w, filter[k - 32] * w,
+  // filter[k - 64] * w) prepares (the same products). Kept in the cache, filled when w, the
+  // colour or the shared tables differ from the slot's; null when some triple breaks the rule
+  // (the walk then prepares step by step).
+  [[QUORVEL_GL_AVX512_TARGET]] const __m128i* MiddleIncrements(AdditiveMiddleCache& cache, double w,
+                                                               const double* filter) const {
+    uint64_t bits;
+    std::memcpy(&bits, &w, sizeof bits);
+    AdditiveMiddleCache::Slot& slot =
+        cache.entries[(bits * 0x9E3779B97F4A7C15u) >> (64 - AdditiveMiddleCache::kSlotBits)];
+    const uint32_t generation = LineTableGeneration();
+    if (!(slot.weight == w && slot.colour == colour_ && slot.generation == generation)) {
+      bool valid = true;
+      for (int k = 80; k < 112; ++k) {
+        valid &= Increments3(filter[k] * w, filter[k - 32] * w, filter[k - 64] * w, slot.increments[k - 80]);
+      }
+      slot.weight = w;  // a NaN weight never matches: it is looked at again each time
+      slot.colour = colour_;
+      slot.generation = generation;
+      slot.valid = valid;
+    }
+    return slot.valid ? slot.increments : nullptr;
+  }
+
+  // p[0], p[1], p[2] plus the increments of one triple, limited to 254 (Apply3's arithmetic).
+  [[QUORVEL_GL_AVX512_TARGET]] static void ApplyIncrements(Pixel4* p, __m128i increments) {
+    int32_t third;
+    std::memcpy(&third, p + 2, sizeof third);
+    const __m128i pixels =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(third));
+    const __m128i sum = _mm_min_epu8(_mm_adds_epu8(pixels, increments), _mm_set1_epi8(static_cast<char>(254)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), sum);
+    third = _mm_extract_epi32(sum, 2);
+    std::memcpy(static_cast<void*>(p + 2), &third, sizeof third);
   }
 
   [[QUORVEL_GL_AVX512_TARGET]] void BlendAdjacent3Once(Pixel4* p, double w0, double w1, double w2) const {
@@ -359,7 +394,32 @@ class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepare
   }
 
  private:
+  // The byte increments of w0, w1, w2 (each pixel's b, g, r, a; the fourth word 0) into out;
+  // false when one of the twelve products breaks the rule.
+  [[QUORVEL_GL_AVX512_TARGET]] bool Increments3(double w0, double w1, double w2, __m128i& out) const {
+    const __m256d src = _mm256_loadu_pd(src_);
+    const __m512d p01 = _mm512_mul_pd(_mm512_broadcast_f64x4(src),
+                                      _mm512_insertf64x4(_mm512_set1_pd(w0), _mm256_set1_pd(w1), 1));
+    const __m256d p2 = _mm256_mul_pd(src, _mm256_set1_pd(w2));
+    const __m256i i01 = _mm512_cvttpd_epi32(p01);
+    const __m128i i2 = _mm256_cvttpd_epi32(p2);
+    const __m512d f01 = _mm512_sub_pd(p01, _mm512_cvtepi32_pd(i01));
+    const __m256d f2 = _mm256_sub_pd(p2, _mm256_cvtepi32_pd(i2));
+    const __m512d top = _mm512_set1_pd(1.0 - 0x1p-30);
+    const __mmask8 ok01 = _mm512_cmp_pd_mask(f01, top, _CMP_LE_OQ) &
+                          _mm512_cmp_pd_mask(f01, _mm512_setzero_pd(), _CMP_GE_OQ) &
+                          _mm256_cmpge_epi32_mask(i01, _mm256_setzero_si256());
+    const __mmask8 ok2 = _mm256_cmp_pd_mask(f2, _mm512_castpd512_pd256(top), _CMP_LE_OQ) &
+                         _mm256_cmp_pd_mask(f2, _mm256_setzero_pd(), _CMP_GE_OQ) &
+                         _mm_cmpge_epi32_mask(i2, _mm_setzero_si128());
+    const __m128i b01 = _mm256_cvtepi32_epi8(_mm256_min_epi32(i01, _mm256_set1_epi32(255)));
+    const __m128i b2 = _mm_cvtepi32_epi8(_mm_min_epi32(i2, _mm_set1_epi32(255)));
+    out = _mm_unpacklo_epi64(b01, b2);
+    return ok01 == 0xFF && (ok2 & 0xF) == 0xF;
+  }
+
   double src_[4];
+  uint32_t colour_;  // b | g << 8 | r << 16: the cache slots' colour
   mutable uint32_t spill_[4] = {};
 };
 #pragma GCC diagnostic pop

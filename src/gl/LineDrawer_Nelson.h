@@ -53,6 +53,10 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
   const double* filterTable;
 
  private:
+#ifdef QUORVEL_GL_BLEND_AVX512
+  AdditiveMiddleCache middle_;  // the AVX-512 walk's increments, kept from line to line
+#endif
+
   static bool Usable(Coord v) { return std::fabs(v) < Coord(1073741824.0); }
   static Coord Frac(Coord v) { return v - std::trunc(v); }
 
@@ -98,12 +102,12 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
 #ifdef QUORVEL_GL_BLEND_AVX512
     if constexpr (YMajor && std::is_same_v<Blender, AdditiveColorBlender<Pixel4, double>>) {
       if (AdditiveBlendAvx512::Available()) {
-        WalkAvx512(colour, walk);
+        WalkAvx512(colour, walk, middle_);
         return;
       }
     }
 #endif
-    WalkSteps<YMajor, typename Blender::Prepared>(colour, walk);
+    WalkSteps<YMajor, typename Blender::Prepared, void>(colour, walk, nullptr);
   }
 
   struct Walk {
@@ -115,8 +119,9 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     const Coord (&ends)[3][3];
   };
 
-  template <bool YMajor, typename Prepared>
-  [[gnu::always_inline]] static inline void WalkSteps(const Color& colour, const Walk& walk) {
+  // cache: where a blender keeps the middle steps' increments from line to line (null: none).
+  template <bool YMajor, typename Prepared, typename Cache = void>
+  [[gnu::always_inline]] static inline void WalkSteps(const Color& colour, const Walk& walk, Cache* cache) {
     const Prepared blend(colour);
     uint8_t* const data = walk.data;
     const std::ptrdiff_t mainStep = walk.mainStep, crossStep = walk.crossStep;
@@ -160,6 +165,24 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     }
     step(0, ends[0][2] * w, std::true_type{});
     step(1, ends[1][2] * w, std::true_type{});
+    if constexpr (requires { blend.MiddleIncrements(*cache, w, filter); }) {
+      // The increments of every filter entry for this weight at once, kept from line to line:
+      // a middle step is then a look-up and a saturating add.
+      if (const auto* increments = blend.MiddleIncrements(*cache, w, filter)) {
+        for (int32_t i = 2; i <= n - 2; ++i) {
+          const int32_t cross = static_cast<int32_t>(b);
+          const int32_t k = static_cast<int32_t>(Coord(32) * (b - static_cast<Coord>(cross)));
+          Color* const p0 =
+              reinterpret_cast<Color*>(data + (static_cast<std::ptrdiff_t>(first) + i) * mainStep +
+                                       static_cast<std::ptrdiff_t>(cross - 1) * crossStep);
+          Prepared::ApplyIncrements(p0, increments[k & 31]);  // k is 0 .. 31 for b >= 0
+          b = b + s;
+        }
+        step(n - 1, ends[2][1] * w, std::true_type{});
+        step(n, ends[2][0] * w, std::true_type{});
+        return;
+      }
+    }
     if constexpr (requires { blend.Prepare3(0, 0, 0); }) {
       // The middle steps repeat the weights of their filter entry k: the blender prepares each
       // triple once, when k changes.
@@ -202,8 +225,9 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
   // The y-major walk compiled for AVX-512, whose blender takes the end steps four lanes wider.
-  [[QUORVEL_GL_AVX512_TARGET, gnu::flatten]] static void WalkAvx512(const Color& colour, const Walk& walk) {
-    WalkSteps<true, AdditiveBlendAvx512>(colour, walk);
+  [[QUORVEL_GL_AVX512_TARGET, gnu::flatten]] static void WalkAvx512(const Color& colour, const Walk& walk,
+                                                                   AdditiveMiddleCache& cache) {
+    WalkSteps<true, AdditiveBlendAvx512>(colour, walk, &cache);
   }
 #pragma GCC diagnostic pop
 #endif

@@ -41,8 +41,14 @@ Tables& Shared() {
 
 }  // namespace
 
-void InitSlopeTable() { FillSlope(Shared()); }
-void InitFilterTable(double sigma) { FillFilter(Shared(), sigma); }
+void InitSlopeTable() {
+  FillSlope(Shared());
+  line_tables::generation.fetch_add(1, std::memory_order_relaxed);
+}
+void InitFilterTable(double sigma) {
+  FillFilter(Shared(), sigma);
+  line_tables::generation.fetch_add(1, std::memory_order_relaxed);
+}
 const double* SlopeTable() { return Shared().slope; }
 const double* FilterTable() { return Shared().filter; }
 

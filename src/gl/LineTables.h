@@ -1,6 +1,9 @@
 #pragma once
 // The two tables shared by every anti-aliased line drawer of the process.
 
+#include <atomic>
+#include <cstdint>
+
 namespace gl {
 
 inline constexpr int kSlopeTableSize = 513;
@@ -15,5 +18,12 @@ void InitFilterTable(double sigma);
 // first access on, so a drawer never reads unfilled entries.
 const double* SlopeTable();
 const double* FilterTable();
+
+namespace line_tables {
+inline std::atomic<uint32_t> generation{0};
+}
+// Changes whenever InitSlopeTable or InitFilterTable refills a table, so that values made from
+// the tables can tell that they are stale.
+inline uint32_t LineTableGeneration() { return line_tables::generation.load(std::memory_order_relaxed); }
 
 }  // namespace gl
