@@ -293,14 +293,14 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
 // The middle steps' increments of the last few line weights (AdditiveBlendAvx512::
 // MiddleIncrements), kept by a drawer from line to line.
 struct AdditiveMiddleCache {
-  static constexpr int kSlotBits = 4;
+  static constexpr uint32_t kSlots = 64;
   struct Slot {
     alignas(16) __m128i increments[32];
     double weight = __builtin_nan("");  // NaN: empty
     uint32_t colour = 0, generation = 0;
     bool valid = false;
   };
-  Slot entries[1 << kSlotBits];
+  Slot entries[kSlots];
 };
 
 class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepared {
@@ -336,15 +336,13 @@ class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepare
 
   // The increments of the middle steps of a line of weight w for every filter entry k = 80 ..
   // 111 a step can take: entry k - 80 holds what Prepare3(filter[k] * w, filter[k - 32] * w,
-  // filter[k - 64] * w) prepares (the same products). Kept in the cache, filled when w, the
-  // colour or the shared tables differ from the slot's; null when some triple breaks the rule
-  // (the walk then prepares step by step).
-  [[QUORVEL_GL_AVX512_TARGET]] const __m128i* MiddleIncrements(AdditiveMiddleCache& cache, double w,
+  // filter[k - 64] * w) prepares (the same products). Kept in the cache under key (a line's
+  // slope index, so that the usual few weights of a drawing each keep a slot), filled when w,
+  // the colour or the shared tables differ from the slot's; null when some triple breaks the
+  // rule (the walk then prepares step by step).
+  [[QUORVEL_GL_AVX512_TARGET]] const __m128i* MiddleIncrements(AdditiveMiddleCache& cache, uint32_t key, double w,
                                                                const double* filter) const {
-    uint64_t bits;
-    std::memcpy(&bits, &w, sizeof bits);
-    AdditiveMiddleCache::Slot& slot =
-        cache.entries[(bits * 0x9E3779B97F4A7C15u) >> (64 - AdditiveMiddleCache::kSlotBits)];
+    AdditiveMiddleCache::Slot& slot = cache.entries[key % AdditiveMiddleCache::kSlots];
     const uint32_t generation = LineTableGeneration();
     if (!(slot.weight == w && slot.colour == colour_ && slot.generation == generation)) {
       bool valid = true;
