@@ -340,8 +340,8 @@ class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepare
   // slope index, so that the usual few weights of a drawing each keep a slot), filled when w,
   // the colour or the shared tables differ from the slot's; null when some triple breaks the
   // rule (the walk then prepares step by step).
-  [[QUORVEL_GL_AVX512_TARGET]] const __m128i* MiddleIncrements(AdditiveMiddleCache& cache, uint32_t key, double w,
-                                                               const double* filter) const {
+  [[QUORVEL_GL_AVX512_TARGET]] const __m128i* MiddleIncrements(AdditiveMiddleCache& cache, uint32_t key,
+                                                               double w, const double* filter) const {
     AdditiveMiddleCache::Slot& slot = cache.entries[key % AdditiveMiddleCache::kSlots];
     const uint32_t generation = LineTableGeneration();
     if (!(slot.weight == w && slot.colour == colour_ && slot.generation == generation)) {
@@ -363,7 +363,8 @@ class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepare
     std::memcpy(&third, p + 2, sizeof third);
     const __m128i pixels =
         _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(third));
-    const __m128i sum = _mm_min_epu8(_mm_adds_epu8(pixels, increments), _mm_set1_epi8(static_cast<char>(254)));
+    const __m128i sum =
+        _mm_min_epu8(_mm_adds_epu8(pixels, increments), _mm_set1_epi8(static_cast<char>(254)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), sum);
     third = _mm_extract_epi32(sum, 2);
     std::memcpy(static_cast<void*>(p + 2), &third, sizeof third);

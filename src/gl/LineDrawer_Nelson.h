@@ -57,8 +57,12 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
   AdditiveMiddleCache middle_;  // the AVX-512 walk's increments, kept from line to line
 #endif
 
-  static bool Usable(Coord v) { return std::fabs(v) < Coord(1073741824.0); }
-  static Coord Frac(Coord v) { return v - std::trunc(v); }
+  static bool Usable(Coord v) {
+    return std::fabs(v) < Coord(1073741824.0);
+  }
+  static Coord Frac(Coord v) {
+    return v - std::trunc(v);
+  }
 
   // Walks the main axis a from a0 to a1; b is the cross axis. YMajor: a is y, pixels lie in rows.
   template <bool YMajor>
@@ -228,7 +232,7 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
 #endif
   // The y-major walk compiled for AVX-512, whose blender takes the end steps four lanes wider.
   [[QUORVEL_GL_AVX512_TARGET, gnu::flatten]] static void WalkAvx512(const Color& colour, const Walk& walk,
-                                                                   AdditiveMiddleCache& cache) {
+                                                                    AdditiveMiddleCache& cache) {
     WalkSteps<true, AdditiveBlendAvx512>(colour, walk, &cache);
   }
 #pragma GCC diagnostic pop

@@ -49,7 +49,11 @@ void InitFilterTable(double sigma) {
   FillFilter(Shared(), sigma);
   line_tables::generation.fetch_add(1, std::memory_order_relaxed);
 }
-const double* SlopeTable() { return Shared().slope; }
-const double* FilterTable() { return Shared().filter; }
+const double* SlopeTable() {
+  return Shared().slope;
+}
+const double* FilterTable() {
+  return Shared().filter;
+}
 
 }  // namespace gl

@@ -24,6 +24,8 @@ inline std::atomic<uint32_t> generation{0};
 }
 // Changes whenever InitSlopeTable or InitFilterTable refills a table, so that values made from
 // the tables can tell that they are stale.
-inline uint32_t LineTableGeneration() { return line_tables::generation.load(std::memory_order_relaxed); }
+inline uint32_t LineTableGeneration() {
+  return line_tables::generation.load(std::memory_order_relaxed);
+}
 
 }  // namespace gl

@@ -265,4 +265,44 @@ TEST(LineDrawerExactness, RandomLinesMatchThePlainLoop) {
   }
 }
 
+// One drawer keeps the middle steps' increments from line to line: lines of a few colours and
+// all slopes (so that kept values are met again and slots are shared), with the filter table
+// refilled halfway through, against the plain loop after every line.
+TEST(LineDrawerExactness, KeptIncrementsFollowTheColourWeightAndTables) {
+  gl::InitSlopeTable();
+  gl::InitFilterTable(0.75);
+  constexpr int32_t kSize = 160;
+  std::mt19937_64 random(23);
+  std::uniform_real_distribution<double> coordinate(2.0, kSize - 4.0);
+  std::uniform_int_distribution<int> pick(0, 2);
+  const gl::Pixel4 colours[3] = {gl::Pixel4::FromBytes(230, 230, 230, 255),
+                                 gl::Pixel4::FromBytes(10, 200, 90, 255),
+                                 gl::Pixel4::FromBytes(10, 200, 90, 128)};
+  std::vector<gl::Pixel4> ours(std::size_t{kSize} * kSize, gl::Pixel4::FromBytes(0, 0, 0, 255)),
+      reference(ours);
+  gl::Buffer2D<gl::Pixel4> oursBuffer(kSize, kSize, kSize * 4, static_cast<void*>(ours.data())),
+      referenceBuffer(kSize, kSize, kSize * 4, static_cast<void*>(reference.data()));
+  Drawer drawer(&oursBuffer);
+  for (int line = 0; line < 3000; ++line) {
+    if (line == 1500) gl::InitFilterTable(0.3);
+    const gl::Pixel4 colour = colours[pick(random)];
+    const double x0 = coordinate(random), y0 = coordinate(random), y1 = coordinate(random);
+    // Every few lines the same slope again, at another place.
+    const double x1 = line % 3 == 0 ? x0 + (y1 - y0) * (line % 70) / 512.0 : coordinate(random);
+    if (x1 < 2.0 || x1 > kSize - 4.0) continue;
+    drawer.DrawLine(colour, x0, y0, x1, y1);
+    ReferenceDrawLine(referenceBuffer, colour, x0, y0, x1, y1);
+    if (ours != reference) {
+      gl::InitFilterTable(0.75);
+      FAIL() << "line " << line << ": " << x0 << "," << y0 << " - " << x1 << "," << y1;
+    }
+    // Saturated pixels hide later blends: start again from black now and then.
+    if (line % 200 == 199) {
+      std::fill(ours.begin(), ours.end(), gl::Pixel4::FromBytes(0, 0, 0, 255));
+      reference = ours;
+    }
+  }
+  gl::InitFilterTable(0.75);
+}
+
 }  // namespace
