@@ -21,7 +21,7 @@ namespace {
 
 TEST(ReadSteadyState, AReadByIdAgainAllocatesNothing) {
   // 32 MiB of this process itself: large enough that the copy is split, and read from an odd
-  // offset, so that it goes through the scratch blocks too.
+  // offset.
   std::vector<uint8_t> region(std::size_t{32} << 20);
   for (std::size_t i = 0; i < region.size(); ++i) region[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
   ProcessSetting s;

@@ -18,15 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace os {
 
@@ -83,29 +77,6 @@ ssize_t CopyOnce(pid_t pid, void* local, uint64_t remote, std::size_t size) {
     const ssize_t n = process_vm_readv(pid, &l, 1, &r, 1, 0);
     if (n >= 0 || errno != EINTR) return n;
   }
-}
-
-// Copies size bytes with non-temporal stores: the destination is written without first being
-// read into the cache, as a large memcpy does.
-void StreamCopy(unsigned char* dest, const unsigned char* from, std::size_t size) {
-#if defined(__SSE2__)
-  while (size > 0 && (reinterpret_cast<uintptr_t>(dest) & 15) != 0) {
-    *dest++ = *from++;
-    --size;
-  }
-  for (; size >= 64; size -= 64, dest += 64, from += 64) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dest), a);
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dest + 16), b);
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dest + 32), c);
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dest + 48), d);
-  }
-  _mm_sfence();
-#endif
-  std::memcpy(dest, from, size);
 }
 
 // What exec replaces: the executable (its path, and the file by device and inode) and where the
@@ -234,11 +205,6 @@ class MapReader {
 };
 
 constexpr std::size_t kPage = 4096;
-constexpr std::size_t kBounceChunk = std::size_t{64} << 10;  // stays in the second-level cache
-
-struct FreeDeleter {
-  void operator()(unsigned char* p) const { std::free(p); }
-};
 
 }  // namespace
 
@@ -316,33 +282,12 @@ namespace {
 
 // Copies one range with as many calls as it takes. A call stops at the first unmapped page and
 // the kernel caps one call just under 2 GiB; go on after a short count so that the second case
-// completes and the first fails with its reason. block, when given, is a scratch block for the
-// bounce below (kBounceChunk + kPage bytes, page-aligned) that the caller keeps.
-Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t size, std::size_t& done,
-                unsigned char* block = nullptr) {
-  // The kernel copies page by page with plain stores; when the destination does not lie at the
-  // same offset within a cache line as the source, that copy runs at a fraction of its speed.
-  // Large buffers (heap blocks start 16 bytes into a page) then go through a small scratch block
-  // at the source's page offset and on to the destination with non-temporal stores.
-  std::unique_ptr<unsigned char, FreeDeleter> made;
-  unsigned char* scratch = nullptr;
-  if (((reinterpret_cast<uintptr_t>(out) - address) & 63) != 0 && size >= 2 * kBounceChunk) {
-    if (block == nullptr)
-      made.reset(static_cast<unsigned char*>(std::aligned_alloc(kPage, kBounceChunk + kPage)));
-    scratch = block != nullptr ? block : made.get();
-  }
-
+// completes and the first fails with its reason. The copy goes straight into the destination at
+// any alignment: measured, that is faster than through a scratch block at the source's offset.
+Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t size, std::size_t& done) {
   done = 0;
   while (done < size) {
-    ssize_t n = 0;
-    if (scratch) {
-      unsigned char* at = scratch + ((address + done) & (kPage - 1));
-      const std::size_t want = std::min(size - done, kBounceChunk - ((address + done) & (kPage - 1)));
-      n = CopyOnce(pid, at, address + done, want);
-      if (n > 0) StreamCopy(out + done, at, static_cast<std::size_t>(n));
-    } else {
-      n = CopyOnce(pid, out + done, address + done, size - done);
-    }
+    const ssize_t n = CopyOnce(pid, out + done, address + done, size - done);
     if (n <= 0) return n < 0 ? CopyErrorFromErrno(errno) : Error::Unreadable;
     done += static_cast<std::size_t>(n);
   }
@@ -351,9 +296,12 @@ Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t siz
 
 // With 4 KiB pages one copying thread is bound by the kernel's per-page look-ups, not by memory
 // bandwidth, so a large read is split into page-aligned parts copied side by side. The caller
-// still waits for the whole copy: no thread outlives the call.
-constexpr std::size_t kPartMinimum = std::size_t{4} << 20;
-constexpr unsigned kPartsMaximum = 4;
+// still waits for the whole copy: no thread outlives the call. Measured on 64 MiB of 4 KiB
+// pages: 4 parts take about 3 ms, 8 about 2.3, 12 about 1.9, 16 no less. Parts of 2 MiB and
+// more: a smaller one gains less than starting its thread costs.
+constexpr std::size_t kPartMinimum = std::size_t{2} << 20;
+constexpr unsigned kPartsMaximum = 12;
+constexpr std::size_t kPartStack = std::size_t{256} << 10;  // a copying thread needs little
 
 unsigned PartCount(std::size_t size) {
   if (size < 2 * kPartMinimum) return 1;
@@ -370,25 +318,12 @@ struct CopyPart {
   std::size_t size;
   std::size_t done;
   Error error;
-  unsigned char* block;  // a kept scratch block, or null
 };
 
 void* CopyPartRun(void* record) {
   CopyPart& p = *static_cast<CopyPart*>(record);
-  p.error = CopyRange(p.pid, p.address, p.out, p.size, p.done, p.block);
+  p.error = CopyRange(p.pid, p.address, p.out, p.size, p.done);
   return nullptr;
-}
-
-// The scratch blocks of the parts, made when first needed and kept, so that steady reads
-// allocate nothing. One read at a time uses them; a read on another thread meanwhile copies
-// with blocks of its own.
-std::mutex gBlocksInUse;
-std::array<std::unique_ptr<unsigned char, FreeDeleter>, kPartsMaximum> gBlocks;
-
-unsigned char* KeptBlock(unsigned i) {
-  if (!gBlocks[i])
-    gBlocks[i].reset(static_cast<unsigned char*>(std::aligned_alloc(kPage, kBounceChunk + kPage)));
-  return gBlocks[i].get();
 }
 
 }  // namespace
@@ -403,11 +338,8 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
   Error result = Error::None;
 
   const unsigned parts = PartCount(size);
-  std::unique_lock<std::mutex> blocks(gBlocksInUse, std::try_to_lock);
-  // Only copies that can bounce take the blocks (they are made on first use).
-  const bool keep = blocks.owns_lock() && size >= 2 * kBounceChunk;
   if (parts <= 1) {
-    result = CopyRange(pid, address, out, size, prefix, keep ? KeptBlock(0) : nullptr);
+    result = CopyRange(pid, address, out, size, prefix);
   } else {
     // Part boundaries fall on page boundaries of the source, so no page is looked up twice.
     std::array<std::size_t, kPartsMaximum + 1> bounds{};
@@ -420,14 +352,20 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
     bounds[parts] = size;
     std::array<CopyPart, kPartsMaximum> part{};
     for (unsigned i = 0; i < parts; ++i)
-      part[i] = {pid,         address + bounds[i],          out + bounds[i], bounds[i + 1] - bounds[i], 0,
-                 Error::None, keep ? KeptBlock(i) : nullptr};
+      part[i] = {pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i], 0, Error::None};
     // Plain threads on fixed records: starting them allocates nothing (std::thread would allocate
-    // its state, and a list of them more), so a steady auto read stays allocation-free.
+    // its state, and a list of them more), so a steady auto read stays allocation-free. Their
+    // stacks are small, so that the C library keeps every one for the next read (it keeps 40 MiB
+    // of them; eleven of the default 8 MiB were made anew, with their thread storage, each read).
+    pthread_attr_t small;
+    const bool sized = pthread_attr_init(&small) == 0;
+    if (sized) pthread_attr_setstacksize(&small, kPartStack);
     std::array<pthread_t, kPartsMaximum> workers{};
     unsigned started = 1;
-    while (started < parts && pthread_create(&workers[started], nullptr, CopyPartRun, &part[started]) == 0)
+    while (started < parts &&
+           pthread_create(&workers[started], sized ? &small : nullptr, CopyPartRun, &part[started]) == 0)
       ++started;
+    if (sized) pthread_attr_destroy(&small);
     // The parts no thread could be started for are copied here.
     for (unsigned i = started; i < parts; ++i) CopyPartRun(&part[i]);
     CopyPartRun(&part[0]);
