@@ -64,7 +64,7 @@ bool ConversionPathAvailable(ConversionPath path);
 // with non-temporal stores; a smaller output stays in the caches for the paint that follows.
 void SetStreamingThreshold(int64_t outputBytes);
 
-// Conversions whose output reaches the parallel threshold (default 4 MiB; a negative value
+// Conversions whose output reaches the parallel threshold (default 16 MiB, as streaming; a negative value
 // restores it) are split into contiguous bands of rows converted side by side on up to threads
 // threads, the caller's among them (0, the default: 6, at most the processor's hardware threads;
 // 1: the caller alone). The bands give the same bytes as one pass. Sources that overlap the

@@ -132,12 +132,11 @@ TEST_F(ConvertBands, EveryFormatGivesTheSingleThreadBytes) {
   Check<bool>("1", 0);
 }
 
-// Just below and at the default threshold (4 MiB of output), with the default thread count.
+// Just below and at the default threshold (16 MiB of output), with the default thread count.
 TEST(ConvertBandsThreshold, OutputsAroundTheDefaultThresholdMatch) {
-  for (const int32_t height : {1023, 1024, 1031}) {
-    const Case c({1024, height, 0, false}, 2, false, 3);
-    EXPECT_EQ(Mismatch<unsigned short>(c, 0), "") << height;
-    EXPECT_EQ(Mismatch<double>(Case({1024, height, 0, true}, 8, false, 5), 0), "") << height;
+  for (const int32_t height : {2047, 2048, 2053}) {
+    EXPECT_EQ(Mismatch<unsigned short>(Case({2048, height, 0, false}, 2, false, 3), 0), "") << height;
+    EXPECT_EQ(Mismatch<double>(Case({2048, height, 0, true}, 8, false, 5), 0), "") << height;
   }
 }
 

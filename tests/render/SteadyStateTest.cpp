@@ -75,17 +75,17 @@ TEST(SteadyState, RepeatedDecodingsPlotsAndGridsAllocateNothing) {
   EXPECT_GT(support::AllocationCount() - before, 0);
 }
 
-// Decodings large enough to be split across the conversion threads (4 MiB of output and more):
+// Decodings large enough to be split across the conversion threads (16 MiB of output and more):
 // once the threads run and the tables are made, every further one allocates nothing.
 TEST(SteadyState, LargeDecodingsOnSeveralThreadsAllocateNothing) {
-  OffscreenImage image(1024, 1100);
-  const std::vector<uint8_t> bytes(std::size_t{1024} * 1100 * 8, 0x6B);
+  OffscreenImage image(2048, 2100);
+  const std::vector<uint8_t> bytes(std::size_t{2048} * 2100 * 8, 0x6B);
   std::vector<DataSetting2D> settings;
   std::vector<std::size_t> sizes;
   for (int32_t format = 0; format < 12; ++format) {
     const int bits[] = {16, 24, 32, 32, 64, 1, 8, 16, 32, 8, 16, 32};
-    settings.push_back(rt::Setting2D{"1024", "1100", format, "", "", "0", "255"}.Make());
-    sizes.push_back(std::size_t{1024} * 1100 * bits[format] / 8);
+    settings.push_back(rt::Setting2D{"2048", "2100", format, "", "", "0", "255"}.Make());
+    sizes.push_back(std::size_t{2048} * 2100 * bits[format] / 8);
   }
   const auto round = [&] {
     for (std::size_t i = 0; i < settings.size(); ++i)
@@ -96,7 +96,7 @@ TEST(SteadyState, LargeDecodingsOnSeveralThreadsAllocateNothing) {
   const auto parserRound = [] {
     const long before = support::AllocationCount();
     for (int i = 0; i < 12; ++i)
-      for (const char16_t* text : {u"1024", u"1100", u"0", u"255"}) Evaluate(text);
+      for (const char16_t* text : {u"2048", u"2100", u"0", u"255"}) Evaluate(text);
     return support::AllocationCount() - before;
   };
   parserRound();
