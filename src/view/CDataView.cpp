@@ -77,11 +77,21 @@ double LimitZoom(double requested) {
   return requested;
 }
 
-// The offscreen pixels as a QImage over the same memory (no copy). The fourth byte is ignored
-// for display, as a screen ignores it.
-QImage WrapImage(const render::OffscreenImage& image) {
-  if (image.Bits() == nullptr || image.Width() <= 0 || image.Height() <= 0) return {};
-  return QImage(image.Bits(), image.Width(), image.Height(), image.Pitch(), QImage::Format_RGB32);
+// Pixels as a QImage over the same memory (no copy; none when there are no pixels). The fourth
+// byte is ignored for display, as a screen ignores it. The QImage is kept in kept from one paint
+// to the next while the pixels stay where they are: making one allocates.
+const QImage& KeptWrap(QImage& kept, const void* data, int width, int height, int pitch) {
+  if (data == nullptr || width <= 0 || height <= 0) {
+    kept = QImage();
+  } else if (kept.constBits() != data || kept.width() != width || kept.height() != height ||
+             kept.bytesPerLine() != pitch) {
+    kept = QImage(static_cast<const uchar*>(data), width, height, pitch, QImage::Format_RGB32);
+  }
+  return kept;
+}
+
+const QImage& WrapImage(QImage& kept, const render::OffscreenImage& image) {
+  return KeptWrap(kept, image.Bits(), image.Width(), image.Height(), image.Pitch());
 }
 
 // The last decoded image's own pixels: the block may be larger than the image (it is kept when
@@ -95,10 +105,9 @@ gl::Buffer2D<gl::Pixel4> DecodedPixels(const render::OffscreenImage& image) {
   return {w, h, block.pitch, static_cast<const void*>(block.data)};
 }
 
-QImage WrapDecoded(const render::OffscreenImage& image) {
+const QImage& WrapDecoded(QImage& kept, const render::OffscreenImage& image) {
   const gl::Buffer2D<gl::Pixel4> pixels = DecodedPixels(image);
-  if (pixels.data == nullptr || pixels.width <= 0 || pixels.height <= 0) return {};
-  return QImage(pixels.data, pixels.width, pixels.height, pixels.pitch, QImage::Format_RGB32);
+  return KeptWrap(kept, pixels.data, pixels.width, pixels.height, pixels.pitch);
 }
 
 // Sets a scroll bar the way a range (0 .. rangeMax) with a page is set: the bar's positions run
@@ -293,9 +302,11 @@ void CDataView::UpdateReadout() {
   emit readoutChanged(readout_);
 }
 
+// The whole viewport at once. Its region is kept (making one allocates), and it is not also
+// marked for a later update (which would allocate the region and the update's event again).
 void CDataView::RepaintNow() {
-  viewport()->update();
-  viewport()->repaint();
+  if (wholeViewport_.boundingRect() != viewport()->rect()) wholeViewport_ = QRegion(viewport()->rect());
+  viewport()->repaint(wholeViewport_);
 }
 
 // ---- painting ----
@@ -315,13 +326,13 @@ void CDataView::paintEvent(QPaintEvent* event) {
     const render::PixelRect client{0, 0, viewport()->width(), viewport()->height()};
     const render::PixelRect repaint{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     if (rendition_->Draw(*canvas_, *data_, bytes_, client, repaint)) {
-      const QImage image = WrapImage(*canvas_);
+      const QImage& image = WrapImage(wrapped_, *canvas_);
       const QRect copy = r & image.rect();
       if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
       covered = copy;
     }
   } else if (const render::OffscreenImage* decoded = rendition_->DecodedImage()) {
-    const QImage image = WrapDecoded(*decoded);
+    const QImage& image = WrapDecoded(wrapped_, *decoded);
     const gl::Buffer2D<gl::Pixel4> pixels = DecodedPixels(*decoded);
     const QRect imageRect = image.rect();
     // Image pixel (x, y) covers window pixels [x * z - h, (x + 1) * z - h): the source starts at
@@ -368,8 +379,21 @@ void CDataView::paintEvent(QPaintEvent* event) {
 
   // Whatever the picture does not reach (a view that has read nothing yet, the area beyond an
   // image) shows the window colour, never what was on the screen there before.
-  const QRegion bare = QRegion(r) - QRegion(covered.toAlignedRect() & r);
-  for (const QRect& part : bare) painter.fillRect(part, palette().color(QPalette::Base));
+  // That is r less one rectangle inside it: up to four bands, cut here as a region would be
+  // cut (a region allocates).
+  const QRect inside = covered.toAlignedRect() & r;
+  const QColor base = palette().color(QPalette::Base);
+  if (inside.isEmpty()) {
+    painter.fillRect(r, base);
+  } else {
+    const QRect parts[] = {
+        QRect(QPoint(r.left(), r.top()), QPoint(r.right(), inside.top() - 1)),
+        QRect(QPoint(r.left(), inside.top()), QPoint(inside.left() - 1, inside.bottom())),
+        QRect(QPoint(inside.right() + 1, inside.top()), QPoint(r.right(), inside.bottom())),
+        QRect(QPoint(r.left(), inside.bottom() + 1), QPoint(r.right(), r.bottom()))};
+    for (const QRect& part : parts)
+      if (!part.isEmpty()) painter.fillRect(part, base);
+  }
 
   // The rubber band goes over freshly painted pixels only, so the next paint of the same place
   // removes it.

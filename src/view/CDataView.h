@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QStaticText>
 
 #include <cstdint>
@@ -171,6 +172,8 @@ class CDataView : public QAbstractScrollArea {
   std::unique_ptr<render::OffscreenImage> canvas_;  // the graph's and the grid's; the image has its own
   QImage zoomed_;                                   // a zoomed 2D paint's enlarged picture, viewport-sized
   std::vector<int32_t> zoomColumns_;                // its image column per window column
+  QImage wrapped_;                                  // the last paint's canvas or image as a QImage
+  QRegion wholeViewport_;                           // the viewport's rectangle, for RepaintNow
   std::unique_ptr<render::IRendition> rendition_;
   double zoom_ = 1.0;
   bool dragging_ = false;
