@@ -1,7 +1,8 @@
 // Speed of the renderers: 2D decoding of 4096 x 4096 sources of every colour format into a
 // reused image (beside memcpy of the destination bytes, Qt's QImage::convertToFormat and pixman's
 // SRC composite), the graph of 1,000,000 floats (beside QPainter's antialiased polyline), its
-// exact polyline at 8 samples a column (beside QPainter), 16,000,000 samples as the envelope of
+// exact polyline at 8 samples a column (beside QPainter; as the product draws it, in bands on
+// several threads, and on one thread), 16,000,000 samples as the envelope of
 // each column (beside memcpy of the values), and the
 // hex grid of 65,536 bytes (beside QPainter::drawText of every cell).
 
@@ -192,16 +193,19 @@ DataSetting1D WaveSetting(int n) {
   return s;
 }
 
-void PlotOurs(benchmark::State& state, int n) {
+// threads: the plot's threads (0: as the product has them, 1: the single-threaded drawing).
+void PlotOurs(benchmark::State& state, int n, int threads) {
   gl::InitSlopeTable();
   gl::InitFilterTable(0.75);
   OffscreenImage image(1930, 1090);
   const auto& values = Wave(n);
   const DataSetting1D setting = WaveSetting(n);
+  SetPlotThreads(threads);
   for (auto _ : state) {
     PlotGraph(image, values, setting, kClient, kClient);
     benchmark::ClobberMemory();
   }
+  SetPlotThreads(0);
 }
 
 // The bound of one pass over the values: copying them.
@@ -396,7 +400,7 @@ int Register() {
         break;  // no Qt format of that element: Qt's 8-bit grey
     }
   }
-  benchmark::RegisterBenchmark("plot1M/ours", PlotOurs, kSamples)
+  benchmark::RegisterBenchmark("plot1M/ours", PlotOurs, kSamples, 0)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("plot1M/qpainter", PlotQt, kSamples)
@@ -406,13 +410,16 @@ int Register() {
   benchmark::RegisterBenchmark("lines1M/qpainter", PlotQt, kSamples)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  benchmark::RegisterBenchmark("plotExact/ours", PlotOurs, kExactSamples)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("plotExact/qpainter", PlotQt, kExactSamples)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("plot16M_envelope/ours", PlotOurs, kEnvelopeSamples)
+  for (const std::string group : {"plotExact", "plotExact_1thread"}) {
+    const int threads = group == "plotExact" ? 0 : 1;
+    benchmark::RegisterBenchmark((group + "/ours").c_str(), PlotOurs, kExactSamples, threads)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((group + "/qpainter").c_str(), PlotQt, kExactSamples)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  benchmark::RegisterBenchmark("plot16M_envelope/ours", PlotOurs, kEnvelopeSamples, 0)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("plot16M_envelope/memcpy", PlotMemcpy, kEnvelopeSamples)

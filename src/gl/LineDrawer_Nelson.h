@@ -48,11 +48,21 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     }
   }
 
+  // Limits the drawing to the target's rows begin .. end - 1, a band of an image that several
+  // threads draw side by side, each through its own drawer and every line in the same order:
+  // the pixels of the band get exactly the blends that a drawing of every row gives them, and
+  // no other pixel is read or written. begin >= end: no row.
+  void SetRows(int32_t begin, int32_t end) {
+    rowBegin_ = begin;
+    rowEnd_ = end;
+  }
+
   Buffer2D<Color>* target;
   const double* slopeTable;
   const double* filterTable;
 
  private:
+  int32_t rowBegin_ = INT32_MIN, rowEnd_ = INT32_MAX;
 #ifdef QUORVEL_GL_BLEND_AVX512
   AdditiveMiddleCache middle_;  // the AVX-512 walk's increments, kept from line to line
 #endif
@@ -104,6 +114,17 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
                     w,
                     b,
                     ends};
+    // The rows of the footprint (see DrawLine): inside the band, the usual walk; across one of
+    // its edges, the walk that blends only the band's pixels.
+    int32_t lowRow = first, highRow = first + n;
+    if constexpr (!YMajor) {
+      lowRow = static_cast<int32_t>(std::floor(b0 < b1 ? b0 : b1)) - 2;
+      highRow = static_cast<int32_t>(std::floor(b0 < b1 ? b1 : b0)) + 3;
+    }
+    if (lowRow < rowBegin_ || highRow >= rowEnd_) {
+      if (highRow >= rowBegin_ && lowRow < rowEnd_) WalkBand<YMajor>(colour, walk);
+      return;
+    }
 #ifdef QUORVEL_GL_BLEND_AVX512
     if constexpr (YMajor && std::is_same_v<Blender, AdditiveColorBlender<Pixel4, double>>) {
       if (AdditiveBlendAvx512::Available()) {
@@ -124,6 +145,31 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     Coord s, w, b;
     const Coord (&ends)[3][3];
   };
+
+  // The walk of a line that crosses an edge of the band: every step as the usual walk takes it
+  // (the same cross position, filter entry and end weights), each of its pixels blended alone
+  // when its row lies in the band.
+  template <bool YMajor>
+  void WalkBand(const Color& colour, const Walk& walk) const {
+    const typename Blender::Prepared blend(colour);
+    Coord b = walk.b;
+    for (int32_t i = 0; i <= walk.n; ++i) {
+      const int32_t d = walk.n - i;
+      const Coord cw = walk.ends[i < 2 ? i : 2][d < 2 ? d : 2] * walk.w;
+      const int32_t cross = static_cast<int32_t>(b);
+      const int32_t k = 80 + static_cast<int32_t>(Coord(32) * (b - static_cast<Coord>(cross)));
+      const int32_t main = walk.first + i;
+      for (int32_t j = 0; j < 3; ++j) {
+        const int32_t row = YMajor ? main : cross - 1 + j;
+        if (row < rowBegin_ || row >= rowEnd_) continue;
+        Color* const p =
+            reinterpret_cast<Color*>(walk.data + static_cast<std::ptrdiff_t>(main) * walk.mainStep +
+                                     static_cast<std::ptrdiff_t>(cross - 1 + j) * walk.crossStep);
+        blend.BlendInPlace(p, walk.filter[k - 32 * j] * cw);
+      }
+      b = b + walk.s;
+    }
+  }
 
   // cache: where a blender keeps the middle steps' increments from line to line (null: none).
   template <bool YMajor, typename Prepared, typename Cache = void>

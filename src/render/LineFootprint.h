@@ -41,6 +41,14 @@ class LineFootprint {
   LineFootprint(Drawer& drawer, int32_t width, int32_t height)
       : drawer_(drawer), width_(width), height_(height) {}
 
+  // Limits the drawing to the image's rows begin .. end - 1 (a band drawn beside others, see
+  // the drawer's SetRows): lines leaving the image read and write only the band's rows too.
+  void SetRows(int32_t begin, int32_t end) {
+    rowBegin_ = begin;
+    rowEnd_ = end;
+    drawer_.SetRows(begin, end);
+  }
+
   template <typename Colour>
   void Draw(const Colour& colour, double x0, double y0, double x1, double y1) {
     if (!Finite(x0, y0, x1, y1)) return;
@@ -72,6 +80,7 @@ class LineFootprint {
   }
 
  private:
+  static constexpr bool kBanded = requires(Drawer & d) { d.SetRows(0, 0); };
   using Pixel = typename line_footprint::ElementOf<std::remove_pointer_t<decltype(Drawer::target)>>::type;
 
   static bool Finite(double x0, double y0, double x1, double y1) {
@@ -99,9 +108,9 @@ class LineFootprint {
     const auto right = static_cast<int32_t>(std::floor(std::max(x0, x1))) + 4;
     const auto bottom = static_cast<int32_t>(std::floor(std::max(y0, y1))) + 4;
     const int32_t w = right - left + 1, h = bottom - top + 1;
-    // The part of the block inside the image, in image coordinates.
-    const int32_t ix0 = std::max(left, 0), iy0 = std::max(top, 0);
-    const int32_t ix1 = std::min(right + 1, width_), iy1 = std::min(bottom + 1, height_);
+    // The part of the block inside the image (and the band), in image coordinates.
+    const int32_t ix0 = std::max(left, 0), iy0 = std::max({top, 0, rowBegin_});
+    const int32_t ix1 = std::min(right + 1, width_), iy1 = std::min({bottom + 1, height_, rowEnd_});
     if (ix0 >= ix1 || iy0 >= iy1) return;
     try {
       scratch_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
@@ -119,8 +128,12 @@ class LineFootprint {
     const double bx0 = x0 + dx, by0 = y0 + dy, bx1 = x1 + dx, by1 = y1 + dy;
     const double bdx = std::fabs(bx1 - bx0), bdy = std::fabs(by1 - by0);
     if (bdx + bdy == 0.0 || !Inside(bdx > bdy, bx0, by0, bx1, by1, w, h)) return;
+    // The block is this band's own: the drawer draws all of it, and only the band's rows go back.
+    // Its rows outside the band were not copied in and are not copied back.
     drawer_.target = &block;
+    if constexpr (kBanded) drawer_.SetRows(INT32_MIN, INT32_MAX);
     drawer_.Drawer::DrawLine(colour, bx0, by0, bx1, by1);
+    if constexpr (kBanded) drawer_.SetRows(rowBegin_, rowEnd_);
     drawer_.target = image;
 
     for (int32_t y = iy0; y < iy1; ++y)
@@ -130,6 +143,7 @@ class LineFootprint {
 
   Drawer& drawer_;
   int32_t width_, height_;
+  int32_t rowBegin_ = INT32_MIN, rowEnd_ = INT32_MAX;
   std::vector<Pixel> scratch_;  // kept for the next line that leaves the image
 };
 

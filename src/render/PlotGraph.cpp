@@ -4,6 +4,7 @@
 #include "render/PlotGraph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "gl/Color.h"
 #include "gl/Fill.h"
 #include "gl/LineDrawer_Nelson.h"
+#include "gl/WorkerPool.h"
 #include "model/ResolvedSettings.h"
 #include "render/LineFootprint.h"
 #include "render/OffscreenImage.h"
@@ -37,7 +39,8 @@ ValueBounds AutoRange(const std::vector<double>& values, std::size_t samples) {
 
 namespace {
 
-using Drawer = gl::LineDrawer_Nelson<double, gl::Pixel4, gl::AdditiveColorBlender<gl::Pixel4, double>, 513, 128>;
+using Drawer =
+    gl::LineDrawer_Nelson<double, gl::Pixel4, gl::AdditiveColorBlender<gl::Pixel4, double>, 513, 128>;
 
 constexpr gl::Pixel4 kBackground = gl::Pixel4::FromBytes(0, 0, 0, 255);
 constexpr gl::Pixel4 kLineColour(gl::fixed8(0.9), gl::fixed8(0.9), gl::fixed8(0.9), gl::fixed8::FromRaw(255));
@@ -100,6 +103,26 @@ void DrawEnvelope(Lines& lines, const std::vector<double>& values, std::size_t s
 
 }  // namespace
 
+namespace {
+
+// Polylines from this many segments on, on images of at least two bands' rows, are drawn in
+// bands: below that, waking the helpers costs more than it saves.
+constexpr std::size_t kBandedSegments = 2048;
+constexpr int32_t kRowsPerBand = 64;
+constexpr int kDefaultPlotThreads = 4;
+std::atomic<int> plotThreads{0};
+
+int PlotThreads() {
+  const int threads = plotThreads.load(std::memory_order_relaxed);
+  return std::min(threads > 0 ? threads : kDefaultPlotThreads, gl::MostShareThreads());
+}
+
+}  // namespace
+
+void SetPlotThreads(int threads) {
+  plotThreads.store(threads < 0 ? 0 : threads, std::memory_order_relaxed);
+}
+
 bool UsesEnvelope(std::size_t samples, double plotWidth) {
   return plotWidth > 0.0 && static_cast<double>(samples) > 8.0 * plotWidth;
 }
@@ -154,43 +177,72 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const m
   }
   clip.Set(cx0, cy0, cx1, cy1);
 
-  gl::Fill(image.Buffer(), image.Width(), image.Height(), kBackground);
-  Drawer drawer(&image.Buffer());
-  LineFootprint<Drawer> lines(drawer, image.Width(), image.Height());
-
-  lines.Draw(kLineColour, left, top, right, top);
-  lines.Draw(kLineColour, left, bottom, right, bottom);
-  lines.Draw(kLineColour, left, top, left, bottom);
-  lines.Draw(kLineColour, right, top, right, bottom);
-
-  const double zeroRow = ys.offset;
-  if (top <= zeroRow && zeroRow <= bottom) {
-    lines.Draw(kLineColour, xs.offset, zeroRow, xs.offset + static_cast<double>(n) * xs.scale, zeroRow);
-  }
-
   // Many more samples than pixel columns: the envelope of each column instead of one segment per
   // sample, so the cost follows the pixels, not the samples.
-  if (samples >= 2 && UsesEnvelope(samples, right - left)) {
-    DrawEnvelope(lines, values, samples, xs, ys, left, right, clip);
+  const bool envelope = samples >= 2 && UsesEnvelope(samples, right - left);
+
+  // The whole picture of the rows begin .. end - 1: background, frame, zero line, polyline.
+  const auto drawRows = [&](int32_t begin, int32_t end) {
+    gl::Buffer2D<gl::Pixel4>& buffer = image.Buffer();
+    gl::Buffer2D<gl::Pixel4> rows(buffer.width, end - begin, buffer.pitch,
+                                  static_cast<void*>(buffer.Row(begin)));
+    gl::Fill(rows, image.Width(), end - begin, kBackground);
+    Drawer drawer(&buffer);
+    LineFootprint<Drawer> lines(drawer, image.Width(), image.Height());
+    if (begin != 0 || end != image.Height()) lines.SetRows(begin, end);
+
+    lines.Draw(kLineColour, left, top, right, top);
+    lines.Draw(kLineColour, left, bottom, right, bottom);
+    lines.Draw(kLineColour, left, top, left, bottom);
+    lines.Draw(kLineColour, right, top, right, bottom);
+
+    const double zeroRow = ys.offset;
+    if (top <= zeroRow && zeroRow <= bottom) {
+      lines.Draw(kLineColour, xs.offset, zeroRow, xs.offset + static_cast<double>(n) * xs.scale, zeroRow);
+    }
+
+    if (envelope) {
+      DrawEnvelope(lines, values, samples, xs, ys, left, right, clip);
+      return;
+    }
+
+    // Polyline. A sample whose point is not finite (NaN, infinity, or an infinite range) breaks
+    // the line: both segments touching it are left out. A segment lying well above or below the
+    // band (its footprint reaches 3 rows beyond its ends; clipping keeps its rows) is skipped.
+    const double reachBegin = static_cast<double>(begin) - 8.0, reachEnd = static_cast<double>(end) + 8.0;
+    if (samples >= 2) {
+      double px = xs.offset;
+      double py = ys.offset + ys.scale * values[0];
+      for (std::size_t i = 1; i < samples; ++i) {
+        const double qx = xs.offset + xs.scale * static_cast<double>(i);
+        const double qy = ys.offset + ys.scale * values[i];
+        if (!(py < reachBegin && qy < reachBegin) && !(py > reachEnd && qy > reachEnd) && std::isfinite(py) &&
+            std::isfinite(qy) && std::isfinite(px) && std::isfinite(qx)) {
+          double x0 = px, y0 = py, x1 = qx, y1 = qy;
+          if (gl::ClipSegment(x0, y0, x1, y1, clip) >= 0) lines.Draw(kLineColour, x0, y0, x1, y1);
+        }
+        px = qx;
+        py = qy;
+      }
+    }
+  };
+
+  // A long polyline on a tall image: bands of rows side by side, each drawing every line in the
+  // same order into its own rows only, which gives the bytes of one drawing.
+  const int32_t height = image.Height();
+  int bands = 1;
+  if (!envelope && samples >= kBandedSegments && height >= 2 * kRowsPerBand) {
+    bands = std::min(PlotThreads(), height / kRowsPerBand);
+  }
+  if (bands <= 1) {
+    drawRows(0, height);
     return true;
   }
-
-  // Polyline. A sample whose point is not finite (NaN, infinity, or an infinite range) breaks
-  // the line: both segments touching it are left out.
-  if (samples >= 2) {
-    double px = xs.offset;
-    double py = ys.offset + ys.scale * values[0];
-    for (std::size_t i = 1; i < samples; ++i) {
-      const double qx = xs.offset + xs.scale * static_cast<double>(i);
-      const double qy = ys.offset + ys.scale * values[i];
-      if (std::isfinite(py) && std::isfinite(qy) && std::isfinite(px) && std::isfinite(qx)) {
-        double x0 = px, y0 = py, x1 = qx, y1 = qy;
-        if (gl::ClipSegment(x0, y0, x1, y1, clip) >= 0) lines.Draw(kLineColour, x0, y0, x1, y1);
-      }
-      px = qx;
-      py = qy;
-    }
-  }
+  auto band = [&](int share, int shares) {
+    drawRows(static_cast<int32_t>(int64_t{height} * share / shares),
+             static_cast<int32_t>(int64_t{height} * (share + 1) / shares));
+  };
+  gl::RunShares(band, bands, bands);
   return true;
 }
 

@@ -305,4 +305,82 @@ TEST(LineDrawerExactness, KeptIncrementsFollowTheColourWeightAndTables) {
   gl::InitFilterTable(0.75);
 }
 
+// An image drawn band by band (each band through its own drawer limited to its rows, every line
+// in the same order) holds the same bytes as one drawing of all rows: bands from one row to the
+// whole image, lines of every kind crossing their edges, on either pitch sign.
+TEST(LineDrawerExactness, BandsDrawWhatOneDrawingDraws) {
+  gl::InitSlopeTable();
+  gl::InitFilterTable(0.75);
+  constexpr int32_t kSize = 96;
+  struct Line {
+    gl::Pixel4 colour;
+    double x0, y0, x1, y1;
+  };
+  std::mt19937_64 random(31);
+  std::uniform_real_distribution<double> coordinate(2.0, kSize - 4.0);
+  std::uniform_real_distribution<double> shortStep(-4.0, 4.0);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<Line> lines;
+  for (int i = 0; i < 1200; ++i) {
+    const gl::Pixel4 colour = i % 2 == 0 ? gl::Pixel4::FromBytes(230, 230, 230, 255)
+                                         : gl::Pixel4::FromBytes(static_cast<uint8_t>(byte(random)), 40, 200,
+                                                                 static_cast<uint8_t>(byte(random)));
+    const double x0 = coordinate(random), y0 = coordinate(random);
+    switch (i % 5) {
+      case 0:  // long, any slope
+        lines.push_back({colour, x0, y0, coordinate(random), coordinate(random)});
+        break;
+      case 1:  // short
+        lines.push_back({colour, x0, y0, std::clamp(x0 + shortStep(random), 2.0, kSize - 4.0),
+                         std::clamp(y0 + shortStep(random), 2.0, kSize - 4.0)});
+        break;
+      case 2:  // flat: x-major, a few rows
+        lines.push_back({colour, 2.0, y0, kSize - 4.0, std::clamp(y0 + shortStep(random), 2.0, kSize - 4.0)});
+        break;
+      case 3:  // steep: y-major, nearly vertical
+        lines.push_back(
+            {colour, x0, 2.0, std::clamp(x0 + shortStep(random) / 8, 2.0, kSize - 4.0), kSize - 4.0});
+        break;
+      default:  // whole and half coordinates, axis-parallel
+        lines.push_back(
+            {colour, std::floor(x0), std::floor(y0 * 2) / 2, std::floor(x0), std::floor(coordinate(random))});
+        break;
+    }
+  }
+  std::vector<gl::Pixel4> background(std::size_t{kSize} * kSize);
+  for (auto& p : background) {
+    p = gl::Pixel4::FromBytes(static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
+                              static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random) / 4));
+  }
+  // Every band's row edges, from 0 to kSize; a band beyond the image and an empty one as well.
+  const std::vector<std::vector<int32_t>> splits = {{0, kSize},
+                                                    {0, 48, kSize},
+                                                    {0, 1, 37, 38, 38, 61, kSize, kSize + 5},
+                                                    {-3, 10, 20, 30, 50, 70, 90, kSize}};
+  for (const bool bottomUp : {false, true}) {
+    const auto buffer = [&](std::vector<gl::Pixel4>& pixels) {
+      return gl::Buffer2D<gl::Pixel4>(
+          kSize, kSize, bottomUp ? -kSize * 4 : kSize * 4,
+          static_cast<void*>(bottomUp ? &pixels[std::size_t{kSize - 1} * kSize] : pixels.data()));
+    };
+    std::vector<gl::Pixel4> whole = background;
+    gl::Buffer2D<gl::Pixel4> wholeBuffer = buffer(whole);
+    Drawer wholeDrawer(&wholeBuffer);
+    for (const Line& l : lines) wholeDrawer.DrawLine(l.colour, l.x0, l.y0, l.x1, l.y1);
+    std::vector<std::vector<int32_t>> allSplits = splits;
+    allSplits.emplace_back();
+    for (int32_t row = 0; row <= kSize; ++row) allSplits.back().push_back(row);  // a band per row
+    for (const auto& edges : allSplits) {
+      std::vector<gl::Pixel4> banded = background;
+      gl::Buffer2D<gl::Pixel4> bandedBuffer = buffer(banded);
+      for (std::size_t band = 0; band + 1 < edges.size(); ++band) {
+        Drawer drawer(&bandedBuffer);
+        drawer.SetRows(edges[band], edges[band + 1]);
+        for (const Line& l : lines) drawer.DrawLine(l.colour, l.x0, l.y0, l.x1, l.y1);
+      }
+      ASSERT_TRUE(banded == whole) << edges.size() - 1 << " bands" << (bottomUp ? ", bottom-up" : "");
+    }
+  }
+}
+
 }  // namespace

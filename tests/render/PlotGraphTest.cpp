@@ -319,3 +319,42 @@ TEST(PlotGraph, ManySamplesDrawEachColumnFromItsLowestToItsHighestSample) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long polyline on a tall image is drawn in bands of rows on several threads: the bytes are
+// those of one drawing, for lines inside the image, lines leaving it (a client larger than the
+// image, values beyond a fixed range) and gaps, at any number of bands.
+TEST(PlotGraph, BandsOnSeveralThreadsDrawTheBytesOfOneDrawing) {
+  struct Case {
+    const char* name;
+    int32_t w, h;
+    PixelRect client;
+    bool viewAuto;
+  } cases[] = {
+      {"inside", 820, 330, {0, 0, 800, 320}, true},
+      {"client larger than the image", 700, 200, {-40, -30, 820, 410}, true},
+      {"fixed range, values beyond it", 620, 333, {0, 0, 620, 333}, false},
+  };
+  std::vector<double> values = NoisyWave(4000);  // at most 8 a column: one segment each
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] *= 1.0 + 0.5 * std::sin(static_cast<double>(i));
+  values[2500] = kNaN;
+  values[3100] = 1e300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto setting = rt::Setting1D(kDouble, "4000", c.viewAuto, "-0.6", "0.6");
+    OffscreenImage image(c.w, c.h);
+    SetPlotThreads(1);
+    ASSERT_TRUE(PlotGraph(image, values, setting, c.client, c.client));
+    const std::vector<uint8_t> one = rt::Snapshot(image);
+    for (const int threads : {2, 3, 4, 5}) {
+      SetPlotThreads(threads);
+      std::fill(image.Bits(), image.Bits() + std::size_t(c.h) * image.Pitch(), uint8_t{0x77});
+      ASSERT_TRUE(PlotGraph(image, values, setting, c.client, c.client));
+      EXPECT_TRUE(rt::Snapshot(image) == one) << threads << " threads";
+    }
+  }
+  SetPlotThreads(0);
+}
+
+}  // namespace
