@@ -225,7 +225,11 @@ void FullRepaint(benchmark::State& state, double zoom) {
   view->SetZoom(zoom);
   QCoreApplication::processEvents();
   if (view->viewport()->size() != QSize(1920, 1080)) state.SkipWithError("viewport is not 1920 x 1080");
+  view->viewport()->repaint();  // the first paint at a zoom lays out what it draws
+  const long before = gAllocations.load();
   for (auto _ : state) view->viewport()->repaint();
+  state.counters["allocations"] =
+      benchmark::Counter(double(gAllocations.load() - before) / double(state.iterations()));
   state.SetItemsProcessed(state.iterations() * 1920 * 1080);
 }
 

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -18,7 +17,6 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStaticText>
 #include <QStyle>
 #include <QWheelEvent>
 
@@ -41,6 +39,7 @@
 #include "render/GraphRendition.h"
 #include "render/ImageRendition.h"
 #include "view/DragMode.h"
+#include "view/PixelNumbers.h"
 #include "view/Readout.h"
 
 namespace view {
@@ -48,10 +47,6 @@ namespace view {
 namespace {
 
 constexpr double kMinZoom = 1.0;
-// The numbers in the pixels: never a smaller font than this, lines this far apart.
-constexpr int kLegiblePixels = 8;
-constexpr double kLineSpacing = 1.25;
-constexpr qsizetype kMaxLaidOutTexts = 8192;
 constexpr double kMaxZoom = 128.0;
 constexpr int kMinZoomRect = 20;  // client pixels, in both directions
 constexpr int kWheelNotch = 120;
@@ -146,10 +141,15 @@ CDataView::CDataView(QWidget* parent) : QAbstractScrollArea(parent) {
   source_ = std::make_shared<model::ProcessSetting>();
   data_ = std::make_shared<model::DataSetting1D>();
   rendition_ = render::MakeRendition(data_->Kind());
+  numbers_ = std::make_unique<PixelNumbers>();
   zoom_ = 1.0;
 }
 
 CDataView::~CDataView() = default;
+
+void CDataView::SetPixelNumbersStampingAllowed(bool allowed) {
+  numbers_->SetStampingAllowed(allowed);
+}
 
 const model::SourceSettingPtr& CDataView::Source() const {
   return source_;
@@ -314,6 +314,7 @@ void CDataView::RepaintNow() {
 void CDataView::paintEvent(QPaintEvent* event) {
   const QRect r = event->rect();
   pixelNumbersDrawn_ = 0;
+  pixelNumbersStamped_ = false;
   if (r.isEmpty()) return;
   const model::ExpressionSourceScope scope(source_.get());
   QPainter painter(viewport());
@@ -366,14 +367,28 @@ void CDataView::paintEvent(QPaintEvent* event) {
         const gl::BlitRect written =
             gl::ZoomBlit(to, r.left(), r.top(), r.width(), r.height(), pixels, z, static_cast<double>(h),
                          static_cast<double>(v), zoomColumns_);
+        const PixelNumbers::Cells cells{sx0, sy0, sx1, sy1, z, h, v};
+        const bool numbers = decoded_ && z >= PixelNumbersZoom();
         if (!written.Empty()) {
           const QRect part(written.left, written.top, written.right - written.left,
                            written.bottom - written.top);
+          // The numbers go into the enlarged picture before it is copied where that gives the
+          // pixels QPainter would draw over it; elsewhere QPainter draws them after the copy.
+          if (numbers) {
+            pixelNumbersDrawn_ = numbers_->Stamp(zoomed_, part, painter, *rendition_, bytes_,
+                                                 decoded_->colorFormat, image, cells);
+            pixelNumbersStamped_ = pixelNumbersDrawn_ >= 0;
+            if (!pixelNumbersStamped_)
+              gl::ZoomBlit(to, r.left(), r.top(), r.width(), r.height(), pixels, z, static_cast<double>(h),
+                           static_cast<double>(v), zoomColumns_);
+          }
           painter.drawImage(part.topLeft(), zoomed_, part);
           covered = part;
         }
+        if (numbers && !pixelNumbersStamped_)
+          pixelNumbersDrawn_ =
+              numbers_->Paint(painter, *rendition_, bytes_, decoded_->colorFormat, image, cells);
       }
-      if (decoded_ && z >= PixelNumbersZoom()) DrawPixelNumbers(painter, image, sx0, sy0, sx1, sy1, h, v);
     }
   }
 
@@ -414,82 +429,14 @@ double CDataView::PixelNumbersZoom() const {
   const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   if (keptZoomFormat_ == decoded_->colorFormat && keptZoomFont_ == system) return keptZoom_;
   QFont font = system;
-  font.setPixelSize(kLegiblePixels);
+  font.setPixelSize(kPixelNumberLegiblePixels);
   const int lines = std::min(PixelNumberLineCount(decoded_->colorFormat), 3);
-  const int height = static_cast<int>(std::ceil(lines * kLegiblePixels * kLineSpacing));
+  const int height = static_cast<int>(std::ceil(lines * kPixelNumberLegiblePixels * kPixelNumberLineSpacing));
   const int width = QFontMetrics(font).horizontalAdvance(PixelNumberSample(decoded_->colorFormat));
   keptZoomFormat_ = decoded_->colorFormat;
   keptZoomFont_ = system;
   keptZoom_ = std::min(kPixelNumbersZoom, static_cast<double>(std::max(height, width) + 2));
   return keptZoom_;
-}
-
-void CDataView::DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t x0, int64_t y0, int64_t x1,
-                                 int64_t y1, int64_t h, int64_t v) {
-  // One font size for the whole paint, the largest at which a cell's lines fit its cell, and
-  // never below a legible 8 pixels: the colour formats have up to four lines (one a component;
-  // alpha, the last, only where four fit, from zoom 48), the scalar ones one.
-  const double z = zoom_;
-  const int room = static_cast<int>(z) - 2;
-  const int fitting = std::max(1, static_cast<int>(room / (kLegiblePixels * kLineSpacing)));
-  const int lines = std::min(PixelNumberLineCount(decoded_->colorFormat), fitting);
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  int pixels = std::clamp(static_cast<int>(room / (lines * kLineSpacing)), kLegiblePixels, 24);
-  font.setPixelSize(pixels);
-  // Wide enough for the format's usual text ("B255", "65535", "-0.125").
-  const QString typical = PixelNumberSample(decoded_->colorFormat);
-  while (pixels > kLegiblePixels && QFontMetrics(font).horizontalAdvance(typical) > room)
-    font.setPixelSize(--pixels);
-  // Longer numbers (-1.234e-38) take a smaller font in their own cell.
-  QFont small = font;
-  small.setPixelSize(std::max(6, pixels * 2 / 3));
-  const QFontMetrics metrics(font);
-  const double lineHeight = metrics.height();
-  if (font != textsFont_) {
-    texts_.clear();
-    textsFont_ = font;
-  }
-  QHash<QString, QStaticText> smallTexts;  // the rare long numbers: not kept
-  painter.save();
-  painter.setFont(font);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
-  for (int64_t y = y0; y < y1; ++y) {
-    for (int64_t x = x0; x < x1; ++x) {
-      const render::PointInfo info =
-          rendition_->Describe(bytes_, static_cast<double>(x), static_cast<double>(y));
-      if (info.what != render::PointInfo::What::Pixel || info.byteCount == 0) continue;
-      // Black on light pixels, white on dark ones, by the shown colour's luminance.
-      const QRgb shown = image.pixel(static_cast<int>(x), static_cast<int>(y));
-      const int luma = (qRed(shown) * 299 + qGreen(shown) * 587 + qBlue(shown) * 114) / 1000;
-      painter.setPen(luma >= 128 ? Qt::black : Qt::white);
-      const QRectF cell(static_cast<double>(x) * z - static_cast<double>(h),
-                        static_cast<double>(y) * z - static_cast<double>(v), z, z);
-      const RawElement raw{info.raw.data(), static_cast<int>(info.byteCount), info.bit};
-      const QStringList texts = PixelNumberLines(decoded_->colorFormat, raw).mid(0, lines);
-      const bool wide = lines == 1 && metrics.horizontalAdvance(texts.value(0)) > room;
-      if (wide) painter.setFont(small);
-      // Each line centred, the block of lines centred in the cell. The laid-out lines are kept
-      // between paints (the texts repeat: components, neighbouring values), which makes drawing
-      // them several times cheaper than laying them out anew.
-      QHash<QString, QStaticText>& laidOut = wide ? smallTexts : texts_;
-      double top = cell.center().y() - lineHeight * static_cast<double>(texts.size()) / 2.0;
-      for (const QString& text : texts) {
-        auto found = laidOut.find(text);
-        if (found == laidOut.end()) {
-          if (laidOut.size() >= kMaxLaidOutTexts) laidOut.clear();
-          QStaticText line(text);
-          line.setTextFormat(Qt::PlainText);
-          line.prepare(QTransform(), painter.font());
-          found = laidOut.insert(text, line);
-        }
-        painter.drawStaticText(QPointF(cell.center().x() - found->size().width() / 2.0, top), *found);
-        top += lineHeight;
-      }
-      if (wide) painter.setFont(font);
-      ++pixelNumbersDrawn_;
-    }
-  }
-  painter.restore();
 }
 
 // The band from a to b as a window rectangle outline drawn with a one-pixel pen: it covers the

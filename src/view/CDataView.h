@@ -7,11 +7,9 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
-#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
-#include <QStaticText>
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +26,8 @@
 class QPainter;
 
 namespace view {
+
+class PixelNumbers;
 
 class CDataView : public QAbstractScrollArea {
   Q_OBJECT
@@ -93,6 +93,10 @@ class CDataView : public QAbstractScrollArea {
   double PixelNumbersZoom() const;
   // Pixel cells that the last paint drew a number into; for tests.
   int PixelNumbersDrawn() const { return pixelNumbersDrawn_; }
+  // Whether the last paint's numbers went into the enlarged picture before it was copied, and
+  // whether they may (else QPainter draws them on the window); for tests.
+  bool PixelNumbersStamped() const { return pixelNumbersStamped_; }
+  void SetPixelNumbersStampingAllowed(bool allowed);
   // Why the bytes of the last read or re-processing could not be drawn as a 2D image; empty when
   // they could (or are no 2D image).
   const QString& DrawFailure() const { return drawFailure_; }
@@ -139,9 +143,6 @@ class CDataView : public QAbstractScrollArea {
   void Convert();
   // Tells the readout under the mouse again, if it changed.
   void UpdateReadout();
-  // Draws each visible pixel's number inside its cell; image cells [x0, x1) x [y0, y1).
-  void DrawPixelNumbers(QPainter& painter, const QImage& image, int64_t x0, int64_t y0, int64_t x1,
-                        int64_t y1, int64_t h, int64_t v);
   void RepaintNow();
   void UpdateScrollBars(int32_t h, int32_t v);
   void SetPositions(int32_t h, int32_t v);
@@ -162,13 +163,13 @@ class CDataView : public QAbstractScrollArea {
   QString readout_;
   QString drawFailure_;
   int pixelNumbersDrawn_ = 0;
+  bool pixelNumbersStamped_ = false;
   // PixelNumbersZoom's answer for a colour format and system fixed font, kept between paints
   // (measuring the sample text allocates).
   mutable int keptZoomFormat_ = -1;
   mutable QFont keptZoomFont_;
   mutable double keptZoom_ = 0;
-  QFont textsFont_;                                 // the font of the laid-out numbers kept
-  QHash<QString, QStaticText> texts_;               // numbers laid out in that font, kept between paints
+  std::unique_ptr<PixelNumbers> numbers_;           // the numbers drawn in the pixels
   std::unique_ptr<render::OffscreenImage> canvas_;  // the graph's and the grid's; the image has its own
   QImage zoomed_;                                   // a zoomed 2D paint's enlarged picture, viewport-sized
   std::vector<int32_t> zoomColumns_;                // its image column per window column

@@ -1073,6 +1073,70 @@ class DataViewTest : public QObject {
     QCOMPARE(view.PixelNumbersDrawn(), 0);
   }
 
+  // The numbers stamped into the enlarged picture before it is copied show exactly what QPainter
+  // draws on the window: each format, from the zoom where numbers start to 128, scrolled to odd
+  // positions, in a framed view (its viewport away from the window's corner), for a full paint
+  // and for a small repaint.
+  void stampedNumbersAreQPaintersNumbers_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<double>("zoom");  // 0: where the format's numbers start
+    QTest::addColumn<bool>("stamps");  // whole zooms stamp
+    const auto row = [](const char* name, ColorFormat format, double zoom, bool stamps) {
+      QTest::newRow(name) << static_cast<int>(format) << zoom << stamps;
+    };
+    row("B8G8R8A8 at 32", ColorFormat::B8G8R8A8, 32, true);
+    row("B8G8R8A8 at 48", ColorFormat::B8G8R8A8, 48, true);
+    row("B8G8R8A8 at 77", ColorFormat::B8G8R8A8, 77, true);
+    row("B8G8R8A8 at 128", ColorFormat::B8G8R8A8, 128, true);
+    row("B8G8R8 at 40", ColorFormat::B8G8R8, 40, true);
+    row("B5G6R5 at 64", ColorFormat::B5G6R5, 64, true);
+    row("U8 from its zoom", ColorFormat::U8, 0, true);
+    row("S8 at 25", ColorFormat::S8, 25, true);
+    row("U16 at 33", ColorFormat::U16, 33, true);
+    row("S16 at 64", ColorFormat::S16, 64, true);
+    row("U32 at 56", ColorFormat::U32, 56, true);
+    row("S32 at 100", ColorFormat::S32, 100, true);
+    row("F32 at 32", ColorFormat::F32, 32, true);
+    row("F64 at 128", ColorFormat::F64, 128, true);
+    row("1 from its zoom", ColorFormat::Bit1, 0, true);
+    row("B8G8R8A8 at 40.5", ColorFormat::B8G8R8A8, 40.5, false);  // not a whole zoom: painted
+  }
+  void stampedNumbersAreQPaintersNumbers() {
+    QFETCH(int, format);
+    QFETCH(double, zoom);
+    QFETCH(bool, stamps);
+    std::vector<uint8_t> bytes(64 * 48 * 8);
+    uint32_t seed = 12345;
+    for (uint8_t& b : bytes) {
+      seed = seed * 1664525u + 1013904223u;
+      b = static_cast<uint8_t>(seed >> 24);
+    }
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(400, 300)));
+    view.setFrameShape(QFrame::Box);
+    view.setLineWidth(3);
+    QVERIFY(file_.Write(bytes));
+    view.ReadAndShow(file_.Source(), Setting2D(64, 48, static_cast<ColorFormat>(format)));
+    view.SetZoom(zoom > 0 ? zoom : view.PixelNumbersZoom());
+    view.horizontalScrollBar()->setValue(static_cast<int>(view.Zoom() * 3) + 5);
+    view.verticalScrollBar()->setValue(static_cast<int>(view.Zoom() * 2) + 3);
+    QVERIFY(view.viewport()->mapTo(view.window(), QPoint(0, 0)) != QPoint(0, 0));
+
+    // A full paint, then a small repaint over it (which draws only its own cells' numbers).
+    QImage shots[2][2];
+    for (const bool stamping : {true, false}) {
+      view.SetPixelNumbersStampingAllowed(stamping);
+      view.viewport()->repaint();
+      QVERIFY(view.PixelNumbersDrawn() > 0);
+      QCOMPARE(view.PixelNumbersStamped(), stamping && stamps);
+      shots[stamping][0] = OnScreen(view);
+      view.viewport()->repaint(QRect(37, 21, 150, 90));
+      shots[stamping][1] = OnScreen(view);
+    }
+    QVERIFY(shots[1][0] == shots[0][0]);
+    QVERIFY(shots[1][1] == shots[0][1]);
+  }
+
   // A read that changes the image size updates the scroll ranges at once: a larger image can be
   // scrolled without a zoom or a resize first.
   void aNewImageSizeSetsTheScrollRanges() {
