@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,7 +18,9 @@ namespace {
 constexpr std::size_t kSize = std::size_t{24} << 20;
 constexpr std::size_t kPage = 4096;
 
-uint8_t PatternByte(std::size_t i) { return static_cast<uint8_t>((i * 2654435761u) >> 13); }
+uint8_t PatternByte(std::size_t i) {
+  return static_cast<uint8_t>((i * 2654435761u) >> 13);
+}
 
 // A child holding kSize bytes of the pattern, optionally with one page unmapped at hole.
 class Holder {
@@ -72,12 +75,55 @@ TEST(LargeCopy, EveryByteArrivesAtAnyDestinationOffset) {
     std::fill(storage.begin(), storage.end(), 0xEE);
     // Read all but the first 100 bytes, so part boundaries do not fall on the mapping's pages.
     const std::size_t from = 100, size = kSize - from;
-    ASSERT_EQ(os::ReadProcessMemory(process, holder.Address() + from, storage.data() + shift, size), os::Error::None);
+    ASSERT_EQ(os::ReadProcessMemory(process, holder.Address() + from, storage.data() + shift, size),
+              os::Error::None);
     for (std::size_t i = 0; i < size; ++i)
       if (storage[shift + i] != PatternByte(from + i)) FAIL() << "byte " << i << " differs";
     for (std::size_t i = 0; i < shift; ++i) EXPECT_EQ(storage[i], 0xEE);
     for (std::size_t i = shift + size; i < storage.size(); ++i) EXPECT_EQ(storage[i], 0xEE);
   }
+}
+
+bool AllArrived(const std::vector<uint8_t>& buffer) {
+  for (std::size_t i = 0; i < buffer.size(); ++i)
+    if (buffer[i] != PatternByte(i)) return false;
+  return true;
+}
+
+// The copying threads are kept between reads and serve one read at a time: a read on another
+// thread meanwhile, and a read in a child forked after they started (which has none of them),
+// copy by themselves.
+TEST(LargeCopy, ReadsAtOnceAndInAForkedChildArriveWhole) {
+  Holder holder(0);
+  ASSERT_TRUE(holder.Ok());
+  os::ProcessHandle process = os::OpenProcess(static_cast<uint32_t>(holder.Pid()));
+  ASSERT_TRUE(process.Valid());
+  std::vector<uint8_t> first(kSize), second(kSize);
+  os::Error firstError = os::Error::Unreadable, secondError = os::Error::Unreadable;
+  for (int round = 0; round < 4; ++round) {
+    std::thread other(
+        [&] { secondError = os::ReadProcessMemory(process, holder.Address(), second.data(), kSize); });
+    firstError = os::ReadProcessMemory(process, holder.Address(), first.data(), kSize);
+    other.join();
+    ASSERT_EQ(firstError, os::Error::None);
+    ASSERT_EQ(secondError, os::Error::None);
+    ASSERT_TRUE(AllArrived(first));
+    ASSERT_TRUE(AllArrived(second));
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(20);  // a read waiting for the parent's threads would never end
+    std::vector<uint8_t> mine(kSize);
+    const os::ProcessHandle again = os::OpenProcess(static_cast<uint32_t>(holder.Pid()));
+    _exit(os::ReadProcessMemory(again, holder.Address(), mine.data(), kSize) == os::Error::None &&
+                  AllArrived(mine)
+              ? 0
+              : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the forked child's read failed or hung";
 }
 
 TEST(LargeCopy, AHoleInAnyPartFailsTheCopy) {

@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -21,6 +20,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "os/linux/CopyThreads.h"
 
 namespace os {
 
@@ -295,22 +296,24 @@ Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t siz
 }
 
 // With 4 KiB pages one copying thread is bound by the kernel's per-page look-ups, not by memory
-// bandwidth, so a large read is split into page-aligned parts copied side by side. The caller
-// still waits for the whole copy: no thread outlives the call. Measured on 64 MiB of 4 KiB
-// pages: 4 parts take about 3 ms, 8 about 2.3, 12 about 1.9, 16 no less. Parts of 2 MiB and
-// more: a smaller one gains less than starting its thread costs.
-constexpr std::size_t kPartMinimum = std::size_t{2} << 20;
-constexpr unsigned kPartsMaximum = 12;
-constexpr std::size_t kPartStack = std::size_t{256} << 10;  // a copying thread needs little
+// bandwidth, so a large read is split into page-aligned parts copied side by side by kept
+// threads (RunCopyShares); the caller waits for the whole copy. Measured on 64 MiB of 4 KiB
+// pages: 4 threads take about 3 ms, 8 about 2.3, 12 about 1.9, 16 no less; two parts a thread
+// are faster than one (a thread that starts late leaves its second part to the others). A
+// thread for each 2 MiB at most: on less, splitting gains nothing.
+constexpr std::size_t kThreadMinimum = std::size_t{2} << 20;
+constexpr unsigned kThreadsMaximum = 12;
+constexpr unsigned kPartsPerThread = 2;
+constexpr unsigned kPartsMaximum = kThreadsMaximum * kPartsPerThread;
 
-unsigned PartCount(std::size_t size) {
-  if (size < 2 * kPartMinimum) return 1;
+unsigned ThreadCount(std::size_t size) {
+  if (size < 2 * kThreadMinimum) return 1;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t bySize = size / kPartMinimum;
-  return static_cast<unsigned>(std::min<std::size_t>({kPartsMaximum, cores, bySize}));
+  const std::size_t bySize = size / kThreadMinimum;
+  return static_cast<unsigned>(std::min<std::size_t>({kThreadsMaximum, cores, bySize}));
 }
 
-// One part of a split copy, copied by CopyPartRun on whichever thread runs it.
+// One part of a split copy, copied by CopyPartRun on whichever thread takes it.
 struct CopyPart {
   pid_t pid;
   uint64_t address;
@@ -320,10 +323,9 @@ struct CopyPart {
   Error error;
 };
 
-void* CopyPartRun(void* record) {
-  CopyPart& p = *static_cast<CopyPart*>(record);
+void CopyPartRun(void* records, unsigned i) {
+  CopyPart& p = static_cast<CopyPart*>(records)[i];
   p.error = CopyRange(p.pid, p.address, p.out, p.size, p.done);
-  return nullptr;
 }
 
 }  // namespace
@@ -337,7 +339,8 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
   auto* out = static_cast<unsigned char*>(dest);
   Error result = Error::None;
 
-  const unsigned parts = PartCount(size);
+  const unsigned threads = ThreadCount(size);
+  const unsigned parts = threads <= 1 ? 1 : threads * kPartsPerThread;
   if (parts <= 1) {
     result = CopyRange(pid, address, out, size, prefix);
   } else {
@@ -353,23 +356,8 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
     std::array<CopyPart, kPartsMaximum> part{};
     for (unsigned i = 0; i < parts; ++i)
       part[i] = {pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i], 0, Error::None};
-    // Plain threads on fixed records: starting them allocates nothing (std::thread would allocate
-    // its state, and a list of them more), so a steady auto read stays allocation-free. Their
-    // stacks are small, so that the C library keeps every one for the next read (it keeps 40 MiB
-    // of them; eleven of the default 8 MiB were made anew, with their thread storage, each read).
-    pthread_attr_t small;
-    const bool sized = pthread_attr_init(&small) == 0;
-    if (sized) pthread_attr_setstacksize(&small, kPartStack);
-    std::array<pthread_t, kPartsMaximum> workers{};
-    unsigned started = 1;
-    while (started < parts &&
-           pthread_create(&workers[started], sized ? &small : nullptr, CopyPartRun, &part[started]) == 0)
-      ++started;
-    if (sized) pthread_attr_destroy(&small);
-    // The parts no thread could be started for are copied here.
-    for (unsigned i = started; i < parts; ++i) CopyPartRun(&part[i]);
-    CopyPartRun(&part[0]);
-    for (unsigned i = 1; i < started; ++i) pthread_join(workers[i], nullptr);
+    // Fixed records and kept threads: a steady auto read allocates nothing.
+    RunCopyShares(CopyPartRun, part.data(), parts, threads);
     // The first failing part in address order names the failure and ends the copied run.
     for (unsigned i = 0; i < parts; ++i) {
       prefix += part[i].done;
