@@ -40,6 +40,7 @@
 #include "render/ImageRendition.h"
 #include "view/DragMode.h"
 #include "view/PixelNumbers.h"
+#include "view/RasterWindow.h"
 #include "view/Readout.h"
 
 namespace view {
@@ -149,6 +150,10 @@ CDataView::~CDataView() = default;
 
 void CDataView::SetPixelNumbersStampingAllowed(bool allowed) {
   numbers_->SetStampingAllowed(allowed);
+}
+
+void CDataView::SetDirectPaintAllowed(bool allowed) {
+  directAllowed_ = allowed;
 }
 
 const model::SourceSettingPtr& CDataView::Source() const {
@@ -354,7 +359,52 @@ void CDataView::paintEvent(QPaintEvent* event) {
       const QRectF target(static_cast<double>(sx0) * z - static_cast<double>(h),
                           static_cast<double>(sy0) * z - static_cast<double>(v),
                           static_cast<double>(sx1 - sx0) * z, static_cast<double>(sy1 - sy0) * z);
-      if (z == 1.0) {
+      // The image pixels of window rectangle area, and where the numbers start.
+      const auto cellsOf = [&](const QRect& area) {
+        return PixelNumbers::Cells{
+            static_cast<int64_t>((h + area.left()) / z),
+            static_cast<int64_t>((v + area.top()) / z),
+            std::min<int64_t>(static_cast<int64_t>(std::ceil((h + area.right() + 1) / z)), imageRect.width()),
+            std::min<int64_t>(static_cast<int64_t>(std::ceil((v + area.bottom() + 1) / z)),
+                              imageRect.height()),
+            z,
+            h,
+            v};
+      };
+      const bool numbers = decoded_ && z >= PixelNumbersZoom();
+      RasterWindow window;
+      if (directAllowed_ && FindRasterWindow(painter, &window)) {
+        // A raster window of 32-bit pixels: the picture is enlarged straight into it, within
+        // its clip (other windows may lie over this one), the same pixels drawImage would copy
+        // there, without the copy; and so are the numbers, where they can be stamped.
+        const auto blit = [&] {
+          QRect written;
+          for (const QRect& onImage : window.clip) {
+            const QRect part = onImage.translated(-window.offset) & r;
+            if (!part.isEmpty()) written |= BlitIntoWindow(window, part, pixels, z, h, v, bandColumns_);
+          }
+          return written;
+        };
+        covered = blit();
+        if (numbers) {
+          int drawn = 0;
+          for (const QRect& onImage : window.clip) {
+            if ((onImage.translated(-window.offset) & r).isEmpty()) continue;
+            const int n =
+                numbers_->Stamp(*window.image, window.offset, onImage & window.image->rect(), window,
+                                *rendition_, bytes_, decoded_->colorFormat, image, cellsOf(r));
+            drawn = n < 0 || drawn < 0 ? -1 : drawn + n;
+          }
+          pixelNumbersStamped_ = drawn >= 0;
+          if (pixelNumbersStamped_) {
+            pixelNumbersDrawn_ = drawn;
+          } else {
+            blit();  // the picture again, without the numbers stamped before one was refused
+            pixelNumbersDrawn_ =
+                numbers_->Paint(painter, *rendition_, bytes_, decoded_->colorFormat, image, cellsOf(r));
+          }
+        }
+      } else if (z == 1.0) {
         painter.drawImage(target.topLeft().toPoint(), image, source);
         covered = target & QRectF(r);
       } else {
@@ -367,27 +417,15 @@ void CDataView::paintEvent(QPaintEvent* event) {
         const gl::BlitRect written =
             gl::ZoomBlit(to, r.left(), r.top(), r.width(), r.height(), pixels, z, static_cast<double>(h),
                          static_cast<double>(v), zoomColumns_);
-        const PixelNumbers::Cells cells{sx0, sy0, sx1, sy1, z, h, v};
-        const bool numbers = decoded_ && z >= PixelNumbersZoom();
         if (!written.Empty()) {
           const QRect part(written.left, written.top, written.right - written.left,
                            written.bottom - written.top);
-          // The numbers go into the enlarged picture before it is copied where that gives the
-          // pixels QPainter would draw over it; elsewhere QPainter draws them after the copy.
-          if (numbers) {
-            pixelNumbersDrawn_ = numbers_->Stamp(zoomed_, part, painter, *rendition_, bytes_,
-                                                 decoded_->colorFormat, image, cells);
-            pixelNumbersStamped_ = pixelNumbersDrawn_ >= 0;
-            if (!pixelNumbersStamped_)
-              gl::ZoomBlit(to, r.left(), r.top(), r.width(), r.height(), pixels, z, static_cast<double>(h),
-                           static_cast<double>(v), zoomColumns_);
-          }
           painter.drawImage(part.topLeft(), zoomed_, part);
           covered = part;
         }
-        if (numbers && !pixelNumbersStamped_)
+        if (numbers)
           pixelNumbersDrawn_ =
-              numbers_->Paint(painter, *rendition_, bytes_, decoded_->colorFormat, image, cells);
+              numbers_->Paint(painter, *rendition_, bytes_, decoded_->colorFormat, image, cellsOf(r));
       }
     }
   }

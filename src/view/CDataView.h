@@ -97,6 +97,9 @@ class CDataView : public QAbstractScrollArea {
   // whether they may (else QPainter draws them on the window); for tests.
   bool PixelNumbersStamped() const { return pixelNumbersStamped_; }
   void SetPixelNumbersStampingAllowed(bool allowed);
+  // Whether a 2D paint may write its picture straight into a raster window's pixels (else it
+  // copies it there with QPainter, and QPainter draws the numbers); for tests.
+  void SetDirectPaintAllowed(bool allowed);
   // Why the bytes of the last read or re-processing could not be drawn as a 2D image; empty when
   // they could (or are no 2D image).
   const QString& DrawFailure() const { return drawFailure_; }
@@ -173,8 +176,11 @@ class CDataView : public QAbstractScrollArea {
   std::unique_ptr<render::OffscreenImage> canvas_;  // the graph's and the grid's; the image has its own
   QImage zoomed_;                                   // a zoomed 2D paint's enlarged picture, viewport-sized
   std::vector<int32_t> zoomColumns_;                // its image column per window column
-  QImage wrapped_;                                  // the last paint's canvas or image as a QImage
-  QRegion wholeViewport_;                           // the viewport's rectangle, for RepaintNow
+  std::vector<std::vector<int32_t>>
+      bandColumns_;  // the same for each band of a paint straight into the window
+  bool directAllowed_ = true;
+  QImage wrapped_;         // the last paint's canvas or image as a QImage
+  QRegion wholeViewport_;  // the viewport's rectangle, for RepaintNow
   std::unique_ptr<render::IRendition> rendition_;
   double zoom_ = 1.0;
   bool dragging_ = false;

@@ -2,7 +2,6 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QStringList>
 #include <QTransform>
@@ -86,24 +85,6 @@ bool WindowTextLikeImages(const QFont& font) {
     probe.Draw(painter);
   }
   return rendered == direct;
-}
-
-// Where painter's device pixel (0, 0) of the window's coordinates lies on its raster image of
-// 32-bit pixels, when it paints on one at a whole-pixel translation and nothing else.
-bool ImageOffset(const QPainter& painter, QPoint* offset) {
-  const QPaintEngine* engine = painter.paintEngine();
-  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
-  const QPaintDevice* device = engine->paintDevice();
-  if (device == nullptr || device->devType() != QInternal::Image) return false;
-  const QImage::Format format = static_cast<const QImage*>(device)->format();
-  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
-  const QTransform transform = painter.deviceTransform();
-  if (transform.type() > QTransform::TxTranslate) return false;
-  const double dx = transform.dx();
-  const double dy = transform.dy();
-  if (dx != std::floor(dx) || dy != std::floor(dy) || std::abs(dx) > 1e6 || std::abs(dy) > 1e6) return false;
-  *offset = QPoint(static_cast<int>(dx), static_cast<int>(dy));
-  return true;
 }
 
 }  // namespace
@@ -191,16 +172,17 @@ int PixelNumbers::Paint(QPainter& painter, const render::IRendition& rendition,
   return drawn;
 }
 
-int PixelNumbers::Stamp(QImage& picture, const QRect& clip, const QPainter& painter,
+int PixelNumbers::Stamp(QImage& picture, QPoint toPicture, const QRect& clip, const RasterWindow& window,
                         const render::IRendition& rendition, const std::vector<uint8_t>& bytes,
                         int32_t colorFormat, const QImage& image, const Cells& cells) {
   // Whole zooms only: there each line lies at one position fraction in every cell, so it is
   // drawn once (other zooms would draw nearly every line anew at each scroll).
   const double z = cells.zoom;
-  QPoint offset;
-  if (!stampingAllowed_ || z != std::floor(z) || picture.format() != QImage::Format_RGB32 ||
-      !ImageOffset(painter, &offset))
-    return -1;
+  if (!stampingAllowed_ || z != std::floor(z) || window.image == nullptr) return -1;
+  // Lines are placed at window positions moved onto the picture, and rounded as on the window's
+  // device: picture pixel (0, 0) lies at window.offset - toPicture on it.
+  const QPoint offset = window.offset - toPicture;
+  const QPointF shift(toPicture);
   const Layout& layout = LayoutFor(z, colorFormat);
   if (!stamps_ || stamps_->Font() != layout.font || smallStamps_->Font() != layout.small) {
     stamps_ = std::make_unique<glyphs::TextStamps>(layout.font);
@@ -249,8 +231,8 @@ int PixelNumbers::Stamp(QImage& picture, const QRect& clip, const QPainter& pain
       double top = cell.center().y() - layout.lineHeight * static_cast<double>(lines.count) / 2.0;
       for (int i = 0; i < lines.count; ++i) {
         const int line = lines.line[i];
-        if (!stamps.Draw(picture, clip, line, QPointF(cell.center().x() - stamps.Width(line) / 2.0, top),
-                         offset, ink)) {
+        const QPointF at(cell.center().x() - stamps.Width(line) / 2.0, top);
+        if (!stamps.Draw(picture, clip, line, at + shift, offset, ink)) {
           stampable_ = false;  // a line QPainter draws otherwise: this layout is painted
           return -1;
         }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "glyphs/TextStamps.h"
+#include "view/RasterWindow.h"
 
 class QPainter;
 
@@ -54,12 +55,14 @@ class PixelNumbers {
   // colours choose black or white). Returns the number of cells drawn.
   int Paint(QPainter& painter, const render::IRendition& rendition, const std::vector<uint8_t>& bytes,
             int32_t colorFormat, const QImage& image, const Cells& cells);
-  // Draws the same numbers into picture (Format_RGB32 at window coordinates, about to be copied
-  // unscaled to painter's device) within clip. Returns the cells drawn, or -1 when it cannot
-  // promise the pixels Paint would give on that device: then the picture may hold some numbers
+  // Draws the same numbers into picture within clip (in picture's pixels): picture holds the
+  // enlarged image and is the window's raster image itself, or will be copied unscaled onto it;
+  // window point p is picture pixel p + toPicture. Returns the cells drawn, or -1 when it cannot
+  // promise the pixels Paint would give on that window: then the picture may hold some numbers
   // and the caller redraws it and paints instead.
-  int Stamp(QImage& picture, const QRect& clip, const QPainter& painter, const render::IRendition& rendition,
-            const std::vector<uint8_t>& bytes, int32_t colorFormat, const QImage& image, const Cells& cells);
+  int Stamp(QImage& picture, QPoint toPicture, const QRect& clip, const RasterWindow& window,
+            const render::IRendition& rendition, const std::vector<uint8_t>& bytes, int32_t colorFormat,
+            const QImage& image, const Cells& cells);
 
   // Stamp always says -1, so that every paint takes Paint; for comparing the two in tests.
   void SetStampingAllowed(bool allowed) { stampingAllowed_ = allowed; }

@@ -1122,10 +1122,12 @@ class DataViewTest : public QObject {
     view.verticalScrollBar()->setValue(static_cast<int>(view.Zoom() * 2) + 3);
     QVERIFY(view.viewport()->mapTo(view.window(), QPoint(0, 0)) != QPoint(0, 0));
 
-    // A full paint, then a small repaint over it (which draws only its own cells' numbers).
+    // A full paint, then a small repaint over it (which draws only its own cells' numbers);
+    // stamped straight into the window, and drawn by QPainter over the picture QPainter copied.
     QImage shots[2][2];
     for (const bool stamping : {true, false}) {
       view.SetPixelNumbersStampingAllowed(stamping);
+      view.SetDirectPaintAllowed(stamping);
       view.viewport()->repaint();
       QVERIFY(view.PixelNumbersDrawn() > 0);
       QCOMPARE(view.PixelNumbersStamped(), stamping && stamps);
@@ -1135,6 +1137,78 @@ class DataViewTest : public QObject {
     }
     QVERIFY(shots[1][0] == shots[0][0]);
     QVERIFY(shots[1][1] == shots[0][1]);
+  }
+
+  // The picture written straight into the window's pixels is the one QPainter copies there: at
+  // zoom 1 and enlarged, whole and fractional zooms, scrolled, for full and small repaints and
+  // for a repaint that reaches beyond the image (the window colour there).
+  void directPaintIsQPaintersCopy_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("zoom 1") << 1.0 << QPoint(0, 0);
+    QTest::newRow("zoom 1 scrolled") << 1.0 << QPoint(333, 77);
+    QTest::newRow("zoom 2") << 2.0 << QPoint(41, 3);
+    QTest::newRow("zoom 3") << 3.0 << QPoint(100, 200);
+    QTest::newRow("zoom 16.5") << 16.5 << QPoint(1001, 333);
+    QTest::newRow("zoom 40.5, numbers") << 40.5 << QPoint(2000, 1000);
+    QTest::newRow("zoom 128, numbers") << 128.0 << QPoint(128 * 300 + 17, 128 * 100 + 5);
+    QTest::newRow("zoom 7 at the image's end") << 7.0 << QPoint(7 * 1000, 7 * 1000);
+  }
+  void directPaintIsQPaintersCopy() {
+    QFETCH(double, zoom);
+    QFETCH(QPoint, position);
+    CDataView view;
+    QVERIFY(Show2D(view, QSize(400, 300), 1000, 1000));
+    view.setFrameShape(QFrame::Box);
+    view.setLineWidth(2);
+    view.SetZoom(zoom);
+    view.horizontalScrollBar()->setValue(position.x());
+    view.verticalScrollBar()->setValue(position.y());
+    QImage shots[2][2];
+    for (const bool direct : {true, false}) {
+      view.SetDirectPaintAllowed(direct);
+      view.viewport()->repaint();
+      shots[direct][0] = OnScreen(view);
+      view.viewport()->repaint(QRect(13, 29, 101, 57));
+      shots[direct][1] = OnScreen(view);
+    }
+    QVERIFY(shots[1][0] == shots[0][0]);
+    QVERIFY(shots[1][1] == shots[0][1]);
+    if (zoom < view.PixelNumbersZoom() && zoom == std::floor(zoom))  // and it is the picture
+      QCOMPARE(Mismatches2D(shots[1][0], shots[1][0].rect(), view.HorizontalPosition(),
+                            view.VerticalPosition(), view.Zoom(), 1000, 1000),
+               0);
+  }
+
+  // A window lying over part of the view keeps its pixels when the view repaints beneath it:
+  // the picture goes only where the view may paint.
+  void directPaintKeepsToItsClip() {
+    QWidget frame;
+    frame.resize(500, 400);
+    CDataView view(&frame);
+    view.setGeometry(0, 0, 450, 350);
+    QWidget cover(&frame);
+    cover.setAutoFillBackground(true);
+    QPalette red = cover.palette();
+    red.setColor(QPalette::Window, QColor(255, 0, 0));
+    cover.setPalette(red);
+    cover.setGeometry(100, 80, 120, 90);
+    cover.raise();
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(file_.Write(PatternBytes(1000, 1000)));
+    for (const double zoom : {1.0, 4.0, 64.0}) {
+      view.ReadAndShow(file_.Source(), Setting2D(1000, 1000));
+      view.SetZoom(zoom);
+      view.viewport()->repaint();
+      QCoreApplication::processEvents();
+      const QPixmap shot = frame.screen()->grabWindow(frame.winId(), 100, 80, 120, 90);
+      const QImage covered = shot.toImage().convertToFormat(QImage::Format_RGB32);
+      int other = 0;
+      for (int y = 0; y < covered.height(); ++y)
+        for (int x = 0; x < covered.width(); ++x) other += (covered.pixel(x, y) & 0xFFFFFFu) != 0xFF0000u;
+      QVERIFY2(other == 0, qPrintable(QStringLiteral("zoom %1: %2 pixels").arg(zoom).arg(other)));
+    }
   }
 
   // A read that changes the image size updates the scroll ranges at once: a larger image can be

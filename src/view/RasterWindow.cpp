@@ -1,0 +1,77 @@
+#include "view/RasterWindow.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+#include "gl/WorkerPool.h"
+#include "gl/ZoomBlit.h"
+
+namespace view {
+
+bool FindRasterWindow(const QPainter& painter, RasterWindow* window) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping() ||
+      painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  const QTransform transform = painter.deviceTransform();
+  if (transform.type() > QTransform::TxTranslate) return false;
+  const double dx = transform.dx();
+  const double dy = transform.dy();
+  if (dx != std::floor(dx) || dy != std::floor(dy) || std::abs(dx) > 1e6 || std::abs(dy) > 1e6) return false;
+  const QRegion clip = engine->systemClip();
+  if (clip.isEmpty()) return false;  // a painter without one is not a window's
+  window->image = image;
+  window->offset = QPoint(static_cast<int>(dx), static_cast<int>(dy));
+  window->clip = clip;
+  return true;
+}
+
+QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Buffer2D<gl::Pixel4>& pixels,
+                     double z, int64_t h, int64_t v, std::vector<std::vector<int32_t>>& columns) {
+  // The part on the image, and the image seen from the part's top left: window pixel (x, y)
+  // of the part is pixel (x - left, y - top) there, with the origins moved by as much.
+  const QRect onImage = part.translated(window.offset) & window.image->rect();
+  if (onImage.isEmpty()) return {};
+  const QRect inWindow = onImage.translated(-window.offset);
+  QImage& image = *window.image;
+  const int32_t pitch = static_cast<int32_t>(image.bytesPerLine());
+  uchar* corner = image.bits() + static_cast<qsizetype>(onImage.top()) * pitch +
+                  static_cast<qsizetype>(onImage.left()) * 4;
+  const double originX = static_cast<double>(h + inWindow.left());
+  const double originY = static_cast<double>(v + inWindow.top());
+  // Bands of at least 64 rows and 256 KiB, at most four threads: a full-screen part copies 8 MB.
+  const int64_t bytes = int64_t{inWindow.width()} * inWindow.height() * 4;
+  const int threads = static_cast<int>(std::clamp<int64_t>(
+      std::min<int64_t>(bytes >> 18, inWindow.height() / 64), 1, std::min(4, gl::MostShareThreads())));
+  if (columns.size() < static_cast<std::size_t>(threads)) columns.resize(static_cast<std::size_t>(threads));
+  gl::BlitRect written[4];
+  auto band = [&](int share, int shares) {
+    const int top = static_cast<int>(int64_t{inWindow.height()} * share / shares);
+    const int bottom = static_cast<int>(int64_t{inWindow.height()} * (share + 1) / shares);
+    gl::Buffer2D<gl::Pixel4> to(inWindow.width(), inWindow.height(), pitch, static_cast<void*>(corner));
+    written[share] = gl::ZoomBlit(to, 0, top, inWindow.width(), bottom - top, pixels, z, originX, originY,
+                                  columns[static_cast<std::size_t>(share)]);
+  };
+  if (threads == 1)
+    band(0, 1);
+  else
+    gl::RunShares(band, threads, threads);
+  QRect done;
+  for (int i = 0; i < threads; ++i)
+    if (!written[i].Empty())
+      done |= QRect(written[i].left, written[i].top, written[i].right - written[i].left,
+                    written[i].bottom - written[i].top)
+                  .translated(inWindow.topLeft());
+  return done;
+}
+
+}  // namespace view
