@@ -40,11 +40,20 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     const Coord adx = std::fabs(x1 - x0);
     const Coord ady = std::fabs(y1 - y0);
     if (adx + ady == 0) return;
+    // The rows of the footprint, as the walk takes them: inside the band, the usual walk;
+    // across one of its edges, the walk that blends only the band's pixels; else nothing.
+    const bool xMajor = adx > ady;
+    const Coord lowY = y0 < y1 ? y0 : y1, highY = y0 < y1 ? y1 : y0;
+    const int32_t lowRow = xMajor ? static_cast<int32_t>(std::floor(lowY)) - 2 : static_cast<int32_t>(lowY);
+    const int32_t highRow =
+        xMajor ? static_cast<int32_t>(std::floor(highY)) + 3 : static_cast<int32_t>(highY + 1);
+    if (highRow < rowBegin_ || lowRow >= rowEnd_) return;
+    const bool partly = lowRow < rowBegin_ || highRow >= rowEnd_;
     const Coord strength = colour.a.ToReal();
-    if (adx > ady) {
-      Run<false>(colour, strength, x0, y0, x1, y1, adx);
+    if (xMajor) {
+      Run<false>(colour, strength, x0, y0, x1, y1, adx, partly);
     } else {
-      Run<true>(colour, strength, y0, x0, y1, x1, ady);
+      Run<true>(colour, strength, y0, x0, y1, x1, ady, partly);
     }
   }
 
@@ -75,8 +84,9 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
   }
 
   // Walks the main axis a from a0 to a1; b is the cross axis. YMajor: a is y, pixels lie in rows.
+  // partly: the footprint crosses an edge of the band.
   template <bool YMajor>
-  void Run(const Color& colour, Coord strength, Coord a0, Coord b0, Coord a1, Coord b1, Coord span) {
+  void Run(const Color& colour, Coord strength, Coord a0, Coord b0, Coord a1, Coord b1, Coord span, bool partly) {
     if (a0 > a1) {
       std::swap(a0, a1);
       std::swap(b0, b1);
@@ -114,15 +124,8 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
                     w,
                     b,
                     ends};
-    // The rows of the footprint (see DrawLine): inside the band, the usual walk; across one of
-    // its edges, the walk that blends only the band's pixels.
-    int32_t lowRow = first, highRow = first + n;
-    if constexpr (!YMajor) {
-      lowRow = static_cast<int32_t>(std::floor(b0 < b1 ? b0 : b1)) - 2;
-      highRow = static_cast<int32_t>(std::floor(b0 < b1 ? b1 : b0)) + 3;
-    }
-    if (lowRow < rowBegin_ || highRow >= rowEnd_) {
-      if (highRow >= rowBegin_ && lowRow < rowEnd_) WalkBand<YMajor>(colour, walk);
+    if (partly) {
+      WalkBand<YMajor>(colour, walk);
       return;
     }
 #ifdef QUORVEL_GL_BLEND_AVX512
