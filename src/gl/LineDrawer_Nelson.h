@@ -3,6 +3,7 @@
 // nearest the line, weighted by a Gaussian of their distance (filter table), by the slope
 // correction sqrt(1 + slope^2) (slope table) and by partial weights at both ends.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -150,25 +151,37 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
   };
 
   // The walk of a line that crosses an edge of the band: every step as the usual walk takes it
-  // (the same cross position, filter entry and end weights), each of its pixels blended alone
-  // when its row lies in the band.
+  // (the same cross position, filter entry and end weights). A y-major line's steps are rows:
+  // those of the band blend their three pixels, the others only move b on. An x-major line's
+  // pixels are blended one by one where their row lies in the band.
   template <bool YMajor>
   void WalkBand(const Color& colour, const Walk& walk) const {
     const typename Blender::Prepared blend(colour);
     Coord b = walk.b;
-    for (int32_t i = 0; i <= walk.n; ++i) {
+    int32_t from = 0, to = walk.n;
+    if constexpr (YMajor) {
+      from = static_cast<int32_t>(std::max<int64_t>(0, int64_t{rowBegin_} - walk.first));
+      to = static_cast<int32_t>(std::min<int64_t>(walk.n, int64_t{rowEnd_} - 1 - walk.first));
+    }
+    for (int32_t i = 0; i < from; ++i) b = b + walk.s;
+    for (int32_t i = from; i <= to; ++i) {
       const int32_t d = walk.n - i;
       const Coord cw = walk.ends[i < 2 ? i : 2][d < 2 ? d : 2] * walk.w;
       const int32_t cross = static_cast<int32_t>(b);
       const int32_t k = 80 + static_cast<int32_t>(Coord(32) * (b - static_cast<Coord>(cross)));
-      const int32_t main = walk.first + i;
-      for (int32_t j = 0; j < 3; ++j) {
-        const int32_t row = YMajor ? main : cross - 1 + j;
-        if (row < rowBegin_ || row >= rowEnd_) continue;
-        Color* const p =
-            reinterpret_cast<Color*>(walk.data + static_cast<std::ptrdiff_t>(main) * walk.mainStep +
-                                     static_cast<std::ptrdiff_t>(cross - 1 + j) * walk.crossStep);
-        blend.BlendInPlace(p, walk.filter[k - 32 * j] * cw);
+      const Coord w0 = walk.filter[k] * cw, w1 = walk.filter[k - 32] * cw, w2 = walk.filter[k - 64] * cw;
+      uint8_t* const p0 = walk.data + static_cast<std::ptrdiff_t>(walk.first + i) * walk.mainStep +
+                          static_cast<std::ptrdiff_t>(cross - 1) * walk.crossStep;
+      if constexpr (YMajor) {
+        blend.BlendAdjacent3(reinterpret_cast<Color*>(p0), w0, w1, w2);
+      } else {
+        const Coord weights[3] = {w0, w1, w2};
+        for (int32_t j = 0; j < 3; ++j) {
+          const int32_t row = cross - 1 + j;
+          if (row >= rowBegin_ && row < rowEnd_) {
+            blend.BlendInPlace(reinterpret_cast<Color*>(p0 + j * walk.crossStep), weights[j]);
+          }
+        }
       }
       b = b + walk.s;
     }
