@@ -209,19 +209,24 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const m
     // Polyline. A sample whose point is not finite (NaN, infinity, or an infinite range) breaks
     // the line: both segments touching it are left out. A segment lying well above or below the
     // band (its footprint reaches 3 rows beyond its ends; clipping keeps its rows) is skipped.
+    // The maps and the values in locals: the drawing's stores could alias them for the compiler.
     const double reachBegin = static_cast<double>(begin) - 8.0, reachEnd = static_cast<double>(end) + 8.0;
+    const double xOffset = xs.offset, xScale = xs.scale, yOffset = ys.offset, yScale = ys.scale;
+    const double* const v = values.data();
     if (samples >= 2) {
-      double px = xs.offset;
-      double py = ys.offset + ys.scale * values[0];
+      double py = yOffset + yScale * v[0];
       for (std::size_t i = 1; i < samples; ++i) {
-        const double qx = xs.offset + xs.scale * static_cast<double>(i);
-        const double qy = ys.offset + ys.scale * values[i];
-        if (!(py < reachBegin && qy < reachBegin) && !(py > reachEnd && qy > reachEnd) && std::isfinite(py) &&
-            std::isfinite(qy) && std::isfinite(px) && std::isfinite(qx)) {
+        const double qy = yOffset + yScale * v[i];
+        if ((py < reachBegin && qy < reachBegin) || (py > reachEnd && qy > reachEnd)) {
+          py = qy;
+          continue;
+        }
+        const double px = i == 1 ? xOffset : xOffset + xScale * static_cast<double>(i - 1);
+        const double qx = xOffset + xScale * static_cast<double>(i);
+        if (std::isfinite(py) && std::isfinite(qy) && std::isfinite(px) && std::isfinite(qx)) {
           double x0 = px, y0 = py, x1 = qx, y1 = qy;
           if (gl::ClipSegment(x0, y0, x1, y1, clip) >= 0) lines.Draw(kLineColour, x0, y0, x1, y1);
         }
-        px = qx;
         py = qy;
       }
     }
