@@ -322,7 +322,14 @@ void CDataView::paintEvent(QPaintEvent* event) {
   pixelNumbersStamped_ = false;
   if (r.isEmpty()) return;
   const model::ExpressionSourceScope scope(source_.get());
-  QPainter painter(viewport());
+  // The kept painter (making one allocates), or a painter of its own for a paint that comes while
+  // the kept one paints.
+  std::optional<QPainter> own;
+  QPainter& painter = keptPainter_.isActive() ? own.emplace() : keptPainter_;
+  painter.begin(viewport());
+  const std::unique_ptr<QPainter, void (*)(QPainter*)> ending(&painter, [](QPainter* p) {
+    if (p->isActive()) p->end();
+  });
   QRectF covered;  // the part of r that this paint drew
 
   if (!rendition_->CanZoom()) {

@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -181,6 +182,7 @@ class CDataView : public QAbstractScrollArea {
   bool directAllowed_ = true;
   QImage wrapped_;         // the last paint's canvas or image as a QImage
   QRegion wholeViewport_;  // the viewport's rectangle, for RepaintNow
+  QPainter keptPainter_;   // begun and ended by every paint
   std::unique_ptr<render::IRendition> rendition_;
   double zoom_ = 1.0;
   bool dragging_ = false;
