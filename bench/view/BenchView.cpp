@@ -2,9 +2,9 @@
 // beside QPainter drawing the same picture into an image, and a strip repaint beside the full
 // one, which shows that a paint copies only its repaint rectangle), and the whole auto-read
 // cycle of a 4096 x 4096 "B8G8R8A8" image (read from a real file, or from a live child process,
-// then decode and paint) beside memcpy of the same 64 MiB. The process cycle also counts the
-// heap allocations of each cycle (every malloc-family call of the process, Qt's included), and
-// of one more cycle whose they are: ours or Qt's (with the libraries Qt calls). A
+// then decode and paint) beside memcpy of the same 64 MiB. Both cycles also count the heap
+// allocations of each cycle (every malloc-family call of the process, Qt's included), and the
+// process cycle of one more cycle whose they are: ours or Qt's (with the libraries Qt calls). A
 // graph of 16,000,000 samples read from a file and painted, beside memcpy of its 16 MB.
 
 #include <benchmark/benchmark.h>
@@ -288,7 +288,10 @@ void AutoRead(benchmark::State& state) {
   auto view = ShownView(Picture4096());  // the first read sizes the byte list and the image
   if (view->DecodedImage() == nullptr || view->DecodedImage()->imageWidth != uint32_t(kSide))
     state.SkipWithError("the picture was not decoded");
+  const long before = gAllocations.load();
   for (auto _ : state) view->ReadAndShow(Picture4096().source, Picture4096().data);
+  state.counters["allocations"] =
+      benchmark::Counter(double(gAllocations.load() - before) / double(state.iterations()));
   state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
 }
 
