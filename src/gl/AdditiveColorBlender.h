@@ -145,13 +145,72 @@ class AdditiveDoubleBlend {
   __m128d srcBG_, srcRA_;
 };
 
+// The middle steps' increments of a few line weights (Prepared::MiddleIncrements), kept by a
+// drawer from line to line.
+struct AdditiveMiddleCache {
+  static constexpr uint32_t kSlots = 64;
+  struct Slot {
+    alignas(16) __m128i increments[32];
+    double weight = __builtin_nan("");  // NaN: empty
+    uint32_t colour = 0, generation = 0;
+    bool valid = false;
+  };
+  Slot entries[kSlots];
+};
+
 template <>
 class AdditiveColorBlender<Pixel4, double>::Prepared {
  public:
   explicit Prepared(const Pixel4& src)
       : exact_(src),
         src_{double(src.b.raw), double(src.g.raw), double(src.r.raw)},
-        grey_(src.b.raw == src.g.raw && src.g.raw == src.r.raw) {}
+        grey_(src.b.raw == src.g.raw && src.g.raw == src.r.raw),
+        colour_(uint32_t{src.b.raw} | uint32_t{src.g.raw} << 8 | uint32_t{src.r.raw} << 16) {}
+
+  // The increments of the middle steps of a line of weight w for every filter entry k = 80 ..
+  // 111 a step can take: entry k - 80 holds what Prepare3(filter[k] * w, filter[k - 32] * w,
+  // filter[k - 64] * w) prepares (the same products and rule). Kept in the cache under key (a
+  // line's slope index, so that the usual few weights of a drawing each keep a slot), made again
+  // when w, the colour or the shared tables differ from the slot's; null when some triple
+  // breaks the rule (the walk then prepares step by step).
+  const __m128i* MiddleIncrements(AdditiveMiddleCache& cache, uint32_t key, double w,
+                                  const double* filter) const {
+    bool kept;
+    AdditiveMiddleCache::Slot& slot = MiddleSlot(cache, key, w, kept);
+    if (!kept) {
+      bool valid = true;
+      for (int k = 80; k < 112; ++k) {
+        uint32_t words[3] = {};
+        valid = valid && Increment(filter[k] * w, words[0]) && Increment(filter[k - 32] * w, words[1]) &&
+                Increment(filter[k - 64] * w, words[2]);
+        slot.increments[k - 80] =
+            _mm_setr_epi32(static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]),
+                           static_cast<int32_t>(words[2]), 0);
+        if (!valid) break;
+      }
+      slot.valid = valid;
+    }
+    return slot.valid ? slot.increments : nullptr;
+  }
+
+  // p[0], p[1], p[2] plus the increments of one triple, limited to 254 (Apply3's arithmetic).
+  static void ApplyIncrements(Pixel4* p, __m128i increments) {
+    int32_t third;
+    std::memcpy(&third, p + 2, sizeof third);
+    const __m128i pixels =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(third));
+    const __m128i sum =
+        _mm_min_epu8(_mm_adds_epu8(pixels, increments), _mm_set1_epi8(static_cast<char>(254)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), sum);
+    third = _mm_cvtsi128_si32(_mm_unpackhi_epi64(sum, sum));
+    std::memcpy(static_cast<void*>(p + 2), &third, sizeof third);
+  }
+  // The pixels at p, p + step bytes and p + 2 * step bytes plus the increments of one triple.
+  static void ApplyIncrementsStrided(Pixel4* p, std::ptrdiff_t step, __m128i increments) {
+    Add(p, static_cast<uint32_t>(_mm_cvtsi128_si32(increments)));
+    Add(At(p, step), static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(increments, 4))));
+    Add(At(p, 2 * step), static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(increments, 8))));
+  }
 
   // Steps that repeat one triple of weights: Prepare3 takes the triple (false when one of them
   // does not follow the rule; the steps then take BlendAdjacent3Once or BlendStrided3Once), and
@@ -269,7 +328,23 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
   double src_[3];
   bool grey_;
 
- protected:  // the last weights and their increments, also kept by the AVX-512 form
+ protected:
+  // The cache's slot for key; kept: it holds w's increments for this colour and the current
+  // tables. A slot that does not is taken for w (the caller makes its increments).
+  AdditiveMiddleCache::Slot& MiddleSlot(AdditiveMiddleCache& cache, uint32_t key, double w,
+                                        bool& kept) const {
+    AdditiveMiddleCache::Slot& slot = cache.entries[key % AdditiveMiddleCache::kSlots];
+    const uint32_t generation = LineTableGeneration();
+    kept = slot.weight == w && slot.colour == colour_ && slot.generation == generation;
+    slot.weight = w;  // a NaN weight never matches: it is made again each time
+    slot.colour = colour_;
+    slot.generation = generation;
+    return slot;
+  }
+
+  uint32_t colour_;  // b | g << 8 | r << 16: the cache slots' colour
+
+  // the last weights and their increments, also kept by the AVX-512 form
   static constexpr double kUnset = __builtin_nan("");
   mutable double weights_[3] = {kUnset, kUnset, kUnset};
   mutable uint32_t words_[3] = {};
@@ -290,25 +365,10 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
 #ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-// The middle steps' increments of the last few line weights (AdditiveBlendAvx512::
-// MiddleIncrements), kept by a drawer from line to line.
-struct AdditiveMiddleCache {
-  static constexpr uint32_t kSlots = 64;
-  struct Slot {
-    alignas(16) __m128i increments[32];
-    double weight = __builtin_nan("");  // NaN: empty
-    uint32_t colour = 0, generation = 0;
-    bool valid = false;
-  };
-  Slot entries[kSlots];
-};
-
 class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepared {
  public:
   explicit AdditiveBlendAvx512(const Pixel4& src)
-      : Prepared(src),
-        src_{double(src.b.raw), double(src.g.raw), double(src.r.raw), 256.0},
-        colour_(uint32_t{src.b.raw} | uint32_t{src.g.raw} << 8 | uint32_t{src.r.raw} << 16) {}
+      : Prepared(src), src_{double(src.b.raw), double(src.g.raw), double(src.r.raw), 256.0} {}
 
   static bool Available() {
     static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -334,40 +394,19 @@ class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepare
     return true;
   }
 
-  // The increments of the middle steps of a line of weight w for every filter entry k = 80 ..
-  // 111 a step can take: entry k - 80 holds what Prepare3(filter[k] * w, filter[k - 32] * w,
-  // filter[k - 64] * w) prepares (the same products). Kept in the cache under key (a line's
-  // slope index, so that the usual few weights of a drawing each keep a slot), filled when w,
-  // the colour or the shared tables differ from the slot's; null when some triple breaks the
-  // rule (the walk then prepares step by step).
+  // MiddleIncrements with the twelve products of a triple in one and a half registers.
   [[QUORVEL_GL_AVX512_TARGET]] const __m128i* MiddleIncrements(AdditiveMiddleCache& cache, uint32_t key,
                                                                double w, const double* filter) const {
-    AdditiveMiddleCache::Slot& slot = cache.entries[key % AdditiveMiddleCache::kSlots];
-    const uint32_t generation = LineTableGeneration();
-    if (!(slot.weight == w && slot.colour == colour_ && slot.generation == generation)) {
+    bool kept;
+    AdditiveMiddleCache::Slot& slot = MiddleSlot(cache, key, w, kept);
+    if (!kept) {
       bool valid = true;
       for (int k = 80; k < 112; ++k) {
         valid &= Increments3(filter[k] * w, filter[k - 32] * w, filter[k - 64] * w, slot.increments[k - 80]);
       }
-      slot.weight = w;  // a NaN weight never matches: it is looked at again each time
-      slot.colour = colour_;
-      slot.generation = generation;
       slot.valid = valid;
     }
     return slot.valid ? slot.increments : nullptr;
-  }
-
-  // p[0], p[1], p[2] plus the increments of one triple, limited to 254 (Apply3's arithmetic).
-  [[QUORVEL_GL_AVX512_TARGET]] static void ApplyIncrements(Pixel4* p, __m128i increments) {
-    int32_t third;
-    std::memcpy(&third, p + 2, sizeof third);
-    const __m128i pixels =
-        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(third));
-    const __m128i sum =
-        _mm_min_epu8(_mm_adds_epu8(pixels, increments), _mm_set1_epi8(static_cast<char>(254)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), sum);
-    third = _mm_extract_epi32(sum, 2);
-    std::memcpy(static_cast<void*>(p + 2), &third, sizeof third);
   }
 
   [[QUORVEL_GL_AVX512_TARGET]] void BlendAdjacent3Once(Pixel4* p, double w0, double w1, double w2) const {
@@ -418,7 +457,6 @@ class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepare
   }
 
   double src_[4];
-  uint32_t colour_;  // b | g << 8 | r << 16: the cache slots' colour
   mutable uint32_t spill_[4] = {};
 };
 #pragma GCC diagnostic pop

@@ -73,8 +73,8 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
 
  private:
   int32_t rowBegin_ = INT32_MIN, rowEnd_ = INT32_MAX;
-#ifdef QUORVEL_GL_BLEND_AVX512
-  AdditiveMiddleCache middle_;  // the AVX-512 walk's increments, kept from line to line
+#ifdef QUORVEL_GL_BLEND_SSE2
+  AdditiveMiddleCache middle_;  // the middle steps' increments, kept from line to line
 #endif
 
   static bool Usable(Coord v) {
@@ -138,7 +138,11 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
       }
     }
 #endif
+#ifdef QUORVEL_GL_BLEND_SSE2
+    WalkSteps<YMajor, typename Blender::Prepared>(colour, walk, &middle_);
+#else
     WalkSteps<YMajor, typename Blender::Prepared, void>(colour, walk, nullptr);
+#endif
   }
 
   struct Walk {
@@ -244,7 +248,11 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
           Color* const p0 =
               reinterpret_cast<Color*>(data + (static_cast<std::ptrdiff_t>(first) + i) * mainStep +
                                        static_cast<std::ptrdiff_t>(cross - 1) * crossStep);
-          Prepared::ApplyIncrements(p0, increments[k & 31]);  // k is 0 .. 31 for b >= 0
+          if constexpr (YMajor) {
+            Prepared::ApplyIncrements(p0, increments[k & 31]);  // k is 0 .. 31 for b >= 0
+          } else {
+            Prepared::ApplyIncrementsStrided(p0, crossStep, increments[k & 31]);
+          }
           b = b + s;
         }
         step(n - 1, ends[2][1] * w, std::true_type{});
