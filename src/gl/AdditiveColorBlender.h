@@ -193,7 +193,8 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
     return slot.valid ? slot.increments : nullptr;
   }
 
-  // p[0], p[1], p[2] plus the increments of one triple, limited to 254 (Apply3's arithmetic).
+  // p[0], p[1], p[2] plus the increments of one triple (b, g, r, a of each pixel; the fourth
+  // word unused), each byte limited to 254.
   static void ApplyIncrements(Pixel4* p, __m128i increments) {
     int32_t third;
     std::memcpy(&third, p + 2, sizeof third);
@@ -216,17 +217,7 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
   // does not follow the rule; the steps then take BlendAdjacent3Once or BlendStrided3Once), and
   // Apply3 or ApplyStrided3 blend the three pixels of a step with it.
   bool Prepare3(double w0, double w1, double w2) const { return Cached(w0, w1, w2); }
-  void Apply3(Pixel4* p) const {
-    int32_t third;
-    std::memcpy(&third, p + 2, sizeof third);
-    const __m128i pixels =
-        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(third));
-    const __m128i sum =
-        _mm_min_epu8(_mm_adds_epu8(pixels, increments_), _mm_set1_epi8(static_cast<char>(254)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), sum);
-    third = _mm_cvtsi128_si32(_mm_unpackhi_epi64(sum, sum));
-    std::memcpy(static_cast<void*>(p + 2), &third, sizeof third);
-  }
+  void Apply3(Pixel4* p) const { ApplyIncrements(p, increments_); }
   void ApplyStrided3(Pixel4* p, std::ptrdiff_t step) const {
     Add(p, words_[0]);
     Add(At(p, step), words_[1]);
