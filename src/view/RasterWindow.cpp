@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "gl/WorkerPool.h"
 #include "gl/ZoomBlit.h"
@@ -54,6 +55,29 @@ QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Bu
       std::min<int64_t>(bytes >> 18, inWindow.height() / 64), 1, std::min(4, gl::MostShareThreads())));
   if (columns.size() < static_cast<std::size_t>(threads)) columns.resize(static_cast<std::size_t>(threads));
   gl::BlitRect written[4];
+  if (z == 1.0) {
+    // Each window pixel takes the image pixel (x + h, y + v), as ZoomBlit's pixel centres give
+    // at zoom 1: the rows of the part that lie on the image, copied as they are.
+    const int64_t x0 = std::max<int64_t>(inWindow.left(), -h);
+    const int64_t x1 = std::min<int64_t>(int64_t{inWindow.right()} + 1, int64_t{pixels.width} - h);
+    const int64_t y0 = std::max<int64_t>(inWindow.top(), -v);
+    const int64_t y1 = std::min<int64_t>(int64_t{inWindow.bottom()} + 1, int64_t{pixels.height} - v);
+    if (x0 >= x1 || y0 >= y1 || pixels.data == nullptr) return {};
+    const auto bytes = static_cast<std::size_t>(x1 - x0) * 4;
+    auto rows = [&](int share, int shares) {
+      const int64_t from = y0 + (y1 - y0) * share / shares;
+      const int64_t to = y0 + (y1 - y0) * (share + 1) / shares;
+      for (int64_t y = from; y < to; ++y)
+        std::memcpy(corner + (y - inWindow.top()) * pitch + (x0 - inWindow.left()) * 4,
+                    pixels.Row(static_cast<int32_t>(y + v)) + (x0 + h) * 4, bytes);
+    };
+    if (threads == 1)
+      rows(0, 1);
+    else
+      gl::RunShares(rows, threads, threads);
+    return QRect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                 static_cast<int>(y1 - y0));
+  }
   auto band = [&](int share, int shares) {
     const int top = static_cast<int>(int64_t{inWindow.height()} * share / shares);
     const int bottom = static_cast<int>(int64_t{inWindow.height()} * (share + 1) / shares);
