@@ -177,7 +177,7 @@ ReadOutcome ReadProcessBytes(const ProcessSetting& process, uint64_t address, st
 ReadOutcome ReadFileBytes(const FileSetting& file, uint64_t position, std::vector<uint8_t>& buffer,
                           int32_t size) {
   const os::FileReadResult r =
-      os::ReadFileAt(Utf16ToUtf8(file.path.View()), position, buffer.data(), CopyLength(buffer, size));
+      os::ReadFileAt(SystemPath(file.path.View()).Get(), position, buffer.data(), CopyLength(buffer, size));
   ReadOutcome outcome;
   outcome.wentAhead = r.opened;
   outcome.status = FromOsError(r.error);
@@ -239,7 +239,7 @@ ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& s
       }
       case SourceKind::File: {
         const auto& file = static_cast<const FileSetting&>(source);
-        if (const auto fileSize = os::RegularFileSize(Utf16ToUtf8(file.path.View()))) {
+        if (const auto fileSize = os::RegularFileSize(SystemPath(file.path.View()).Get())) {
           const uint64_t remaining = *fileSize > *address ? *fileSize - *address : 0;
           if (requested > remaining)
             length = static_cast<std::size_t>(

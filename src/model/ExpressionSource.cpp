@@ -194,7 +194,7 @@ int PointerBytes(ExpressionSourceScope::State& s, uint32_t id) {
   if (s.pointerBytes == 0) {
     unsigned char ident[5] = {};
     const os::FileReadResult r =
-        os::ReadFileAt("/proc/" + std::to_string(id) + "/exe", 0, ident, sizeof ident);
+        os::ReadFileAt(("/proc/" + std::to_string(id) + "/exe").c_str(), 0, ident, sizeof ident);
     s.pointerBytes = (r.error == os::Error::None &&
                       std::memcmp(ident,
                                   "\x7f"
@@ -299,7 +299,7 @@ double Read(Peek peek, double address) {
     unsigned char bytes[8] = {};
     if (s.file) {
       const std::size_t n = PeekBytes(peek, 8);
-      const os::FileReadResult r = os::ReadFileAt(Utf16ToUtf8(s.file->path.View()), at, bytes, n);
+      const os::FileReadResult r = os::ReadFileAt(SystemPath(s.file->path.View()).Get(), at, bytes, n);
       if (r.error == os::Error::None) return Value(peek, bytes, n);
       if (r.error == os::Error::EndOfData)
         return Fail(ExpressionFailureKind::PeekUnreadable, what + "past the end of " + Describe(s));

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "os/Error.h"
 
@@ -16,14 +15,14 @@ struct FileReadResult {
   Error error = Error::None;  // None when all size bytes were read
 };
 
-// Opens path (UTF-8 bytes) read-only, reads up to size bytes from position into dest and
+// Opens path (UTF-8 bytes, zero-terminated) read-only, reads up to size bytes from position into dest and
 // closes it. Bytes of dest past bytesRead are untouched. Only regular files and devices are
 // read; other kinds (directories, pipes, sockets) count as unreadable, so a read never blocks
 // waiting for a writer.
-FileReadResult ReadFileAt(const std::string& path, uint64_t position, void* dest, std::size_t size);
+FileReadResult ReadFileAt(const char* path, uint64_t position, void* dest, std::size_t size);
 
 // The size of the file at path when it is a regular file (what a read can deliver at most);
 // nothing for a device, a pipe, a missing path or anything else.
-std::optional<uint64_t> RegularFileSize(const std::string& path);
+std::optional<uint64_t> RegularFileSize(const char* path);
 
 }  // namespace os

@@ -17,6 +17,7 @@
 
 #include "TempDir.h"
 #include "model/Acquisition.h"
+#include "model/Utf.h"
 
 using namespace model;
 
@@ -64,9 +65,9 @@ TEST_F(FileAcquisition, AShortFileFillsOnlyWhatExists) {
     std::u16string base;
     std::vector<uint8_t> expected;
   } rows[] = {
-      {u"8", {18, 19, 0xEE, 0xEE}},                    // 10 bytes read at 8 with size 4
-      {u"a", {0xEE, 0xEE, 0xEE, 0xEE}},                // at the end
-      {u"100", {0xEE, 0xEE, 0xEE, 0xEE}},              // past the end
+      {u"8", {18, 19, 0xEE, 0xEE}},                     // 10 bytes read at 8 with size 4
+      {u"a", {0xEE, 0xEE, 0xEE, 0xEE}},                 // at the end
+      {u"100", {0xEE, 0xEE, 0xEE, 0xEE}},               // past the end
       {u"8000000000000000", {0xEE, 0xEE, 0xEE, 0xEE}},  // beyond any file position
       {u"-1", {0xEE, 0xEE, 0xEE, 0xEE}},
   };
@@ -96,7 +97,8 @@ TEST_F(FileAcquisition, FilesThatCannotBeReadKeepTheBytes) {
 #ifdef _WIN32
   // A pipe with no one writing, and a device: neither is a file on disk.
   const std::filesystem::path fifo = L"\\\\.\\pipe\\quorvel-file-" + std::to_wstring(GetCurrentProcessId());
-  const HANDLE server = CreateNamedPipeW(fifo.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  const HANDLE server =
+      CreateNamedPipeW(fifo.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   struct Closer {
     HANDLE h;
@@ -163,6 +165,19 @@ TEST_F(FileAcquisition, PositionsBeyond4GiBAndNamesBeyondAscii) {
   EXPECT_EQ(buffer, (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF}));
   ReadSourceBytes(buffer, At(path, u"80000000"), 4);  // position 2^31 holds zeros
   EXPECT_EQ(buffer, (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+// The path handed to the system is the same UTF-8 whether it is held in place (up to 1364
+// units) or longer on the heap, also where the cut falls inside a surrogate pair.
+TEST(SystemPathText, TheSameBytesAsTheConversionAtEveryLength) {
+  for (const std::u16string piece : {u"a", u"\u20AC", u"\U0001F600"}) {
+    for (const std::size_t units : {0, 1, 1363, 1364, 1365, 5000}) {
+      std::u16string text;
+      while (text.size() < units) text += piece;
+      text.resize(units);
+      EXPECT_EQ(std::string(SystemPath(text).Get()), Utf16ToUtf8(text)) << units << " units";
+    }
+  }
 }
 
 TEST_F(FileAcquisition, TheReadNeverWritesTheFile) {

@@ -1,5 +1,6 @@
 // A steady read by id (the same process, size and address read again, as every auto read does)
-// allocates nothing: the open, the map and program checks and the copy split across threads.
+// allocates nothing: the open, the map and program checks and the copy split across threads;
+// nor does a steady read of a file (its path converted for the system each time).
 // Every global allocation function is replaced by a counting one (AllocationCounter).
 
 #include <gtest/gtest.h>
@@ -8,9 +9,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "TempDir.h"
 #include "model/Acquisition.h"
 #include "model/Settings.h"
 #include "model/Utf.h"
@@ -41,6 +44,25 @@ TEST(ReadSteadyState, AReadByIdAgainAllocatesNothing) {
   EXPECT_EQ(support::AllocationCount() - before, 0);
   ASSERT_EQ(buffer.size(), std::size_t(size));
   EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), region.begin() + 8193));
+}
+
+TEST(ReadSteadyState, AFileReadAgainAllocatesNothing) {
+  // A path far longer than a string holds without the heap, with a character beyond ASCII.
+  const support::TempDir dir("steady");
+  ASSERT_TRUE(dir.Valid());
+  std::vector<uint8_t> bytes(1 << 20);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
+  const std::string path = dir.Write("a long file name, \u00e9t\u00e9 2026.bin", bytes).string();
+  FileSetting s;
+  s.path = Utf8ToUtf16(path);
+  s.addressBase = u"10";
+  const int32_t size = static_cast<int32_t>(bytes.size() - 16);
+  std::vector<uint8_t> buffer;
+  ASSERT_EQ(ReadSourceBytes(buffer, s, size).status, ReadStatus::Ok);
+  const long before = support::AllocationCount();
+  for (int round = 0; round < 5; ++round) ASSERT_EQ(ReadSourceBytes(buffer, s, size).status, ReadStatus::Ok);
+  EXPECT_EQ(support::AllocationCount() - before, 0);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), bytes.begin() + 16));
 }
 
 }  // namespace

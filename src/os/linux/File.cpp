@@ -10,15 +10,15 @@
 
 namespace os {
 
-FileReadResult ReadFileAt(const std::string& path, uint64_t position, void* dest, std::size_t size) {
+FileReadResult ReadFileAt(const char* path, uint64_t position, void* dest, std::size_t size) {
   FileReadResult result;
   // O_NONBLOCK: opening a pipe must not wait for a writer (pipes are refused just below).
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     result.error = (errno == ENOENT || errno == ENOTDIR) ? Error::FileMissing : Error::FileUnreadable;
     return result;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))) {
     close(fd);
     result.error = Error::FileUnreadable;
@@ -57,9 +57,9 @@ FileReadResult ReadFileAt(const std::string& path, uint64_t position, void* dest
 
 namespace os {
 
-std::optional<uint64_t> RegularFileSize(const std::string& path) {
+std::optional<uint64_t> RegularFileSize(const char* path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
   return static_cast<uint64_t>(st.st_size);
 }
 

@@ -32,7 +32,7 @@ constexpr std::size_t kChunk = std::size_t{1} << 30;  // ReadFile counts in 32 b
 
 }  // namespace
 
-FileReadResult ReadFileAt(const std::string& path, uint64_t position, void* dest, std::size_t size) {
+FileReadResult ReadFileAt(const char* path, uint64_t position, void* dest, std::size_t size) {
   FileReadResult result;
   const std::optional<std::wstring> wide = Utf8ToWide(path);
   if (!wide || wide->empty()) {
@@ -85,7 +85,7 @@ FileReadResult ReadFileAt(const std::string& path, uint64_t position, void* dest
 
 namespace os {
 
-std::optional<uint64_t> RegularFileSize(const std::string& path) {
+std::optional<uint64_t> RegularFileSize(const char* path) {
   const std::optional<std::wstring> wide = Utf8ToWide(path);
   if (!wide || wide->empty()) return std::nullopt;
   WIN32_FILE_ATTRIBUTE_DATA data{};
