@@ -37,25 +37,15 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
   // lines the same with the axes exchanged). Zero-length segments, a missing target and coordinates that are
   // not finite or beyond +-2^30 (which no int32-sized target can hold) draw nothing.
   void DrawLine(const Color& colour, Coord x0, Coord y0, Coord x1, Coord y1) override {
-    if (target == nullptr || !Usable(x0) || !Usable(y0) || !Usable(x1) || !Usable(y1)) return;
-    const Coord adx = std::fabs(x1 - x0);
-    const Coord ady = std::fabs(y1 - y0);
-    if (adx + ady == 0) return;
-    // The rows of the footprint, as the walk takes them: inside the band, the usual walk;
-    // across one of its edges, the walk that blends only the band's pixels; else nothing.
-    const bool xMajor = adx > ady;
-    const Coord lowY = y0 < y1 ? y0 : y1, highY = y0 < y1 ? y1 : y0;
-    const int32_t lowRow = xMajor ? static_cast<int32_t>(std::floor(lowY)) - 2 : static_cast<int32_t>(lowY);
-    const int32_t highRow =
-        xMajor ? static_cast<int32_t>(std::floor(highY)) + 3 : static_cast<int32_t>(highY + 1);
-    if (highRow < rowBegin_ || lowRow >= rowEnd_) return;
-    const bool partly = lowRow < rowBegin_ || highRow >= rowEnd_;
-    const Coord strength = colour.a.ToReal();
-    if (xMajor) {
-      Run<false>(colour, strength, x0, y0, x1, y1, adx, partly);
-    } else {
-      Run<true>(colour, strength, y0, x0, y1, x1, ady, partly);
+#ifdef QUORVEL_GL_BLEND_AVX512
+    if constexpr (kWide) {
+      if (AdditiveBlendAvx512::Available()) {
+        DrawLineAvx512(colour, x0, y0, x1, y1);
+        return;
+      }
     }
+#endif
+    Draw<false>(colour, x0, y0, x1, y1);
   }
 
   // Limits the drawing to the target's rows begin .. end - 1, a band of an image that several
@@ -72,6 +62,35 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
   const double* filterTable;
 
  private:
+  // Wide: the line compiled for AVX-512, whose blender takes a y-major line's end steps four
+  // lanes wider (where the blender is this one and the processor has it).
+#ifdef QUORVEL_GL_BLEND_AVX512
+  static constexpr bool kWide = std::is_same_v<Blender, AdditiveColorBlender<Pixel4, double>>;
+#endif
+
+  template <bool Wide>
+  [[gnu::always_inline]] inline void Draw(const Color& colour, Coord x0, Coord y0, Coord x1, Coord y1) {
+    if (target == nullptr || !Usable(x0) || !Usable(y0) || !Usable(x1) || !Usable(y1)) return;
+    const Coord adx = std::fabs(x1 - x0);
+    const Coord ady = std::fabs(y1 - y0);
+    if (adx + ady == 0) return;
+    // The rows of the footprint, as the walk takes them: inside the band, the usual walk;
+    // across one of its edges, the walk that blends only the band's pixels; else nothing.
+    const bool xMajor = adx > ady;
+    const Coord lowY = y0 < y1 ? y0 : y1, highY = y0 < y1 ? y1 : y0;
+    const int32_t lowRow = xMajor ? static_cast<int32_t>(std::floor(lowY)) - 2 : static_cast<int32_t>(lowY);
+    const int32_t highRow =
+        xMajor ? static_cast<int32_t>(std::floor(highY)) + 3 : static_cast<int32_t>(highY + 1);
+    if (highRow < rowBegin_ || lowRow >= rowEnd_) return;
+    const bool partly = lowRow < rowBegin_ || highRow >= rowEnd_;
+    const Coord strength = colour.a.ToReal();
+    if (xMajor) {
+      Run<false, Wide>(colour, strength, x0, y0, x1, y1, adx, partly);
+    } else {
+      Run<true, Wide>(colour, strength, y0, x0, y1, x1, ady, partly);
+    }
+  }
+
   int32_t rowBegin_ = INT32_MIN, rowEnd_ = INT32_MAX;
 #ifdef QUORVEL_GL_BLEND_SSE2
   AdditiveMiddleCache middle_;  // the middle steps' increments, kept from line to line
@@ -86,7 +105,7 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
 
   // Walks the main axis a from a0 to a1; b is the cross axis. YMajor: a is y, pixels lie in rows.
   // partly: the footprint crosses an edge of the band.
-  template <bool YMajor>
+  template <bool YMajor, bool Wide>
   void Run(const Color& colour, Coord strength, Coord a0, Coord b0, Coord a1, Coord b1, Coord span,
            bool partly) {
     if (a0 > a1) {
@@ -131,11 +150,9 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
       return;
     }
 #ifdef QUORVEL_GL_BLEND_AVX512
-    if constexpr (YMajor && std::is_same_v<Blender, AdditiveColorBlender<Pixel4, double>>) {
-      if (AdditiveBlendAvx512::Available()) {
-        WalkAvx512(colour, walk, middle_);
-        return;
-      }
+    if constexpr (YMajor && Wide) {
+      WalkSteps<true, AdditiveBlendAvx512>(colour, walk, &middle_);
+      return;
     }
 #endif
 #ifdef QUORVEL_GL_BLEND_SSE2
@@ -301,10 +318,9 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
 #ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-  // The y-major walk compiled for AVX-512, whose blender takes the end steps four lanes wider.
-  [[QUORVEL_GL_AVX512_TARGET, gnu::flatten]] static void WalkAvx512(const Color& colour, const Walk& walk,
-                                                                    AdditiveMiddleCache& cache) {
-    WalkSteps<true, AdditiveBlendAvx512>(colour, walk, &cache);
+  [[QUORVEL_GL_AVX512_TARGET, gnu::flatten]] void DrawLineAvx512(const Color& colour, Coord x0, Coord y0,
+                                                                 Coord x1, Coord y1) {
+    Draw<true>(colour, x0, y0, x1, y1);
   }
 #pragma GCC diagnostic pop
 #endif
