@@ -106,8 +106,8 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
   // Walks the main axis a from a0 to a1; b is the cross axis. YMajor: a is y, pixels lie in rows.
   // partly: the footprint crosses an edge of the band.
   template <bool YMajor, bool Wide>
-  void Run(const Color& colour, Coord strength, Coord a0, Coord b0, Coord a1, Coord b1, Coord span,
-           bool partly) {
+  [[gnu::always_inline]] inline void Run(const Color& colour, Coord strength, Coord a0, Coord b0, Coord a1,
+                                         Coord b1, Coord span, bool partly) {
     if (a0 > a1) {
       std::swap(a0, a1);
       std::swap(b0, b1);
