@@ -258,7 +258,7 @@ void StripRepaint(benchmark::State& state, double zoom) {
 // Full repaints beside QPainter at each zoom; strip repaints ("ours") beside the full repaint of
 // the same view, where the ratio is the saving.
 const bool kPaintsRegistered = [] {
-  for (const double zoom : {1.0, 3.0, 16.0, 128.0}) {
+  for (const double zoom : {1.0, 3.0, 16.0, 32.0, 128.0}) {
     const std::string group = "paint2D_zoom" + std::to_string(static_cast<int>(zoom));
     benchmark::RegisterBenchmark((group + "/ours").c_str(), FullRepaint, zoom)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((group + "/qt_drawImage").c_str(), QtDrawImage, zoom)

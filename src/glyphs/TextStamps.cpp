@@ -74,18 +74,17 @@ constexpr QRgb kCheckBackground = 0xff3080d0u;
 
 }  // namespace
 
-void TextStamps::BlendPart(QImage& target, QPoint origin, const Part& part, QRgb pen, const QRect& clip) {
+void TextStamps::BlendPart(const Target& target, QPoint origin, const Part& part, QRgb pen,
+                           const QRect& clip) {
   const int left = origin.x() + part.left;
   const int top = origin.y() + part.top;
-  const QRect area = QRect(left, top, part.width, part.height) & clip & target.rect();
+  const QRect area = QRect(left, top, part.width, part.height) & clip & QRect(QPoint(0, 0), target.size);
   if (area.isEmpty()) return;
-  uchar* bits = target.bits();
-  const qsizetype pitch = target.bytesPerLine();
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const uint8_t* c = part.coverage.data() +
                        static_cast<std::size_t>(y - top) * static_cast<std::size_t>(part.width) +
                        (area.left() - left);
-    BlendRow(reinterpret_cast<uint32_t*>(bits + y * pitch) + area.left(), c, area.width(), pen);
+    BlendRow(reinterpret_cast<uint32_t*>(target.bits + y * target.pitch) + area.left(), c, area.width(), pen);
   }
 }
 
@@ -163,23 +162,29 @@ bool TextStamps::Crop(const QImage& ink, Part* part) const {
   return true;
 }
 
-// The parts a line is blended in: QPainter blends glyph after glyph, which one mask of the whole
+// The parts a line is blended in. QPainter blends glyph after glyph, which one mask of the whole
 // line gives only where no pixel takes coverage from two glyphs. Each glyph is drawn alone (the
 // others replaced by spaces: the same places in a fixed-pitch font); their images blended in
-// order must give the line's ink again, which shows that the places were right. When no pixel
-// is shared, the line is one part.
+// order must give the line's ink again, which shows that the places were right. The parts are
+// layers: the first holds each pixel's first glyph coverage, the second the next one where two
+// glyphs share a pixel, and so on, so that blending the layers in order blends every pixel's
+// glyphs in order. A line whose glyphs share no pixel is its ink, one part.
 bool TextStamps::Parts(int line, QPointF at, const QImage& ink, std::vector<Part>* parts) const {
+  parts->clear();
   Part whole;
   if (!Crop(ink, &whole)) return false;
-  parts->clear();
   const QString text = lines_[static_cast<std::size_t>(line)].text.text();
   if (text.size() < 2) {
     parts->push_back(std::move(whole));
     return true;
   }
+  const int width = ink.width();
+  const int height = ink.height();
+  const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::vector<std::vector<uint8_t>> layers;
+  std::vector<uint8_t> depth(pixels, 0);  // glyphs so far at each pixel
   QImage composed(ink.size(), QImage::Format_RGB32);
   composed.fill(kBlack);
-  bool shared = false;
   for (qsizetype k = 0; k < text.size(); ++k) {
     if (text[k].isSpace()) continue;
     QString alone(text.size(), QChar::Space);
@@ -189,27 +194,61 @@ bool TextStamps::Parts(int line, QPointF at, const QImage& ink, std::vector<Part
     glyph.prepare(QTransform(), font_);
     Part part;
     if (!Crop(Rendered(line, glyph, at, kBlack, kWhite), &part)) return false;
-    for (int y = 0; y < part.height && !shared; ++y) {
-      const auto* under = reinterpret_cast<const QRgb*>(composed.constScanLine(margin_ + part.top + y));
-      const uint8_t* c =
-          part.coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(part.width);
-      for (int x = 0; x < part.width; ++x)
-        shared = shared || (c[x] != 0 && qBlue(under[margin_ + part.left + x]) != 0);
-    }
-    BlendPart(composed, QPoint(margin_, margin_), part, kWhite, composed.rect());
-    parts->push_back(std::move(part));
+    BlendPart(Of(composed), QPoint(margin_, margin_), part, kWhite, composed.rect());
+    for (int y = 0; y < part.height; ++y)
+      for (int x = 0; x < part.width; ++x) {
+        const uint8_t c = part.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(part.width) +
+                                        static_cast<std::size_t>(x)];
+        if (c == 0) continue;
+        const std::size_t at =
+            static_cast<std::size_t>(margin_ + part.top + y) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>(margin_ + part.left + x);
+        const std::size_t layer = depth[at]++;
+        if (layer == layers.size()) layers.emplace_back(pixels, 0);
+        layers[layer][at] = c;
+      }
   }
   if (composed != ink) return false;
-  if (!shared) {
-    parts->clear();
+  if (layers.size() <= 1) {
     parts->push_back(std::move(whole));
+    return true;
+  }
+  for (const std::vector<uint8_t>& layer : layers) {
+    QImage plane(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(plane.scanLine(y));
+      for (int x = 0; x < width; ++x) {
+        const uint8_t c = layer[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(x)];
+        row[x] = qRgb(c, c, c);
+      }
+    }
+    Part part;
+    if (!Crop(plane, &part)) return false;
+    parts->push_back(std::move(part));
   }
   return true;
 }
 
+uint64_t TextStamps::Key(int line, int fixedX, int fixedY) {
+  return (static_cast<uint64_t>(line) << 12) | (static_cast<uint64_t>(fixedX & 63) << 6) |
+         static_cast<uint64_t>(fixedY & 63);
+}
+
+bool TextStamps::Fixed(QPointF topLeft, QPoint offset, int* fixedX, int* fixedY) {
+  // The position on the device, as QPainter maps it, in the engine's fixed point (1/64 pixel,
+  // toward zero).
+  const double x = topLeft.x() + offset.x();
+  const double y = topLeft.y() + offset.y();
+  constexpr double kLimit = 16777216.0;
+  if (!(std::abs(x) < kLimit) || !(std::abs(y) < kLimit)) return false;
+  *fixedX = static_cast<int>(x * 64);
+  *fixedY = static_cast<int>(y * 64);
+  return true;
+}
+
 const TextStamps::Mask& TextStamps::MaskFor(int line, int fractionX, int fractionY) {
-  const uint64_t key = (static_cast<uint64_t>(line) << 12) | (static_cast<uint64_t>(fractionX) << 6) |
-                       static_cast<uint64_t>(fractionY);
+  const uint64_t key = Key(line, fractionX, fractionY);
   const auto found = masks_.find(key);
   if (found != masks_.end()) return found->second;
 
@@ -226,28 +265,40 @@ const TextStamps::Mask& TextStamps::MaskFor(int line, int fractionX, int fractio
     QImage expected(ink.size(), QImage::Format_RGB32);
     expected.fill(kCheckBackground);
     for (const Part& part : mask.parts)
-      BlendPart(expected, QPoint(margin_, margin_), part, pen, expected.rect());
+      BlendPart(Of(expected), QPoint(margin_, margin_), part, pen, expected.rect());
     mask.exact = mask.exact && expected == Rendered(line, text, at, kCheckBackground, pen);
   }
   return mask;
 }
 
 bool TextStamps::Draw(QImage& target, const QRect& clip, int line, QPointF topLeft, QPoint offset, QRgb pen) {
-  if (line < 0 || static_cast<std::size_t>(line) >= lines_.size()) return false;
   if (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied)
     return false;
-  // The position on the device, as QPainter maps it, in the engine's fixed point (1/64 pixel,
-  // toward zero).
-  const double x = topLeft.x() + offset.x();
-  const double y = topLeft.y() + offset.y();
-  constexpr double kLimit = 16777216.0;
-  if (!(std::abs(x) < kLimit) || !(std::abs(y) < kLimit)) return true;
-  const int fixedX = static_cast<int>(x * 64);
-  const int fixedY = static_cast<int>(y * 64);
+  return Prepare(line, topLeft, offset) && Stamp(Of(target), clip, line, topLeft, offset, pen);
+}
+
+bool TextStamps::Prepare(int line, QPointF topLeft, QPoint offset, QRect* reach) {
+  if (line < 0 || static_cast<std::size_t>(line) >= lines_.size()) return false;
+  int fixedX = 0, fixedY = 0;
+  if (!Fixed(topLeft, offset, &fixedX, &fixedY)) return true;  // nowhere to draw
   const Mask& mask = MaskFor(line, fixedX & 63, fixedY & 63);
-  if (!mask.exact) return false;
+  if (reach != nullptr) {
+    const QPoint origin((fixedX >> 6) - offset.x(), (fixedY >> 6) - offset.y());  // in target's pixels
+    *reach = QRect();
+    for (const Part& part : mask.parts)
+      *reach |= QRect(origin + QPoint(part.left, part.top), QSize(part.width, part.height));
+  }
+  return mask.exact;
+}
+
+bool TextStamps::Stamp(const Target& target, const QRect& clip, int line, QPointF topLeft, QPoint offset,
+                       QRgb pen) const {
+  int fixedX = 0, fixedY = 0;
+  if (!Fixed(topLeft, offset, &fixedX, &fixedY)) return true;
+  const auto found = masks_.find(Key(line, fixedX, fixedY));
+  if (found == masks_.end() || !found->second.exact) return false;
   const QPoint origin((fixedX >> 6) - offset.x(), (fixedY >> 6) - offset.y());  // in target's pixels
-  for (const Part& part : mask.parts) BlendPart(target, origin, part, pen, clip);
+  for (const Part& part : found->second.parts) BlendPart(target, origin, part, pen, clip);
   return true;
 }
 

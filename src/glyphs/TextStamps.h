@@ -18,6 +18,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QStaticText>
 #include <QString>
 
@@ -43,13 +44,28 @@ class TextStamps {
   // Forgets every line and mask (line numbers given out before are void).
   void Clear();
 
-  // Blends line with its top left at topLeft into target (Format_RGB32 or
-  // Format_ARGB32_Premultiplied, opaque pixels) within clip, as QPainter::drawStaticText with a
-  // black or white pen would: offset is where target's pixel (0, 0) lies on the device whose
-  // coordinates place the text (a widget's place in its window's backing store). False, with
-  // nothing drawn, when that cannot be promised: the line at this position did not match
-  // QPainter, or no such line. Positions beyond +-2^24 (NaN included) draw nothing.
+  // Rows of 32-bit pixels (Format_RGB32 or Format_ARGB32_Premultiplied, opaque) to stamp into.
+  struct Target {
+    uchar* bits = nullptr;
+    qsizetype pitch = 0;
+    QSize size;
+  };
+  static Target Of(QImage& image) { return {image.bits(), image.bytesPerLine(), image.size()}; }
+
+  // Blends line with its top left at topLeft into target within clip, as
+  // QPainter::drawStaticText with a black or white pen would: offset is where target's pixel
+  // (0, 0) lies on the device whose coordinates place the text (a widget's place in its window's
+  // backing store). False, with nothing drawn, when that cannot be promised: the line at this
+  // position did not match QPainter, or no such line. Positions beyond +-2^24 (NaN included)
+  // draw nothing. Prepare, then Stamp.
   bool Draw(QImage& target, const QRect& clip, int line, QPointF topLeft, QPoint offset, QRgb pen);
+  // Makes the line's mask for that position (the one step that draws with QPainter and
+  // allocates); true when it can be stamped. reach: the target pixels the stamp may touch.
+  bool Prepare(int line, QPointF topLeft, QPoint offset, QRect* reach = nullptr);
+  // Blends a prepared line; false (nothing drawn) when it was not prepared or cannot be stamped.
+  // Changes nothing here, so that several threads may stamp at once into parts of one target.
+  bool Stamp(const Target& target, const QRect& clip, int line, QPointF topLeft, QPoint offset,
+             QRgb pen) const;
 
  private:
   struct LineData {
@@ -70,12 +86,15 @@ class TextStamps {
     bool exact = false;  // matched QPainter
     std::vector<Part> parts;
   };
+  // The device position's fixed-point values, or false beyond the positions stamped.
+  static bool Fixed(QPointF topLeft, QPoint offset, int* fixedX, int* fixedY);
+  static uint64_t Key(int line, int fixedX, int fixedY);
   const Mask& MaskFor(int line, int fractionX, int fractionY);
   QImage Rendered(int line, const QStaticText& text, QPointF at, QRgb background, QRgb pen) const;
   bool Parts(int line, QPointF at, const QImage& ink, std::vector<Part>* parts) const;
   bool Crop(const QImage& ink, Part* part) const;
   // Blends part into target (32-bit pixels) with its origin at origin, within clip.
-  static void BlendPart(QImage& target, QPoint origin, const Part& part, QRgb pen, const QRect& clip);
+  static void BlendPart(const Target& target, QPoint origin, const Part& part, QRgb pen, const QRect& clip);
 
   QFont font_;
   int margin_ = 0;      // room around a line's box in the scratch image, for ink beyond it

@@ -30,6 +30,7 @@
 #include "gl/LineTables.h"
 #include "gl/ZoomBlit.h"
 #include "glyphs/HexGlyphs.h"
+#include "glyphs/TextStamps.h"
 #include "model/Acquisition.h"
 #include "model/ExpressionSource.h"
 #include "model/MemoryBudget.h"
@@ -384,33 +385,41 @@ void CDataView::paintEvent(QPaintEvent* event) {
         // A raster window of 32-bit pixels: the picture is enlarged straight into it, within
         // its clip (other windows may lie over this one), the same pixels drawImage would copy
         // there, without the copy; and so are the numbers, where they can be stamped.
-        const auto blit = [&] {
-          QRect written;
-          for (const QRect& onImage : window.clip) {
-            const QRect part = onImage.translated(-window.offset) & r;
-            if (!part.isEmpty()) written |= BlitIntoWindow(window, part, pixels, z, h, v, bandColumns_);
-          }
-          return written;
+        const PixelNumbers::Cells cells = cellsOf(r);
+        const int stamped = numbers ? numbers_->Prepare(window.offset, window, *rendition_, bytes_,
+                                                        decoded_->colorFormat, cells)
+                                    : -1;
+        // Each band of the picture gets its numbers while it is still in the processor's cache.
+        struct Stamping {
+          const PixelNumbers* numbers;
+          glyphs::TextStamps::Target picture;
+          const RasterWindow* window;
+          const render::IRendition* rendition;
+          const std::vector<uint8_t>* bytes;
+          const QImage* image;
+          PixelNumbers::Cells cells;
+        } stamping{
+            numbers_.get(), glyphs::TextStamps::Of(*window.image), &window, rendition_.get(), &bytes_, &image,
+            cells};
+        const auto stampBand = [](void* context, const QRect& band) {
+          const auto& s = *static_cast<const Stamping*>(context);
+          s.numbers->StampRows(s.picture, s.window->offset, band.translated(s.window->offset), *s.window,
+                               *s.rendition, *s.bytes, *s.image, s.cells);
         };
-        covered = blit();
-        if (numbers) {
-          int drawn = 0;
-          for (const QRect& onImage : window.clip) {
-            if ((onImage.translated(-window.offset) & r).isEmpty()) continue;
-            const int n =
-                numbers_->Stamp(*window.image, window.offset, onImage & window.image->rect(), window,
-                                *rendition_, bytes_, decoded_->colorFormat, image, cellsOf(r));
-            drawn = n < 0 || drawn < 0 ? -1 : drawn + n;
-          }
-          pixelNumbersStamped_ = drawn >= 0;
-          if (pixelNumbersStamped_) {
-            pixelNumbersDrawn_ = drawn;
-          } else {
-            blit();  // the picture again, without the numbers stamped before one was refused
-            pixelNumbersDrawn_ =
-                numbers_->Paint(painter, *rendition_, bytes_, decoded_->colorFormat, image, cellsOf(r));
-          }
+        QRect written;
+        for (const QRect& onImage : window.clip) {
+          const QRect part = onImage.translated(-window.offset) & r;
+          if (part.isEmpty()) continue;
+          written |= BlitIntoWindow(window, part, pixels, z, h, v, bandColumns_,
+                                    stamped >= 0 ? +stampBand : nullptr, &stamping);
         }
+        covered = written;
+        pixelNumbersStamped_ = stamped >= 0;
+        if (pixelNumbersStamped_)
+          pixelNumbersDrawn_ = stamped;
+        else if (numbers)
+          pixelNumbersDrawn_ =
+              numbers_->Paint(painter, *rendition_, bytes_, decoded_->colorFormat, image, cells);
       } else if (z == 1.0) {
         painter.drawImage(target.topLeft().toPoint(), image, source);
         covered = target & QRectF(r);

@@ -55,14 +55,18 @@ class PixelNumbers {
   // colours choose black or white). Returns the number of cells drawn.
   int Paint(QPainter& painter, const render::IRendition& rendition, const std::vector<uint8_t>& bytes,
             int32_t colorFormat, const QImage& image, const Cells& cells);
-  // Draws the same numbers into picture within clip (in picture's pixels): picture holds the
-  // enlarged image and is the window's raster image itself, or will be copied unscaled onto it;
-  // window point p is picture pixel p + toPicture. Returns the cells drawn, or -1 when it cannot
-  // promise the pixels Paint would give on that window: then the picture may hold some numbers
-  // and the caller redraws it and paints instead.
-  int Stamp(QImage& picture, QPoint toPicture, const QRect& clip, const RasterWindow& window,
-            const render::IRendition& rendition, const std::vector<uint8_t>& bytes, int32_t colorFormat,
-            const QImage& image, const Cells& cells);
+  // Makes ready what stamping the numbers of cells needs (each value's lines, each line's mask
+  // at its place), for a picture whose pixel p + toPicture is window point p: the number of
+  // cells with a number, or -1 when they cannot be stamped with the pixels Paint would give on
+  // window (then Paint draws them).
+  int Prepare(QPoint toPicture, const RasterWindow& window, const render::IRendition& rendition,
+              const std::vector<uint8_t>& bytes, int32_t colorFormat, const Cells& cells);
+  // Stamps the numbers made ready by the last Prepare into picture within clip (picture pixels),
+  // over the enlarged image already there: every number that reaches the clip, in Paint's order.
+  // Changes nothing here, so that bands of one picture may be stamped on several threads at once.
+  void StampRows(const glyphs::TextStamps::Target& picture, QPoint toPicture, const QRect& clip,
+                 const RasterWindow& window, const render::IRendition& rendition,
+                 const std::vector<uint8_t>& bytes, const QImage& image, const Cells& cells) const;
 
   // Stamp always says -1, so that every paint takes Paint; for comparing the two in tests.
   void SetStampingAllowed(bool allowed) { stampingAllowed_ = allowed; }
@@ -100,6 +104,9 @@ class PixelNumbers {
   int cellsFormat_ = -1;
   bool windowLikeImages_ = false;  // the window's text comes out as text drawn into an image
   bool stampable_ = false;         // no line of this layout and format has failed to match QPainter
+  bool prepared_ = false;          // the last Prepare made its cells ready
+  int reachAbove_ = 0;             // how far the prepared text reaches above its cells, in pixels
+  int reachBelow_ = 0;             // and below
   bool stampingAllowed_ = true;
 };
 

@@ -21,7 +21,9 @@ bool FindRasterWindow(const QPainter& painter, RasterWindow* window) {
   QPaintDevice* device = engine->paintDevice();
   if (device == nullptr || device->devType() != QInternal::Image) return false;
   auto* image = static_cast<QImage*>(device);
-  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+  // Its own pixels (a shared image would be copied by the first write, away from the window).
+  if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) ||
+      !image->isDetached())
     return false;
   const QTransform transform = painter.deviceTransform();
   if (transform.type() > QTransform::TxTranslate) return false;
@@ -37,7 +39,8 @@ bool FindRasterWindow(const QPainter& painter, RasterWindow* window) {
 }
 
 QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Buffer2D<gl::Pixel4>& pixels,
-                     double z, int64_t h, int64_t v, std::vector<std::vector<int32_t>>& columns) {
+                     double z, int64_t h, int64_t v, std::vector<std::vector<int32_t>>& columns,
+                     BandWritten written, void* context) {
   // The part on the image, and the image seen from the part's top left: window pixel (x, y)
   // of the part is pixel (x - left, y - top) there, with the origins moved by as much.
   const QRect onImage = part.translated(window.offset) & window.image->rect();
@@ -54,7 +57,7 @@ QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Bu
   const int threads = static_cast<int>(std::clamp<int64_t>(
       std::min<int64_t>(bytes >> 18, inWindow.height() / 64), 1, std::min(4, gl::MostShareThreads())));
   if (columns.size() < static_cast<std::size_t>(threads)) columns.resize(static_cast<std::size_t>(threads));
-  gl::BlitRect written[4];
+  gl::BlitRect bands[4];
   if (z == 1.0) {
     // Each window pixel takes the image pixel (x + h, y + v), as ZoomBlit's pixel centres give
     // at zoom 1: the rows of the part that lie on the image, copied as they are.
@@ -70,6 +73,9 @@ QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Bu
       for (int64_t y = from; y < to; ++y)
         std::memcpy(corner + (y - inWindow.top()) * pitch + (x0 - inWindow.left()) * 4,
                     pixels.Row(static_cast<int32_t>(y + v)) + (x0 + h) * 4, bytes);
+      if (written != nullptr && from < to)
+        written(context, QRect(static_cast<int>(x0), static_cast<int>(from), static_cast<int>(x1 - x0),
+                               static_cast<int>(to - from)));
     };
     if (threads == 1)
       rows(0, 1);
@@ -78,12 +84,27 @@ QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Bu
     return QRect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                  static_cast<int>(y1 - y0));
   }
+  constexpr int kPieceRows = 96;  // with the pixels a band's numbers are stamped over, about 1 MB
   auto band = [&](int share, int shares) {
     const int top = static_cast<int>(int64_t{inWindow.height()} * share / shares);
     const int bottom = static_cast<int>(int64_t{inWindow.height()} * (share + 1) / shares);
     gl::Buffer2D<gl::Pixel4> to(inWindow.width(), inWindow.height(), pitch, static_cast<void*>(corner));
-    written[share] = gl::ZoomBlit(to, 0, top, inWindow.width(), bottom - top, pixels, z, originX, originY,
-                                  columns[static_cast<std::size_t>(share)]);
+    const int step = written != nullptr ? kPieceRows : bottom - top;
+    gl::BlitRect& mine = bands[share];
+    for (int from = top; from < bottom; from += step) {
+      const int rows = std::min(step, bottom - from);
+      const gl::BlitRect piece = gl::ZoomBlit(to, 0, from, inWindow.width(), rows, pixels, z, originX,
+                                              originY, columns[static_cast<std::size_t>(share)]);
+      if (piece.Empty()) continue;
+      if (mine.Empty()) mine = piece;
+      mine.left = std::min(mine.left, piece.left);
+      mine.right = std::max(mine.right, piece.right);
+      mine.top = std::min(mine.top, piece.top);
+      mine.bottom = std::max(mine.bottom, piece.bottom);
+      if (written != nullptr)
+        written(context, QRect(piece.left, piece.top, piece.right - piece.left, piece.bottom - piece.top)
+                             .translated(inWindow.topLeft()));
+    }
   };
   if (threads == 1)
     band(0, 1);
@@ -91,10 +112,10 @@ QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Bu
     gl::RunShares(band, threads, threads);
   QRect done;
   for (int i = 0; i < threads; ++i)
-    if (!written[i].Empty())
-      done |= QRect(written[i].left, written[i].top, written[i].right - written[i].left,
-                    written[i].bottom - written[i].top)
-                  .translated(inWindow.topLeft());
+    if (!bands[i].Empty())
+      done |=
+          QRect(bands[i].left, bands[i].top, bands[i].right - bands[i].left, bands[i].bottom - bands[i].top)
+              .translated(inWindow.topLeft());
   return done;
 }
 

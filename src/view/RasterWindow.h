@@ -29,12 +29,18 @@ struct RasterWindow {
 // Format_ARGB32_Premultiplied at a whole-pixel translation, with a clip to keep to.
 bool FindRasterWindow(const QPainter& painter, RasterWindow* window);
 
+// Called for each band of rows of BlitIntoWindow once the band is written, on the thread that
+// wrote it, with the band in window coordinates.
+using BandWritten = void (*)(void* context, const QRect& band);
+
 // gl::ZoomBlit of pixels (zoom z, scroll positions h and v) over the window rectangle part,
 // written straight into window's image (part must lie inside its clip): the pixels drawImage of
 // the enlarged picture would copy there (its 32-bit pixels as they are). Large parts are split
-// into bands of rows on the kept helper threads; columns holds each band's scratch. Returns the
-// window rectangle written.
+// into bands of rows on the kept helper threads; columns holds each band's scratch. With
+// written, each band is handed on while it is still in the processor's cache, in pieces of
+// about 96 rows. Returns the window rectangle written.
 QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Buffer2D<gl::Pixel4>& pixels,
-                     double z, int64_t h, int64_t v, std::vector<std::vector<int32_t>>& columns);
+                     double z, int64_t h, int64_t v, std::vector<std::vector<int32_t>>& columns,
+                     BandWritten written = nullptr, void* context = nullptr);
 
 }  // namespace view
