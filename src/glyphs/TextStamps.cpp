@@ -230,25 +230,9 @@ bool TextStamps::Parts(int line, QPointF at, const QImage& ink, std::vector<Part
   return true;
 }
 
-uint64_t TextStamps::Key(int line, int fixedX, int fixedY) {
-  return (static_cast<uint64_t>(line) << 12) | (static_cast<uint64_t>(fixedX & 63) << 6) |
-         static_cast<uint64_t>(fixedY & 63);
-}
-
-bool TextStamps::Fixed(QPointF topLeft, QPoint offset, int* fixedX, int* fixedY) {
-  // The position on the device, as QPainter maps it, in the engine's fixed point (1/64 pixel,
-  // toward zero).
-  const double x = topLeft.x() + offset.x();
-  const double y = topLeft.y() + offset.y();
-  constexpr double kLimit = 16777216.0;
-  if (!(std::abs(x) < kLimit) || !(std::abs(y) < kLimit)) return false;
-  *fixedX = static_cast<int>(x * 64);
-  *fixedY = static_cast<int>(y * 64);
-  return true;
-}
-
 const TextStamps::Mask& TextStamps::MaskFor(int line, int fractionX, int fractionY) {
-  const uint64_t key = Key(line, fractionX, fractionY);
+  const uint64_t key = (static_cast<uint64_t>(line) << 12) | (static_cast<uint64_t>(fractionX) << 6) |
+                       static_cast<uint64_t>(fractionY);
   const auto found = masks_.find(key);
   if (found != masks_.end()) return found->second;
 
@@ -274,32 +258,37 @@ const TextStamps::Mask& TextStamps::MaskFor(int line, int fractionX, int fractio
 bool TextStamps::Draw(QImage& target, const QRect& clip, int line, QPointF topLeft, QPoint offset, QRgb pen) {
   if (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied)
     return false;
-  return Prepare(line, topLeft, offset) && Stamp(Of(target), clip, line, topLeft, offset, pen);
+  Placed placed;
+  if (!Prepare(line, topLeft, offset, &placed)) return false;
+  Stamp(Of(target), clip, placed, pen);
+  return true;
 }
 
-bool TextStamps::Prepare(int line, QPointF topLeft, QPoint offset, QRect* reach) {
+bool TextStamps::Prepare(int line, QPointF topLeft, QPoint offset, Placed* placed, QRect* reach) {
+  if (placed != nullptr) *placed = Placed{};
+  if (reach != nullptr) *reach = QRect();
   if (line < 0 || static_cast<std::size_t>(line) >= lines_.size()) return false;
-  int fixedX = 0, fixedY = 0;
-  if (!Fixed(topLeft, offset, &fixedX, &fixedY)) return true;  // nowhere to draw
+  // The position on the device, as QPainter maps it, in the engine's fixed point (1/64 pixel,
+  // toward zero).
+  const double x = topLeft.x() + offset.x();
+  const double y = topLeft.y() + offset.y();
+  constexpr double kLimit = 16777216.0;
+  if (!(std::abs(x) < kLimit) || !(std::abs(y) < kLimit)) return true;  // nowhere to draw
+  const int fixedX = static_cast<int>(x * 64);
+  const int fixedY = static_cast<int>(y * 64);
   const Mask& mask = MaskFor(line, fixedX & 63, fixedY & 63);
-  if (reach != nullptr) {
-    const QPoint origin((fixedX >> 6) - offset.x(), (fixedY >> 6) - offset.y());  // in target's pixels
-    *reach = QRect();
+  if (!mask.exact) return false;
+  const QPoint origin((fixedX >> 6) - offset.x(), (fixedY >> 6) - offset.y());  // in target's pixels
+  if (placed != nullptr) *placed = Placed{&mask, origin};
+  if (reach != nullptr)
     for (const Part& part : mask.parts)
       *reach |= QRect(origin + QPoint(part.left, part.top), QSize(part.width, part.height));
-  }
-  return mask.exact;
+  return true;
 }
 
-bool TextStamps::Stamp(const Target& target, const QRect& clip, int line, QPointF topLeft, QPoint offset,
-                       QRgb pen) const {
-  int fixedX = 0, fixedY = 0;
-  if (!Fixed(topLeft, offset, &fixedX, &fixedY)) return true;
-  const auto found = masks_.find(Key(line, fixedX, fixedY));
-  if (found == masks_.end() || !found->second.exact) return false;
-  const QPoint origin((fixedX >> 6) - offset.x(), (fixedY >> 6) - offset.y());  // in target's pixels
-  for (const Part& part : found->second.parts) BlendPart(target, origin, part, pen, clip);
-  return true;
+void TextStamps::Stamp(const Target& target, const QRect& clip, const Placed& placed, QRgb pen) {
+  if (placed.mask == nullptr) return;
+  for (const Part& part : placed.mask->parts) BlendPart(target, placed.origin, part, pen, clip);
 }
 
 }  // namespace glyphs

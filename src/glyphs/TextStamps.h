@@ -59,13 +59,19 @@ class TextStamps {
   // position did not match QPainter, or no such line. Positions beyond +-2^24 (NaN included)
   // draw nothing. Prepare, then Stamp.
   bool Draw(QImage& target, const QRect& clip, int line, QPointF topLeft, QPoint offset, QRgb pen);
+  // A prepared line at its place: the mask to blend and where its origin lies in the target.
+  struct Mask;
+  struct Placed {
+    const Mask* mask = nullptr;  // none: nothing to draw there
+    QPoint origin;
+  };
   // Makes the line's mask for that position (the one step that draws with QPainter and
-  // allocates); true when it can be stamped. reach: the target pixels the stamp may touch.
-  bool Prepare(int line, QPointF topLeft, QPoint offset, QRect* reach = nullptr);
-  // Blends a prepared line; false (nothing drawn) when it was not prepared or cannot be stamped.
-  // Changes nothing here, so that several threads may stamp at once into parts of one target.
-  bool Stamp(const Target& target, const QRect& clip, int line, QPointF topLeft, QPoint offset,
-             QRgb pen) const;
+  // allocates); true when it can be stamped. placed: what Stamp then blends (valid until Clear);
+  // reach: the target pixels the stamp may touch.
+  bool Prepare(int line, QPointF topLeft, QPoint offset, Placed* placed = nullptr, QRect* reach = nullptr);
+  // Blends a prepared line. Changes nothing here, so that several threads may stamp at once into
+  // parts of one target.
+  static void Stamp(const Target& target, const QRect& clip, const Placed& placed, QRgb pen);
 
  private:
   struct LineData {
@@ -81,14 +87,15 @@ class TextStamps {
     int height = 0;
     std::vector<uint8_t> coverage;
   };
+
+ public:
   // The line at one position fraction: its parts, blended in order as QPainter blends its glyphs.
   struct Mask {
     bool exact = false;  // matched QPainter
     std::vector<Part> parts;
   };
-  // The device position's fixed-point values, or false beyond the positions stamped.
-  static bool Fixed(QPointF topLeft, QPoint offset, int* fixedX, int* fixedY);
-  static uint64_t Key(int line, int fixedX, int fixedY);
+
+ private:
   const Mask& MaskFor(int line, int fractionX, int fractionY);
   QImage Rendered(int line, const QStaticText& text, QPointF at, QRgb background, QRgb pen) const;
   bool Parts(int line, QPointF at, const QImage& ink, std::vector<Part>* parts) const;

@@ -387,24 +387,18 @@ void CDataView::paintEvent(QPaintEvent* event) {
         // there, without the copy; and so are the numbers, where they can be stamped.
         const PixelNumbers::Cells cells = cellsOf(r);
         const int stamped = numbers ? numbers_->Prepare(window.offset, window, *rendition_, bytes_,
-                                                        decoded_->colorFormat, cells)
+                                                        decoded_->colorFormat, image, cells)
                                     : -1;
         // Each band of the picture gets its numbers while it is still in the processor's cache.
         struct Stamping {
           const PixelNumbers* numbers;
           glyphs::TextStamps::Target picture;
-          const RasterWindow* window;
-          const render::IRendition* rendition;
-          const std::vector<uint8_t>* bytes;
-          const QImage* image;
+          QPoint offset;
           PixelNumbers::Cells cells;
-        } stamping{
-            numbers_.get(), glyphs::TextStamps::Of(*window.image), &window, rendition_.get(), &bytes_, &image,
-            cells};
+        } stamping{numbers_.get(), glyphs::TextStamps::Of(*window.image), window.offset, cells};
         const auto stampBand = [](void* context, const QRect& band) {
           const auto& s = *static_cast<const Stamping*>(context);
-          s.numbers->StampRows(s.picture, s.window->offset, band.translated(s.window->offset), *s.window,
-                               *s.rendition, *s.bytes, *s.image, s.cells);
+          s.numbers->StampRows(s.picture, s.offset, band.translated(s.offset), s.cells);
         };
         QRect written;
         for (const QRect& onImage : window.clip) {

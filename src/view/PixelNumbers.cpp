@@ -173,7 +173,8 @@ int PixelNumbers::Paint(QPainter& painter, const render::IRendition& rendition,
 }
 
 int PixelNumbers::Prepare(QPoint toPicture, const RasterWindow& window, const render::IRendition& rendition,
-                          const std::vector<uint8_t>& bytes, int32_t colorFormat, const Cells& cells) {
+                          const std::vector<uint8_t>& bytes, int32_t colorFormat, const QImage& image,
+                          const Cells& cells) {
   prepared_ = false;
   // Whole zooms only: there each line lies at one position fraction in every cell, so it is
   // drawn once (other zooms would draw nearly every line anew at each scroll).
@@ -206,8 +207,11 @@ int PixelNumbers::Prepare(QPoint toPicture, const RasterWindow& window, const re
   const QPointF shift(toPicture);
   reachAbove_ = 0;
   reachBelow_ = 0;
+  placed_.clear();
+  rowStarts_.clear();
   int count = 0;
   for (int64_t y = cells.y0; y < cells.y1; ++y) {
+    rowStarts_.push_back(placed_.size());
     for (int64_t x = cells.x0; x < cells.x1; ++x) {
       const render::PointInfo info =
           rendition.Describe(bytes, static_cast<double>(x), static_cast<double>(y));
@@ -226,6 +230,7 @@ int PixelNumbers::Prepare(QPoint toPicture, const RasterWindow& window, const re
         found = cells_.emplace(ValueKey(info), lines).first;
       }
       const CellLines& lines = found->second;
+      const QRgb ink = InkFor(image.pixel(static_cast<int>(x), static_cast<int>(y)));
       const QRectF cell(static_cast<double>(x) * z - static_cast<double>(cells.h),
                         static_cast<double>(y) * z - static_cast<double>(cells.v), z, z);
       glyphs::TextStamps& stamps = lines.wide ? *smallStamps_ : *stamps_;
@@ -235,11 +240,13 @@ int PixelNumbers::Prepare(QPoint toPicture, const RasterWindow& window, const re
       for (int i = 0; i < lines.count; ++i) {
         const int line = lines.line[i];
         QRect reach;
+        glyphs::TextStamps::Placed placed;
         if (!stamps.Prepare(line, QPointF(cell.center().x() - stamps.Width(line) / 2.0, top) + shift, offset,
-                            &reach)) {
+                            &placed, &reach)) {
           stampable_ = false;  // a line QPainter draws otherwise: this layout is painted
           return -1;
         }
+        if (placed.mask != nullptr) placed_.push_back(Stamped{placed, ink});
         if (!reach.isEmpty()) {
           reachAbove_ = std::max(reachAbove_, cellTop - reach.top());
           reachBelow_ = std::max(reachBelow_, reach.bottom() + 1 - cellBottom);
@@ -249,46 +256,26 @@ int PixelNumbers::Prepare(QPoint toPicture, const RasterWindow& window, const re
       ++count;
     }
   }
+  rowStarts_.push_back(placed_.size());
   prepared_ = true;
   return count;
 }
 
 void PixelNumbers::StampRows(const glyphs::TextStamps::Target& picture, QPoint toPicture, const QRect& clip,
-                             const RasterWindow& window, const render::IRendition& rendition,
-                             const std::vector<uint8_t>& bytes, const QImage& image,
                              const Cells& cells) const {
   if (!prepared_ || clip.isEmpty()) return;
-  const Layout& layout = layout_;
+  // The cell rows whose text may reach the clip's rows, all of their lines in the order Paint
+  // draws them, so that each pixel takes its lines in that order.
   const double z = cells.zoom;
-  const QPoint offset = window.offset - toPicture;
-  const QPointF shift(toPicture);
-  // The cell rows whose text may reach the clip's rows (one more each way than the reach says),
-  // all of them in the order Paint draws them, so that each pixel takes its lines in that order.
   const double b0 = clip.top() - toPicture.y() + cells.v;
   const double b1 = clip.bottom() + 1 - toPicture.y() + cells.v;
-  const int64_t y0 = std::max(cells.y0, static_cast<int64_t>(std::floor((b0 - reachBelow_) / z)) - 1);
-  const int64_t y1 = std::min(cells.y1, static_cast<int64_t>(std::ceil((b1 + reachAbove_) / z)) + 1);
-  for (int64_t y = y0; y < y1; ++y) {
-    for (int64_t x = cells.x0; x < cells.x1; ++x) {
-      const render::PointInfo info =
-          rendition.Describe(bytes, static_cast<double>(x), static_cast<double>(y));
-      if (info.what != render::PointInfo::What::Pixel || info.byteCount == 0) continue;
-      const auto found = cells_.find(ValueKey(info));
-      if (found == cells_.end()) continue;  // not prepared: cannot be
-      const CellLines& lines = found->second;
-      const QRgb ink = InkFor(image.pixel(static_cast<int>(x), static_cast<int>(y)));
-      const QRectF cell(static_cast<double>(x) * z - static_cast<double>(cells.h),
-                        static_cast<double>(y) * z - static_cast<double>(cells.v), z, z);
-      const glyphs::TextStamps& stamps = lines.wide ? *smallStamps_ : *stamps_;
-      double top = cell.center().y() - layout.lineHeight * static_cast<double>(lines.count) / 2.0;
-      for (int i = 0; i < lines.count; ++i) {
-        const int line = lines.line[i];
-        stamps.Stamp(picture, clip, line, QPointF(cell.center().x() - stamps.Width(line) / 2.0, top) + shift,
-                     offset, ink);
-        top += layout.lineHeight;
-      }
-    }
-  }
+  const int64_t y0 = std::max(cells.y0, static_cast<int64_t>(std::floor((b0 - reachBelow_) / z)));
+  const int64_t y1 = std::min(cells.y1, static_cast<int64_t>(std::ceil((b1 + reachAbove_) / z)));
+  if (y0 >= y1) return;
+  const std::size_t from = rowStarts_[static_cast<std::size_t>(y0 - cells.y0)];
+  const std::size_t to = rowStarts_[static_cast<std::size_t>(y1 - cells.y0)];
+  for (std::size_t i = from; i < to; ++i)
+    glyphs::TextStamps::Stamp(picture, clip, placed_[i].placed, placed_[i].ink);
 }
 
 }  // namespace view

@@ -60,13 +60,13 @@ class PixelNumbers {
   // cells with a number, or -1 when they cannot be stamped with the pixels Paint would give on
   // window (then Paint draws them).
   int Prepare(QPoint toPicture, const RasterWindow& window, const render::IRendition& rendition,
-              const std::vector<uint8_t>& bytes, int32_t colorFormat, const Cells& cells);
+              const std::vector<uint8_t>& bytes, int32_t colorFormat, const QImage& image,
+              const Cells& cells);
   // Stamps the numbers made ready by the last Prepare into picture within clip (picture pixels),
   // over the enlarged image already there: every number that reaches the clip, in Paint's order.
   // Changes nothing here, so that bands of one picture may be stamped on several threads at once.
   void StampRows(const glyphs::TextStamps::Target& picture, QPoint toPicture, const QRect& clip,
-                 const RasterWindow& window, const render::IRendition& rendition,
-                 const std::vector<uint8_t>& bytes, const QImage& image, const Cells& cells) const;
+                 const Cells& cells) const;
 
   // Stamp always says -1, so that every paint takes Paint; for comparing the two in tests.
   void SetStampingAllowed(bool allowed) { stampingAllowed_ = allowed; }
@@ -107,6 +107,13 @@ class PixelNumbers {
   bool prepared_ = false;          // the last Prepare made its cells ready
   int reachAbove_ = 0;             // how far the prepared text reaches above its cells, in pixels
   int reachBelow_ = 0;             // and below
+  // The prepared lines in Paint's order, and where each cell row's begin.
+  struct Stamped {
+    glyphs::TextStamps::Placed placed;
+    QRgb ink = 0;
+  };
+  std::vector<Stamped> placed_;
+  std::vector<std::size_t> rowStarts_;
   bool stampingAllowed_ = true;
 };
 
