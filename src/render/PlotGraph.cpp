@@ -52,6 +52,27 @@ void ClippedLine(Lines& lines, const gl::ClipRect& clip, double x0, double y0, d
   if (gl::ClipSegment(x0, y0, x1, y1, clip) >= 0) lines.Draw(kLineColour, x0, y0, x1, y1);
 }
 
+// The lowest and highest finite value of v[begin, end) (begin < end): one tight pass, a second
+// one only where the first met a NaN first or an infinity. lo > hi when none is finite. Out of
+// line, so that its bounds stay in registers whatever the drawing around its caller needs.
+[[gnu::noinline]] ValueBounds ColumnBounds(const double* v, std::size_t begin, std::size_t end) {
+  double lo = v[begin], hi = v[begin];
+  for (std::size_t i = begin + 1; i < end; ++i) {
+    lo = v[i] < lo ? v[i] : lo;  // a NaN never replaces a bound
+    hi = v[i] > hi ? v[i] : hi;
+  }
+  if (!std::isfinite(lo) || !std::isfinite(hi)) {  // a NaN first, or infinities: finite ones only
+    lo = INFINITY;
+    hi = -INFINITY;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (!std::isfinite(v[i])) continue;
+      lo = std::min(lo, v[i]);
+      hi = std::max(hi, v[i]);
+    }
+  }
+  return {lo, hi};
+}
+
 // The envelope of the samples: pixel column c (x in [c, c + 1)) gets a vertical span at its
 // centre from the lowest to the highest finite sample whose x lies in it, and a segment from the
 // last sample of the column before to its first one, so that the columns join. One pass over the
@@ -76,20 +97,7 @@ void DrawEnvelope(Lines& lines, const std::vector<double>& values, std::size_t s
     while (end > begin && sampleX(end - 1) >= edge) --end;
     while (end < samples && sampleX(end) < edge) ++end;
     if (end == begin) continue;
-    double lo = v[begin], hi = v[begin];
-    for (std::size_t i = begin + 1; i < end; ++i) {
-      lo = v[i] < lo ? v[i] : lo;  // a NaN never replaces a bound
-      hi = v[i] > hi ? v[i] : hi;
-    }
-    if (!std::isfinite(lo) || !std::isfinite(hi)) {  // a NaN first, or infinities: finite ones only
-      lo = INFINITY;
-      hi = -INFINITY;
-      for (std::size_t i = begin; i < end; ++i) {
-        if (!std::isfinite(v[i])) continue;
-        lo = std::min(lo, v[i]);
-        hi = std::max(hi, v[i]);
-      }
-    }
+    const auto [lo, hi] = ColumnBounds(v, begin, end);
     const double x = column + 0.5;
     const double entry = ys.offset + ys.scale * v[begin];
     if (joined) ClippedLine(lines, clip, prevX, prevY, x, entry);
