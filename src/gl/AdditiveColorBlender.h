@@ -156,6 +156,9 @@ struct AdditiveMiddleCache {
     bool valid = false;
   };
   Slot entries[kSlots];
+  // Middle steps drawn and not yet spent on making a slot: a slot is made only when they pay
+  // for it, so that lines whose weights keep changing cost only a share more.
+  int64_t credit = 0;
 };
 
 template <>
@@ -171,24 +174,27 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
   // 111 a step can take: entry k - 80 holds what Prepare3(filter[k] * w, filter[k - 32] * w,
   // filter[k - 64] * w) prepares (the same products and rule). Kept in the cache under key (a
   // line's slope index, so that the usual few weights of a drawing each keep a slot), made again
-  // when w, the colour or the shared tables differ from the slot's; null when some triple
-  // breaks the rule (the walk then prepares step by step).
-  const __m128i* MiddleIncrements(AdditiveMiddleCache& cache, uint32_t key, double w,
-                                  const double* filter) const {
-    bool kept;
-    AdditiveMiddleCache::Slot& slot = MiddleSlot(cache, key, w, kept);
-    if (!kept) {
+  // when w, the colour or the shared tables differ from the slot's, once the middle steps drawn
+  // (steps: this line's) pay for the making, about kMakeSteps of them. Null where the slot does
+  // not hold them or some triple breaks the rule: the walk then prepares step by step.
+  static constexpr int32_t kMakeSteps = 64;
+  const __m128i* MiddleIncrements(AdditiveMiddleCache& cache, uint32_t key, double w, const double* filter,
+                                  int32_t steps) const {
+    AdditiveMiddleCache::Slot& slot = cache.entries[key % AdditiveMiddleCache::kSlots];
+    cache.credit += steps;
+    if (!Holds(slot, w)) {
+      if (cache.credit < kMakeSteps) return nullptr;
+      cache.credit -= kMakeSteps;
       bool valid = true;
-      for (int k = 80; k < 112; ++k) {
+      for (int k = 80; k < 112 && valid; ++k) {
         uint32_t words[3] = {};
-        valid = valid && Increment(filter[k] * w, words[0]) && Increment(filter[k - 32] * w, words[1]) &&
+        valid = Increment(filter[k] * w, words[0]) && Increment(filter[k - 32] * w, words[1]) &&
                 Increment(filter[k - 64] * w, words[2]);
         slot.increments[k - 80] =
             _mm_setr_epi32(static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]),
                            static_cast<int32_t>(words[2]), 0);
-        if (!valid) break;
       }
-      slot.valid = valid;
+      Take(slot, w, valid);
     }
     return slot.valid ? slot.increments : nullptr;
   }
@@ -320,17 +326,16 @@ class AdditiveColorBlender<Pixel4, double>::Prepared {
   bool grey_;
 
  protected:
-  // The cache's slot for key; kept: it holds w's increments for this colour and the current
-  // tables. A slot that does not is taken for w (the caller makes its increments).
-  AdditiveMiddleCache::Slot& MiddleSlot(AdditiveMiddleCache& cache, uint32_t key, double w,
-                                        bool& kept) const {
-    AdditiveMiddleCache::Slot& slot = cache.entries[key % AdditiveMiddleCache::kSlots];
-    const uint32_t generation = LineTableGeneration();
-    kept = slot.weight == w && slot.colour == colour_ && slot.generation == generation;
+  // Whether the slot holds the increments of w for this colour and the current tables.
+  bool Holds(const AdditiveMiddleCache::Slot& slot, double w) const {
+    return slot.weight == w && slot.colour == colour_ && slot.generation == LineTableGeneration();
+  }
+  // Marks the slot as holding w's increments (just made; valid: all follow the rule).
+  void Take(AdditiveMiddleCache::Slot& slot, double w, bool valid) const {
     slot.weight = w;  // a NaN weight never matches: it is made again each time
     slot.colour = colour_;
-    slot.generation = generation;
-    return slot;
+    slot.generation = LineTableGeneration();
+    slot.valid = valid;
   }
 
   uint32_t colour_;  // b | g << 8 | r << 16: the cache slots' colour
@@ -385,17 +390,22 @@ class AdditiveBlendAvx512 : public AdditiveColorBlender<Pixel4, double>::Prepare
     return true;
   }
 
-  // MiddleIncrements with the twelve products of a triple in one and a half registers.
+  // MiddleIncrements with the twelve products of a triple in one and a half registers, which
+  // makes a slot for the price of about eight middle steps.
+  static constexpr int32_t kMakeSteps = 8;
   [[QUORVEL_GL_AVX512_TARGET]] const __m128i* MiddleIncrements(AdditiveMiddleCache& cache, uint32_t key,
-                                                               double w, const double* filter) const {
-    bool kept;
-    AdditiveMiddleCache::Slot& slot = MiddleSlot(cache, key, w, kept);
-    if (!kept) {
+                                                               double w, const double* filter,
+                                                               int32_t steps) const {
+    AdditiveMiddleCache::Slot& slot = cache.entries[key % AdditiveMiddleCache::kSlots];
+    cache.credit += steps;
+    if (!Holds(slot, w)) {
+      if (cache.credit < kMakeSteps) return nullptr;
+      cache.credit -= kMakeSteps;
       bool valid = true;
       for (int k = 80; k < 112; ++k) {
         valid &= Increments3(filter[k] * w, filter[k - 32] * w, filter[k - 64] * w, slot.increments[k - 80]);
       }
-      slot.valid = valid;
+      Take(slot, w, valid);
     }
     return slot.valid ? slot.increments : nullptr;
   }

@@ -255,10 +255,10 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
     }
     step(0, ends[0][2] * w, std::true_type{});
     step(1, ends[1][2] * w, std::true_type{});
-    if constexpr (requires { blend.MiddleIncrements(*cache, walk.slopeIndex, w, filter); }) {
+    if constexpr (requires { blend.MiddleIncrements(*cache, walk.slopeIndex, w, filter, n - 3); }) {
       // The increments of every filter entry for this weight at once, kept from line to line:
       // a middle step is then a look-up and a saturating add.
-      if (const auto* increments = blend.MiddleIncrements(*cache, walk.slopeIndex, w, filter)) {
+      if (const auto* increments = blend.MiddleIncrements(*cache, walk.slopeIndex, w, filter, n - 3)) {
         for (int32_t i = 2; i <= n - 2; ++i) {
           const int32_t cross = static_cast<int32_t>(b);
           const int32_t k = static_cast<int32_t>(Coord(32) * (b - static_cast<Coord>(cross)));
