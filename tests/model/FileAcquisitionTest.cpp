@@ -18,6 +18,7 @@
 #include "TempDir.h"
 #include "model/Acquisition.h"
 #include "model/Utf.h"
+#include "os/File.h"
 
 using namespace model;
 
@@ -165,6 +166,27 @@ TEST_F(FileAcquisition, PositionsBeyond4GiBAndNamesBeyondAscii) {
   EXPECT_EQ(buffer, (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF}));
   ReadSourceBytes(buffer, At(path, u"80000000"), 4);  // position 2^31 holds zeros
   EXPECT_EQ(buffer, (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+// A large read is split into parts read side by side when the file holds all of it (here up to
+// its last byte), and read whole when it runs past the end: every byte arrives either way, and
+// nothing is written past the end's bytes.
+TEST_F(FileAcquisition, LargeReadsArriveWholeInPartsOrNot) {
+  std::vector<uint8_t> bytes(std::size_t{24} << 20);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  const auto path = Write("large.bin", bytes);
+  const std::size_t from = 4096 + 3, rest = bytes.size() - from;  // part boundaries off the file's pages
+  for (const std::size_t size : {rest, rest + 1, rest + 4096}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> buffer(size, 0xEE);
+    const os::FileReadResult r = os::ReadFileAt(path.string().c_str(), from, buffer.data(), size);
+    EXPECT_EQ(r.error, size == rest ? os::Error::None : os::Error::EndOfData);
+    ASSERT_EQ(r.bytesRead, rest);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(rest),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(from)));
+    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(rest), buffer.end(),
+                            [](uint8_t b) { return b == 0xEE; }));
+  }
 }
 
 // The path handed to the system is the same UTF-8 whether it is held in place (up to 1364

@@ -1,6 +1,6 @@
 // A steady read by id (the same process, size and address read again, as every auto read does)
 // allocates nothing: the open, the map and program checks and the copy split across threads;
-// nor does a steady read of a file (its path converted for the system each time).
+// nor does a steady read of a file (its path converted for the system each time, the read split).
 // Every global allocation function is replaced by a counting one (AllocationCounter).
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ TEST(ReadSteadyState, AFileReadAgainAllocatesNothing) {
   // A path far longer than a string holds without the heap, with a character beyond ASCII.
   const support::TempDir dir("steady");
   ASSERT_TRUE(dir.Valid());
-  std::vector<uint8_t> bytes(1 << 20);
+  std::vector<uint8_t> bytes(std::size_t{8} << 20);  // large enough to be read in parts
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
   const std::string path = dir.Write("a long file name, \u00e9t\u00e9 2026.bin", bytes).string();
   FileSetting s;

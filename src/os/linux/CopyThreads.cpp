@@ -9,9 +9,11 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <thread>
 
 namespace os {
 
@@ -82,7 +84,31 @@ void StartHelpers(unsigned count) {
   if (sized) pthread_attr_destroy(&small);
 }
 
+constexpr std::size_t kThreadMinimum = std::size_t{2} << 20;
+constexpr unsigned kThreadsMaximum = 12;
+constexpr unsigned kPartsPerThread = 2;
+static_assert(kThreadsMaximum * kPartsPerThread <= kCopyPartsMaximum);
+constexpr uint64_t kPage = 4096;
+
 }  // namespace
+
+CopyPlan PlanCopy(uint64_t address, std::size_t size) {
+  CopyPlan plan;
+  plan.bounds[1] = size;
+  if (size < 2 * kThreadMinimum) return plan;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  plan.threads =
+      static_cast<unsigned>(std::min<std::size_t>({kThreadsMaximum, cores, size / kThreadMinimum}));
+  if (plan.threads <= 1) return plan;
+  plan.parts = plan.threads * kPartsPerThread;
+  for (unsigned i = 1; i < plan.parts; ++i) {
+    const std::size_t even = size / plan.parts * i;
+    const auto aligned = static_cast<std::size_t>(((address + even) & ~(kPage - 1)) - address);
+    plan.bounds[i] = std::clamp(aligned, plan.bounds[i - 1], size);
+  }
+  plan.bounds[plan.parts] = size;
+  return plan;
+}
 
 void RunCopyShares(CopyShareJob job, void* context, unsigned shares, unsigned threads) {
   bool idle = false;

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "os/linux/CopyThreads.h"
@@ -205,8 +204,6 @@ class MapReader {
   std::size_t used_ = 0;
 };
 
-constexpr std::size_t kPage = 4096;
-
 }  // namespace
 
 std::vector<uint32_t> ListProcessIds() {
@@ -296,22 +293,8 @@ Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t siz
 }
 
 // With 4 KiB pages one copying thread is bound by the kernel's per-page look-ups, not by memory
-// bandwidth, so a large read is split into page-aligned parts copied side by side by kept
-// threads (RunCopyShares); the caller waits for the whole copy. Measured on 64 MiB of 4 KiB
-// pages: 4 threads take about 3 ms, 8 about 2.3, 12 about 1.9, 16 no less; two parts a thread
-// are faster than one (a thread that starts late leaves its second part to the others). A
-// thread for each 2 MiB at most: on less, splitting gains nothing.
-constexpr std::size_t kThreadMinimum = std::size_t{2} << 20;
-constexpr unsigned kThreadsMaximum = 12;
-constexpr unsigned kPartsPerThread = 2;
-constexpr unsigned kPartsMaximum = kThreadsMaximum * kPartsPerThread;
-
-unsigned ThreadCount(std::size_t size) {
-  if (size < 2 * kThreadMinimum) return 1;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t bySize = size / kThreadMinimum;
-  return static_cast<unsigned>(std::min<std::size_t>({kThreadsMaximum, cores, bySize}));
-}
+// bandwidth, so a large read is split into parts copied side by side by kept threads
+// (PlanCopy, RunCopyShares); the caller waits for the whole copy.
 
 // One part of a split copy, copied by CopyPartRun on whichever thread takes it.
 struct CopyPart {
@@ -339,27 +322,18 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
   auto* out = static_cast<unsigned char*>(dest);
   Error result = Error::None;
 
-  const unsigned threads = ThreadCount(size);
-  const unsigned parts = threads <= 1 ? 1 : threads * kPartsPerThread;
-  if (parts <= 1) {
+  const CopyPlan plan = PlanCopy(address, size);
+  if (plan.parts <= 1) {
     result = CopyRange(pid, address, out, size, prefix);
   } else {
-    // Part boundaries fall on page boundaries of the source, so no page is looked up twice.
-    std::array<std::size_t, kPartsMaximum + 1> bounds{};
-    for (unsigned i = 1; i < parts; ++i) {
-      const std::size_t even = size / parts * i;
-      const std::size_t aligned =
-          static_cast<std::size_t>(((address + even) & ~uint64_t{kPage - 1}) - address);
-      bounds[i] = std::clamp(aligned, bounds[i - 1], size);
-    }
-    bounds[parts] = size;
-    std::array<CopyPart, kPartsMaximum> part{};
-    for (unsigned i = 0; i < parts; ++i)
+    const auto& bounds = plan.bounds;
+    std::array<CopyPart, kCopyPartsMaximum> part{};
+    for (unsigned i = 0; i < plan.parts; ++i)
       part[i] = {pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i], 0, Error::None};
     // Fixed records and kept threads: a steady auto read allocates nothing.
-    RunCopyShares(CopyPartRun, part.data(), parts, threads);
+    RunCopyShares(CopyPartRun, part.data(), plan.parts, plan.threads);
     // The first failing part in address order names the failure and ends the copied run.
-    for (unsigned i = 0; i < parts; ++i) {
+    for (unsigned i = 0; i < plan.parts; ++i) {
       prefix += part[i].done;
       if (part[i].error != Error::None) {
         result = part[i].error;
