@@ -43,7 +43,8 @@ class TextStampsTest : public QObject {
   // Every line at every position (whole, half and odd fractions, negative, partly outside the
   // image), with the device translated or not, in black and in white, several times in one
   // image where the lines overlap: stamped as QPainter draws it, pixel for pixel (a line refused
-  // would be drawn by QPainter, as the view then does).
+  // would be drawn by QPainter, as the view then does). The translated device is one of
+  // premultiplied pixels, as a translucent window's backing store is.
   void stampsAreQPaintersText_data() {
     QTest::addColumn<int>("pixels");
     QTest::addColumn<QString>("text");
@@ -72,12 +73,13 @@ class TextStampsTest : public QObject {
     QCOMPARE(stamps.Width(line), reference.size().width());
 
     const QSize size(160, 90);
-    QImage expected = Background(size);
+    const QImage::Format format =
+        offset.isNull() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    QImage expected = Background(size).convertToFormat(format);
     QImage stamped = expected.copy();
     // The stamped image seen from the translated device: its pixel (0, 0) lies at offset.
     QImage window(stamped.bits() + offset.y() * stamped.bytesPerLine() + offset.x() * 4,
-                  size.width() - offset.x(), size.height() - offset.y(), stamped.bytesPerLine(),
-                  QImage::Format_RGB32);
+                  size.width() - offset.x(), size.height() - offset.y(), stamped.bytesPerLine(), format);
     // The reference painter as a window's: translated onto its device and clipped to its own area.
     QPainter painter(&expected);
     painter.translate(offset);
