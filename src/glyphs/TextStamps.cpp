@@ -252,6 +252,7 @@ const TextStamps::Mask& TextStamps::MaskFor(int line, int fractionX, int fractio
       BlendPart(Of(expected), QPoint(margin_, margin_), part, pen, expected.rect());
     mask.exact = mask.exact && expected == Rendered(line, text, at, kCheckBackground, pen);
   }
+  for (const Part& part : mask.parts) mask.bounds |= QRect(part.left, part.top, part.width, part.height);
   return mask;
 }
 
@@ -276,13 +277,17 @@ bool TextStamps::Prepare(int line, QPointF topLeft, QPoint offset, Placed* place
   if (!(std::abs(x) < kLimit) || !(std::abs(y) < kLimit)) return true;  // nowhere to draw
   const int fixedX = static_cast<int>(x * 64);
   const int fixedY = static_cast<int>(y * 64);
-  const Mask& mask = MaskFor(line, fixedX & 63, fixedY & 63);
+  LineData& data = lines_[static_cast<std::size_t>(line)];
+  const int fraction = ((fixedX & 63) << 6) | (fixedY & 63);
+  if (data.lastFraction != fraction) {
+    data.last = &MaskFor(line, fixedX & 63, fixedY & 63);  // kept in place until Clear
+    data.lastFraction = fraction;
+  }
+  const Mask& mask = *data.last;
   if (!mask.exact) return false;
   const QPoint origin((fixedX >> 6) - offset.x(), (fixedY >> 6) - offset.y());  // in target's pixels
   if (placed != nullptr) *placed = Placed{&mask, origin};
-  if (reach != nullptr)
-    for (const Part& part : mask.parts)
-      *reach |= QRect(origin + QPoint(part.left, part.top), QSize(part.width, part.height));
+  if (reach != nullptr) *reach = mask.bounds.translated(origin);
   return true;
 }
 

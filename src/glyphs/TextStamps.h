@@ -77,6 +77,10 @@ class TextStamps {
   struct LineData {
     QStaticText text;
     double width = 0;
+    // The mask of the fraction last asked for (a line lies at one fraction in every cell of a
+    // whole zoom): found without a look-up.
+    int lastFraction = -1;
+    const Mask* last = nullptr;
   };
   // Coverage of one glyph, or of a whole line whose glyphs share no pixel: pixel (left, top) lies
   // at the whole-pixel part of the line's position plus (left, top).
@@ -93,6 +97,7 @@ class TextStamps {
   struct Mask {
     bool exact = false;  // matched QPainter
     std::vector<Part> parts;
+    QRect bounds;  // of the parts, from the origin
   };
 
  private:
