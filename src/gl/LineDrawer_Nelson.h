@@ -318,6 +318,8 @@ class LineDrawer_Nelson : public IBufferLineDrawer<Coord, Color> {
 #ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+  // DrawLine compiled for AVX-512 as one piece (set-up, walk and blends inlined), after
+  // Available().
   [[QUORVEL_GL_AVX512_TARGET, gnu::flatten]] void DrawLineAvx512(const Color& colour, Coord x0, Coord y0,
                                                                  Coord x1, Coord y1) {
     Draw<true>(colour, x0, y0, x1, y1);
