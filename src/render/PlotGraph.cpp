@@ -113,9 +113,11 @@ void DrawEnvelope(Lines& lines, const std::vector<double>& values, std::size_t s
 
 namespace {
 
-// Polylines from this many segments on, on images of at least two bands' rows, are drawn in
-// bands: below that, waking the helpers costs more than it saves.
+// Polylines from this many segments on, or on images of this many pixels (the background fill
+// alone pays), on images of at least two bands' rows, are drawn in bands: below that, waking the
+// helpers costs more than it saves.
 constexpr std::size_t kBandedSegments = 2048;
+constexpr int64_t kBandedPixels = int64_t{1} << 20;
 constexpr int32_t kRowsPerBand = 64;
 constexpr int kDefaultPlotThreads = 4;
 std::atomic<int> plotThreads{0};
@@ -240,11 +242,12 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const m
     }
   };
 
-  // A long polyline on a tall image: bands of rows side by side, each drawing every line in the
-  // same order into its own rows only, which gives the bytes of one drawing.
+  // A long polyline or a large image: bands of rows side by side, each drawing every line in
+  // the same order into its own rows only, which gives the bytes of one drawing.
   const int32_t height = image.Height();
+  const bool large = samples >= kBandedSegments || int64_t{image.Width()} * height >= kBandedPixels;
   int bands = 1;
-  if (!envelope && samples >= kBandedSegments && height >= 2 * kRowsPerBand) {
+  if (!envelope && large && height >= 2 * kRowsPerBand) {
     bands = std::min(PlotThreads(), height / kRowsPerBand);
   }
   if (bands <= 1) {

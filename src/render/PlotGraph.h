@@ -64,10 +64,10 @@ bool UsesEnvelope(std::size_t samples, double plotWidth);
 // drawn (empty value list, client too low). Never touches a pixel outside the image.
 bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const model::DataSetting1D& setting,
                const PixelRect& client, const PixelRect& repaint);
-// A long polyline (2,048 segments and more) on an image of 128 rows or more is drawn in bands
-// of rows side by side on up to threads threads, the caller's among them (0, the default: 4, at
-// most the processor's hardware threads; 1: the caller alone). The bands give the same bytes as
-// one drawing.
+// A polyline of 2,048 segments and more, or one on an image of 2^20 pixels or more (not the
+// envelope), on an image of 128 rows or more is drawn in bands of rows side by side on up to
+// threads threads, the caller's among them (0, the default: 4, at most the processor's hardware
+// threads; 1: the caller alone). The bands give the same bytes as one drawing.
 void SetPlotThreads(int threads);
 
 // The same plot under a record resolved by the caller (count and range evaluated for this paint).

@@ -322,19 +322,22 @@ TEST(PlotGraph, ManySamplesDrawEachColumnFromItsLowestToItsHighestSample) {
 
 namespace {
 
-// A long polyline on a tall image is drawn in bands of rows on several threads: the bytes are
+// A long polyline or a large image is drawn in bands of rows on several threads: the bytes are
 // those of one drawing, for lines inside the image, lines leaving it (a client larger than the
-// image, values beyond a fixed range) and gaps, at any number of bands.
+// image, values beyond a fixed range), gaps and long lines across many bands, at any number of
+// bands.
 TEST(PlotGraph, BandsOnSeveralThreadsDrawTheBytesOfOneDrawing) {
   struct Case {
     const char* name;
     int32_t w, h;
     PixelRect client;
     bool viewAuto;
+    const char* count;
   } cases[] = {
-      {"inside", 820, 330, {0, 0, 800, 320}, true},
-      {"client larger than the image", 700, 200, {-40, -30, 820, 410}, true},
-      {"fixed range, values beyond it", 620, 333, {0, 0, 620, 333}, false},
+      {"inside", 820, 330, {0, 0, 800, 320}, true, "4000"},
+      {"client larger than the image", 700, 200, {-40, -30, 820, 410}, true, "4000"},
+      {"fixed range, values beyond it", 620, 333, {0, 0, 620, 333}, false, "4000"},
+      {"few samples on a large image", 1100, 960, {0, 0, 1100, 960}, true, "40"},
   };
   std::vector<double> values = NoisyWave(4000);  // at most 8 a column: one segment each
   for (std::size_t i = 0; i < values.size(); ++i) values[i] *= 1.0 + 0.5 * std::sin(static_cast<double>(i));
@@ -342,7 +345,7 @@ TEST(PlotGraph, BandsOnSeveralThreadsDrawTheBytesOfOneDrawing) {
   values[3100] = 1e300;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto setting = rt::Setting1D(kDouble, "4000", c.viewAuto, "-0.6", "0.6");
+    const auto setting = rt::Setting1D(kDouble, c.count, c.viewAuto, "-0.6", "0.6");
     OffscreenImage image(c.w, c.h);
     SetPlotThreads(1);
     ASSERT_TRUE(PlotGraph(image, values, setting, c.client, c.client));
