@@ -3,23 +3,13 @@
 #include <initializer_list>
 
 namespace gl {
+namespace clip_segment {
 namespace {
-
-enum : int { kLeft = 2, kRight = 4, kTop = 8, kBottom = 16 };
-
-// NaN fails every comparison and so gets no bit.
-int Outcode(double x, double y, const ClipRect& r) {
-  int code = 0;
-  if (r.minX > x) code |= kLeft;
-  if (x > r.maxX) code |= kRight;
-  if (r.minY > y) code |= kTop;
-  if (y > r.maxY) code |= kBottom;
-  return code;
-}
 
 // Moves (px, py), an end of the segment (x0, y0)-(x1, y1), onto the first border named in code
 // where the segment's line crosses inside the rectangle's extent. False when none does.
-bool MoveOntoBorder(double& px, double& py, int code, double x0, double y0, double x1, double y1, const ClipRect& r) {
+bool MoveOntoBorder(double& px, double& py, int code, double x0, double y0, double x1, double y1,
+                    const ClipRect& r) {
   for (int bit : {kLeft, kRight}) {
     if ((code & bit) == 0) continue;
     const double bx = bit == kLeft ? r.minX : r.maxX;
@@ -45,14 +35,12 @@ bool MoveOntoBorder(double& px, double& py, int code, double x0, double y0, doub
 
 }  // namespace
 
-int ClipSegment(double& x0, double& y0, double& x1, double& y1, const ClipRect& rect) {
-  const int c0 = Outcode(x0, y0, rect);
-  const int c1 = Outcode(x1, y1, rect);
-  if (c0 == 0 && c1 == 0) return 0;
+int ClipOutside(double& x0, double& y0, double& x1, double& y1, int c0, int c1, const ClipRect& rect) {
   if ((c0 & c1) != 0) return -1;
   if (c0 != 0 && !MoveOntoBorder(x0, y0, c0, x0, y0, x1, y1, rect)) return -1;
   if (c1 != 0 && !MoveOntoBorder(x1, y1, c1, x0, y0, x1, y1, rect)) return -1;
   return 1;
 }
 
+}  // namespace clip_segment
 }  // namespace gl
