@@ -38,6 +38,22 @@ bool FindRasterWindow(const QPainter& painter, RasterWindow* window) {
   return true;
 }
 
+namespace {
+
+// Where band k of shares begins among size rows. For a plain copy the first band is half as
+// large again as the others, since the calling thread takes it at once while the helpers are
+// still waking (3 threads so: 0.084-0.096 ms for a full HD viewport at zoom 1, against
+// 0.110-0.125 for even bands on 2 or 4); an enlargement, which also stamps the numbers, keeps
+// even bands (uneven ones were slower there).
+int64_t BandEdge(int k, int shares, int64_t size, bool firstLarger) {
+  if (k <= 0) return 0;
+  if (k >= shares) return size;
+  if (!firstLarger) return size * k / shares;
+  return size * (2 * int64_t{k} + 1) / (2 * int64_t{shares} + 1);
+}
+
+}  // namespace
+
 QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Buffer2D<gl::Pixel4>& pixels,
                      double z, int64_t h, int64_t v, std::vector<std::vector<int32_t>>& columns,
                      BandWritten written, void* context) {
@@ -52,10 +68,13 @@ QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Bu
                   static_cast<qsizetype>(onImage.left()) * 4;
   const double originX = static_cast<double>(h + inWindow.left());
   const double originY = static_cast<double>(v + inWindow.top());
-  // Bands of at least 64 rows and 256 KiB, at most four threads: a full-screen part copies 8 MB.
+  // Bands of at least 64 rows and 256 KiB: a full-screen part copies 8 MB. At most three threads
+  // for a plain copy (more wait longer for their helpers than they save), four when enlarging
+  // (the numbers are stamped in the bands too).
   const int64_t bytes = int64_t{inWindow.width()} * inWindow.height() * 4;
-  const int threads = static_cast<int>(std::clamp<int64_t>(
-      std::min<int64_t>(bytes >> 18, inWindow.height() / 64), 1, std::min(4, gl::MostShareThreads())));
+  const int most = std::min(z == 1.0 ? 3 : 4, gl::MostShareThreads());
+  const int threads =
+      static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(bytes >> 18, inWindow.height() / 64), 1, most));
   if (columns.size() < static_cast<std::size_t>(threads)) columns.resize(static_cast<std::size_t>(threads));
   gl::BlitRect bands[4];
   if (z == 1.0) {
@@ -68,8 +87,8 @@ QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Bu
     if (x0 >= x1 || y0 >= y1 || pixels.data == nullptr) return {};
     const auto bytes = static_cast<std::size_t>(x1 - x0) * 4;
     auto rows = [&](int share, int shares) {
-      const int64_t from = y0 + (y1 - y0) * share / shares;
-      const int64_t to = y0 + (y1 - y0) * (share + 1) / shares;
+      const int64_t from = y0 + BandEdge(share, shares, y1 - y0, true);
+      const int64_t to = y0 + BandEdge(share + 1, shares, y1 - y0, true);
       for (int64_t y = from; y < to; ++y)
         std::memcpy(corner + (y - inWindow.top()) * pitch + (x0 - inWindow.left()) * 4,
                     pixels.Row(static_cast<int32_t>(y + v)) + (x0 + h) * 4, bytes);
@@ -86,8 +105,8 @@ QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Bu
   }
   constexpr int kPieceRows = 96;  // with the pixels a band's numbers are stamped over, about 1 MB
   auto band = [&](int share, int shares) {
-    const int top = static_cast<int>(int64_t{inWindow.height()} * share / shares);
-    const int bottom = static_cast<int>(int64_t{inWindow.height()} * (share + 1) / shares);
+    const int top = static_cast<int>(BandEdge(share, shares, inWindow.height(), false));
+    const int bottom = static_cast<int>(BandEdge(share + 1, shares, inWindow.height(), false));
     gl::Buffer2D<gl::Pixel4> to(inWindow.width(), inWindow.height(), pitch, static_cast<void*>(corner));
     const int step = written != nullptr ? kPieceRows : bottom - top;
     gl::BlitRect& mine = bands[share];

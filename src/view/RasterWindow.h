@@ -36,9 +36,9 @@ using BandWritten = void (*)(void* context, const QRect& band);
 // gl::ZoomBlit of pixels (zoom z, scroll positions h and v) over the window rectangle part,
 // written straight into window's image (part must lie inside its clip): the pixels drawImage of
 // the enlarged picture would copy there (its 32-bit pixels as they are). Large parts are split
-// into bands of rows on the kept helper threads; columns holds each band's scratch. With
-// written, each band is handed on while it is still in the processor's cache, in pieces of
-// about 96 rows. Returns the window rectangle written.
+// into bands of rows on up to three threads (the caller and kept helpers); columns holds each band's scratch.
+// With written, each band is handed on while it is still in the processor's cache, in pieces of about 96
+// rows. Returns the window rectangle written.
 QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Buffer2D<gl::Pixel4>& pixels,
                      double z, int64_t h, int64_t v, std::vector<std::vector<int32_t>>& columns,
                      BandWritten written = nullptr, void* context = nullptr);
