@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
 #include "model/Expression.h"
@@ -166,11 +167,23 @@ std::string ReadFailureMessage(const SourceSetting& source, const IDataSetting& 
       return ReadSizeMessage(data, size, names);
     case ReadStatus::OutOfMemory:
       return NotEnoughMemory("a read of " + bytes, uint64_t(size));
-    case ReadStatus::BadAddress:
+    case ReadStatus::BadAddress: {
+      // A usable address that a 2D block would have to start before: the addressed line is the
+      // block's last one in memory, and the lines before it would lie below address 0.
+      const std::optional<uint64_t> at = ReadAddress(source);
+      const int64_t shift = data.ReadStartShift();
+      if (at && shift < 0) {
+        const auto& twoD = static_cast<const DataSetting2D&>(data);
+        return "the 2D block would start " + std::to_string(-static_cast<uint64_t>(shift)) +
+               " bytes before address " + FormatHex(*at) + ", below address 0 (its " +
+               (twoD.addressedLine == 1 ? "last" : "first") +
+               " line, at the address, is the block's last one in memory)";
+      }
       return "the offset " + Quote(source.addressOffset.View()) + " (" +
              FormatNumber(Evaluate(source.addressOffset.View())) + ") times the multiplier " +
              std::to_string(source.offsetMultiplier) +
              " gives no usable address (not a number, infinite, or beyond 64 bits)";
+    }
     case ReadStatus::ProcessNotFound: {
       const auto* p =
           source.Kind() == SourceKind::Process ? static_cast<const ProcessSetting*>(&source) : nullptr;

@@ -83,4 +83,24 @@ TEST(ReadMessages, NameThePanelsFieldsAndSources) {
   EXPECT_EQ(ReadFailureMessage(file, text, outcome, 4, kPanel), "file \"/tmp/a b.bin\" does not exist");
 }
 
+// An address that is a number, but that a 2D block of a negative line stride (or one addressed
+// by its last line) would have to start before: the message says so, not that the offset failed.
+TEST(ReadMessages, ABlockThatWouldStartBelowAddressZero) {
+  FileSetting file;
+  file.path.Assign(u"/tmp/x.bin");
+  file.addressOffset.Assign(u"16");
+  auto twoD = TwoD(u"2", u"3", u"-8");
+  ReadOutcome outcome;
+  outcome.wentAhead = true;
+  outcome.status = ReadStatus::BadAddress;
+  EXPECT_EQ(ReadFailureMessage(file, *twoD, outcome, 24, kPanel),
+            "the 2D block would start 16 bytes before address 0x10, below address 0 (its first line, at the "
+            "address, is the block's last one in memory)");
+  file.addressOffset.Assign(u"1/0");
+  EXPECT_EQ(
+      ReadFailureMessage(file, *twoD, outcome, 24, kPanel),
+      "the offset \"1/0\" (inf) times the multiplier 1 gives no usable address (not a number, infinite, "
+      "or beyond 64 bits)");
+}
+
 }  // namespace
