@@ -177,17 +177,22 @@ std::vector<uint8_t> Pattern(int w, int h) {
   return bytes;
 }
 
+// Writes bytes to a real file at path and returns the settings that read it from position 0.
+SourceSettingPtr WriteFileSource(const QString& path, const std::vector<uint8_t>& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly))
+    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+  auto s = std::make_shared<FileSetting>();
+  s->path.Assign(U16(path));
+  s->addressBase.Assign(u"0");
+  return s;
+}
+
 // A real file holding a w x h "B8G8R8A8" picture, and the settings that read it.
 struct PictureFile {
   PictureFile(int w, int h) : path(dir.filePath(QStringLiteral("picture.bin"))) {
     const std::vector<uint8_t> bytes = Pattern(w, h);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-      f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    auto s = std::make_shared<FileSetting>();
-    s->path.Assign(U16(path));
-    s->addressBase.Assign(u"0");
-    source = s;
+    source = WriteFileSource(path, bytes);
     auto d = std::make_shared<DataSetting2D>();
     d->width.Assign(U16(QString::number(w)));
     d->height.Assign(U16(QString::number(h)));
@@ -424,13 +429,7 @@ struct GraphFile {
       noise = noise * 1664525u + 1013904223u;
       bytes[std::size_t(i)] = uint8_t(((i >> 12) & 127) + (noise >> 29));
     }
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-      f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    auto s = std::make_shared<FileSetting>();
-    s->path.Assign(U16(path));
-    s->addressBase.Assign(u"0");
-    source = s;
+    source = WriteFileSource(path, bytes);
     auto d = std::make_shared<DataSetting1D>();
     d->elementType = static_cast<int32_t>(ElementType::Char);
     d->count.Assign(U16(QString::number(kGraphSamples)));
