@@ -28,10 +28,15 @@ uint64_t GraphRendition::MadeBytes(const model::IDataSetting& setting, uint64_t 
   return size > 0 ? byteCount / static_cast<uint64_t>(size) * sizeof(double) : 0;
 }
 
-bool GraphRendition::Draw(OffscreenImage& canvas, const model::IDataSetting& setting,
-                          const std::vector<uint8_t>&, const PixelRect& client, const PixelRect& repaint) {
-  if (values_.empty()) return false;  // nothing to evaluate either
-  const model::Resolved1D r = model::Resolve(static_cast<const model::DataSetting1D&>(setting));
+DrawInputs GraphRendition::ResolveDraw(const model::IDataSetting& setting) const {
+  return model::Resolve(static_cast<const model::DataSetting1D&>(setting));
+}
+
+bool GraphRendition::DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs, const std::vector<uint8_t>&,
+                                  const PixelRect& client, const PixelRect& repaint) {
+  const auto* resolved = std::get_if<model::Resolved1D>(&inputs);
+  if (values_.empty() || resolved == nullptr) return false;
+  const model::Resolved1D& r = *resolved;
   Drawn picture{client,
                 r.samples,
                 r.viewAuto,

@@ -13,12 +13,13 @@ class GraphRendition final : public IRendition {
   model::DataKind Kind() const override { return model::DataKind::OneD; }
   // Converts the bytes under the record's element type; an unknown type keeps the values.
   PrepareResult Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting& setting) override;
-  // Frame, zero line and polyline of the values under the current record's count and range,
-  // evaluated for this paint. The picture is drawn for the whole client area (as a full repaint
+  // Frame, zero line and polyline of the values under the current record's count and range (as
+  // resolved for it). The picture is drawn for the whole client area (as a full repaint
   // draws it) and only when something it shows changed: new values, another client area, count
   // or range, or another canvas; otherwise the canvas still holds it and nothing is drawn.
-  bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting, const std::vector<uint8_t>& bytes,
-            const PixelRect& client, const PixelRect& repaint) override;
+  DrawInputs ResolveDraw(const model::IDataSetting& setting) const override;
+  bool DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs, const std::vector<uint8_t>& bytes,
+                    const PixelRect& client, const PixelRect& repaint) override;
   // The values: 8 bytes for each whole element of the bytes.
   uint64_t MadeBytes(const model::IDataSetting& setting, uint64_t byteCount) const override;
   bool CanZoom() const override { return false; }

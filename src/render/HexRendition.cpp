@@ -13,10 +13,15 @@ PrepareResult HexRendition::Prepare(const std::vector<uint8_t>& bytes, const mod
   return {PrepareResult::Status::Ready};
 }
 
-bool HexRendition::Draw(OffscreenImage& canvas, const model::IDataSetting& setting,
-                        const std::vector<uint8_t>& bytes, const PixelRect& client, const PixelRect&) {
-  if (glyphs_ == nullptr || bytes.empty()) return false;  // nothing to evaluate either
-  const model::ResolvedText r = model::Resolve(static_cast<const model::DataSettingTEXT&>(setting));
+DrawInputs HexRendition::ResolveDraw(const model::IDataSetting& setting) const {
+  return model::Resolve(static_cast<const model::DataSettingTEXT&>(setting));
+}
+
+bool HexRendition::DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs, const std::vector<uint8_t>& bytes,
+                                const PixelRect& client, const PixelRect&) {
+  const auto* resolved = std::get_if<model::ResolvedText>(&inputs);
+  if (glyphs_ == nullptr || bytes.empty() || resolved == nullptr) return false;
+  const model::ResolvedText& r = *resolved;
   if (r.cells == 0) return false;
   // The canvas is shared with the graph, and the grid clears only its own strip: the rest of the
   // client area is cleared too, so no earlier picture shows beside or below the grid.

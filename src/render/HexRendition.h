@@ -16,9 +16,11 @@ class HexRendition final : public IRendition {
   model::DataKind Kind() const override { return model::DataKind::Text; }
   // Nothing to convert: the grid works on the byte list at paint time.
   PrepareResult Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting& setting) override;
-  // The grid of the current record's byte count, evaluated for this paint.
-  bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting, const std::vector<uint8_t>& bytes,
-            const PixelRect& client, const PixelRect& repaint) override;
+  DrawInputs ResolveDraw(const model::IDataSetting& setting) const override;
+  // The grid of the current record's byte count (as resolved for it).
+  bool DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs, const std::vector<uint8_t>& bytes,
+                    const PixelRect& client, const PixelRect& repaint) override;
+  void AttachGlyphs(const GlyphSet* glyphs) override { glyphs_ = glyphs; }
   bool CanZoom() const override { return false; }
   // The cell under (x, y) as the last Draw laid the grid out.
   PointInfo Describe(const std::vector<uint8_t>& bytes, double x, double y) const override;

@@ -71,8 +71,8 @@ uint64_t ImageRendition::MadeBytes(const model::IDataSetting& setting, uint64_t 
   return r.drawFault == model::SettingField::None ? uint64_t(r.w) * uint64_t(r.h) * 4 : 0;
 }
 
-bool ImageRendition::Draw(OffscreenImage&, const model::IDataSetting&, const std::vector<uint8_t>&,
-                          const PixelRect&, const PixelRect&) {
+bool ImageRendition::DrawResolved(OffscreenImage&, const DrawInputs&, const std::vector<uint8_t>&,
+                                  const PixelRect&, const PixelRect&) {
   return false;
 }
 

@@ -21,8 +21,9 @@ class ImageRendition final : public IRendition {
   // Decodes the bytes; input that does not fit leaves the image and its recorded size as they were.
   PrepareResult Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting& setting) override;
   // Draws nothing: the view shows DecodedImage() through its zoom and scroll positions.
-  bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting, const std::vector<uint8_t>& bytes,
-            const PixelRect& client, const PixelRect& repaint) override;
+  DrawInputs ResolveDraw(const model::IDataSetting& /*setting*/) const override { return {}; }
+  bool DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs, const std::vector<uint8_t>& bytes,
+                    const PixelRect& client, const PixelRect& repaint) override;
   // The image: 4 bytes for each pixel of the resolved size.
   uint64_t MadeBytes(const model::IDataSetting& setting, uint64_t byteCount) const override;
   bool CanZoom() const override { return true; }

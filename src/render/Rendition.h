@@ -3,16 +3,18 @@
 // rendition of its record's kind and makes a new one only when that kind changes; quorvel-snap
 // renders through the same objects, so its pictures are the view's.
 //
-// The road: Prepare once per set of bytes (a read that went ahead, a re-process), then Draw on
-// every paint. Draw gets the view's current record, which may be newer than the one of the last
-// Prepare (a read that read nothing keeps the bytes but takes the record); what the description
-// evaluates at paint time (the graph's count and range, the grid's byte count) is resolved again
-// there.
+// The road: Prepare once per set of bytes (a read that went ahead, a re-process), ResolveDraw once
+// per record, then DrawResolved on every paint. The record of the draw may be newer than the one
+// of the last Prepare (a read that read nothing keeps the bytes but takes the record). What a paint
+// needs of the record (the graph's count and range, the grid's byte count) is resolved beforehand
+// where expressions may be evaluated (a document's reader), so that painting evaluates nothing and
+// never touches a source.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "gl/Color.h"
@@ -58,6 +60,10 @@ struct PointInfo {
   gl::Pixel4 shown{};  // image pixels: the colour the image shows
 };
 
+// What a paint needs of the record, evaluated beforehand: nothing for the image, the resolved
+// record for the graph and the grid.
+using DrawInputs = std::variant<std::monostate, model::Resolved1D, model::ResolvedText>;
+
 class IRendition {
  public:
   virtual ~IRendition() = default;
@@ -67,12 +73,28 @@ class IRendition {
   // New bytes under a record of this kind: converts or decodes them, once per set of bytes.
   virtual PrepareResult Prepare(const std::vector<uint8_t>& bytes, const model::IDataSetting& setting) = 0;
 
-  // One paint into canvas at client coordinates: setting is the view's current record (of this
-  // kind) and bytes its byte list. True when it drew; the caller then shows the repaint rectangle
-  // of canvas. A rendition that can zoom draws nothing here: its decoded image is shown through
-  // the zoom and the scroll positions instead.
-  virtual bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting,
-                    const std::vector<uint8_t>& bytes, const PixelRect& client, const PixelRect& repaint) = 0;
+  // What a paint of a record of this kind needs, evaluated now (inside the expression scope of the
+  // record's source).
+  virtual DrawInputs ResolveDraw(const model::IDataSetting& setting) const = 0;
+
+  // One paint into canvas at client coordinates: inputs are ResolveDraw's answer for the view's
+  // current record (of this kind; inputs of another kind draw nothing) and bytes its byte list.
+  // True when it drew; the caller then shows the repaint rectangle of canvas. A rendition that
+  // can zoom draws nothing here: its decoded image is shown through the zoom and the scroll
+  // positions instead. Evaluates nothing.
+  virtual bool DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs, const std::vector<uint8_t>& bytes,
+                            const PixelRect& client, const PixelRect& repaint) = 0;
+
+  // ResolveDraw and DrawResolved at once, for callers that evaluate where they paint
+  // (quorvel-snap, tests).
+  bool Draw(OffscreenImage& canvas, const model::IDataSetting& setting, const std::vector<uint8_t>& bytes,
+            const PixelRect& client, const PixelRect& repaint) {
+    return DrawResolved(canvas, ResolveDraw(setting), bytes, client, repaint);
+  }
+
+  // The grid draws with a glyph set made where fonts may be used (the window's thread); a
+  // rendition prepared elsewhere is given it before its first paint. Others ignore it.
+  virtual void AttachGlyphs(const GlyphSet* /*glyphs*/) {}
 
   // Bytes of what Prepare would make of byteCount bytes under setting (the graph's values, the
   // image's pixels), so that a read can be refused before it when they could not be held; 0

@@ -636,8 +636,7 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
 }
 
 void CMainFrame::OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome) {
-  readReports[view].Add(*view->Source(), *view->Data(), outcome, view->Data()->ReadSize(),
-                        QTime::currentTime(), view->DrawFailure());
+  readReports[view].Add(view->LastReadWords(), outcome, QTime::currentTime(), view->DrawFailure());
   if (view == activeView) ShowReadReport();
 }
 

@@ -18,6 +18,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -32,8 +36,6 @@
 #include "glyphs/HexGlyphs.h"
 #include "glyphs/TextStamps.h"
 #include "model/Acquisition.h"
-#include "model/ExpressionSource.h"
-#include "model/MemoryBudget.h"
 #include "model/ReadMessages.h"
 #include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
@@ -53,6 +55,8 @@ constexpr double kMaxZoom = 128.0;
 constexpr int kMinZoomRect = 20;  // client pixels, in both directions
 constexpr int kWheelNotch = 120;
 constexpr int kWheelStep = 40;  // pixels per notch
+constexpr int kProgressStepMs = 100;     // how often a slow read's time so far is told
+constexpr double kSlowReadSeconds = 0.5;  // a read this long is shown as in progress
 
 // Truncation toward zero that saturates at the int32 limits (NaN gives 0): geometry that
 // overflows (huge images at high zoom) stays defined and ends at the limit.
@@ -142,12 +146,24 @@ CDataView::CDataView(QWidget* parent) : QAbstractScrollArea(parent) {
 
   source_ = std::make_shared<model::ProcessSetting>();
   data_ = std::make_shared<model::DataSetting1D>();
+  shownData_ = data_;
+  bytes_ = std::make_shared<const render::Bytes>();
   rendition_ = render::MakeRendition(data_->Kind());
+  // A read that takes long says so, with its time so far.
+  progressTimer_.setInterval(kProgressStepMs);
+  connect(&progressTimer_, &QTimer::timeout, this, [this] {
+    const std::optional<double> seconds = ReadRunningSeconds();
+    if (!ReadPending()) progressTimer_.stop();
+    if (seconds && *seconds >= kSlowReadSeconds) emit readInProgress(*seconds);
+  });
   numbers_ = std::make_unique<PixelNumbers>();
   zoom_ = 1.0;
 }
 
-CDataView::~CDataView() = default;
+// The reader goes first: once it is gone, nothing wakes this window any more.
+CDataView::~CDataView() {
+  reader_.reset();
+}
 
 void CDataView::SetPixelNumbersStampingAllowed(bool allowed) {
   numbers_->SetStampingAllowed(allowed);
@@ -155,6 +171,10 @@ void CDataView::SetPixelNumbersStampingAllowed(bool allowed) {
 
 void CDataView::SetDirectPaintAllowed(bool allowed) {
   directAllowed_ = allowed;
+}
+
+const std::vector<uint8_t>& CDataView::Bytes() const {
+  return *bytes_;
 }
 
 const model::SourceSettingPtr& CDataView::Source() const {
@@ -190,10 +210,10 @@ const std::vector<double>& CDataView::Values() const {
 }
 
 render::PointInfo CDataView::DescribeAt(QPoint p) const {
-  if (!rendition_->CanZoom()) return rendition_->Describe(bytes_, p.x(), p.y());
+  if (!rendition_->CanZoom()) return rendition_->Describe(*bytes_, p.x(), p.y());
   const double h = std::max(0, HorizontalPosition());
   const double v = std::max(0, VerticalPosition());
-  return rendition_->Describe(bytes_, std::floor((p.x() + h) / zoom_), std::floor((p.y() + v) / zoom_));
+  return rendition_->Describe(*bytes_, std::floor((p.x() + h) / zoom_), std::floor((p.y() + v) / zoom_));
 }
 
 const render::GlyphSet& CDataView::Glyphs() {
@@ -203,73 +223,136 @@ const render::GlyphSet& CDataView::Glyphs() {
 
 // ---- reading and converting ----
 
-// A new record of another kind gets a new rendition; one of the same kind keeps it (and what it
-// made of the bytes).
-void CDataView::TakeSettings(model::SourceSettingPtr source, model::DataSettingPtr data) {
+void CDataView::SetReadStep(render::DocumentReader::ReadStep step) {
+  readStep_ = std::move(step);
+  reader_.reset();  // the next request makes a reader with it
+}
+
+render::DocumentReader& CDataView::Reader() {
+  if (!reader_) {
+    // The reader wakes the window from its own thread; the frame is taken here, on the window's.
+    QPointer<CDataView> self(this);
+    reader_ = std::make_unique<render::DocumentReader>(
+        [self] {
+          QMetaObject::invokeMethod(
+              self.data(),
+              [self] {
+                if (self) self->TakeFrames();
+              },
+              Qt::QueuedConnection);
+        },
+        readStep_);
+  }
+  return *reader_;
+}
+
+bool CDataView::Submit(render::ReadRequest::Kind kind, model::SourceSettingPtr source,
+                       model::DataSettingPtr data, bool tick) {
+  if (!source || !data) return false;  // a view always holds a pair
+  render::ReadRequest request{kind, {source, data}, tick};
+  if (!Reader().Submit(std::move(request))) return false;
+  // The view holds the newest pair it was handed; what it shows changes when the frame made under
+  // it arrives.
   source_ = std::move(source);
   data_ = std::move(data);
-  if (rendition_->Kind() == data_->Kind()) return;
-  rendition_ =
-      render::MakeRendition(data_->Kind(), data_->Kind() == model::DataKind::Text ? &Glyphs() : nullptr);
-  decoded_.reset();
+  if (!progressTimer_.isActive()) progressTimer_.start();
+  return true;
 }
 
 void CDataView::ReadAndShow(model::SourceSettingPtr source, model::DataSettingPtr data) {
-  if (!source || !data) return;  // a view always holds a pair
-  TakeSettings(std::move(source), std::move(data));
-  const model::ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
-  const int32_t size = data_->ReadSize();
-  // What the interpretation makes of the bytes must fit too (the graph's values, 8 bytes a
-  // sample; the image, 4 bytes a pixel): when it could not be held, the read would only replace
-  // the bytes behind a picture that stays. Nothing is read then; everything stays.
-  const uint64_t made = size > 0 ? rendition_->MadeBytes(*data_, static_cast<uint64_t>(size)) : 0;
-  if (!model::BufferFitsMemory(made)) {
-    lastRead_ = {};
-    lastRead_.status = model::ReadStatus::OutOfMemory;
-    emit readFinished(lastRead_);
-    return;
-  }
-  lastRead_ = model::ReadSourceBytes(bytes_, *source_, size, data_->ReadStartShift());
-  if (lastRead_.bytesCopied > 0) blockAddress_ = lastRead_.address;
-  if (lastRead_.wentAhead) {
-    Convert();
-    RepaintNow();
-    UpdateReadout();
-  }
-  emit readFinished(lastRead_);
+  Submit(render::ReadRequest::Kind::Read, std::move(source), std::move(data), false);
+}
+
+bool CDataView::AutoRead(model::SourceSettingPtr source, model::DataSettingPtr data) {
+  return Submit(render::ReadRequest::Kind::Read, std::move(source), std::move(data), true);
 }
 
 void CDataView::Reprocess(model::SourceSettingPtr source, model::DataSettingPtr data) {
-  if (!source || !data) return;
-  TakeSettings(std::move(source), std::move(data));
-  const model::ExpressionSourceScope scope(source_.get());  // sym, mod and peeks read this source
-  Convert();
-  RepaintNow();
-  UpdateReadout();
+  Submit(render::ReadRequest::Kind::Process, std::move(source), std::move(data), false);
 }
 
-// Converting is the rendition's: the graph converts, the image decodes, the grid needs nothing.
-void CDataView::Convert() {
-  if (bytes_.empty()) return;
-  decoded_.reset();
-  drawFailure_.clear();
-  const render::OffscreenImage* before = rendition_->DecodedImage();
-  const uint32_t oldWidth = before ? before->imageWidth : 0;
-  const uint32_t oldHeight = before ? before->imageHeight : 0;
-  const render::PrepareResult prepared = rendition_->Prepare(bytes_, *data_);
-  if (rendition_->Kind() != model::DataKind::TwoD) return;
-  if (prepared.status == render::PrepareResult::Status::Ready) {
-    const auto& image = static_cast<const render::ImageRendition&>(*rendition_);
-    decoded_ = image.Layout();
-    // A new image size needs new scroll ranges, or a larger image could not be scrolled to.
-    const render::OffscreenImage* after = image.DecodedImage();
-    if (after->imageWidth != oldWidth || after->imageHeight != oldHeight)
-      UpdateScrollBars(HorizontalPosition(), VerticalPosition());
-  } else {
-    static constexpr model::MessageNames kNames{"quorvel", false};
-    drawFailure_ = QString::fromStdString(
-        model::DecodeFailureMessage(static_cast<const model::DataSetting2D&>(*data_), bytes_.size(), kNames));
+bool CDataView::ReadPending() const {
+  return reader_ && reader_->Busy();
+}
+
+std::optional<double> CDataView::ReadRunningSeconds() const {
+  if (!reader_) return std::nullopt;
+  const auto since = reader_->RunningSince();
+  if (!since) return std::nullopt;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - *since).count();
+}
+
+bool CDataView::WaitForFrames(int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (ReadPending()) {
+    if (!TakeFrames()) {
+      if (clock.elapsed() >= timeoutMs) return false;
+      QThread::usleep(200);
+    }
   }
+  return true;
+}
+
+bool CDataView::TakeFrames() {
+  if (!reader_) return false;
+  bool took = false;
+  while (std::optional<render::ReadFrame> frame = reader_->Take()) {
+    took = true;
+    ApplyFrame(std::move(*frame));
+    if (!reader_) break;  // a slot of readFinished replaced the reader
+  }
+  return took;
+}
+
+// The frame's record of another kind than the rendition shown needs a rendition of that kind; one
+// of the same kind keeps it (and what it made of the bytes).
+void CDataView::ApplyFrame(render::ReadFrame frame) {
+  const model::DataKind kind = frame.settings.data->Kind();
+  shownData_ = frame.settings.data;
+  std::unique_ptr<render::IRendition> replaced;
+  if (rendition_->Kind() != kind) {
+    replaced = std::exchange(rendition_, render::MakeRendition(kind));
+    if (kind == model::DataKind::Text) rendition_->AttachGlyphs(&Glyphs());
+    decoded_.reset();
+  }
+  drawInputs_ = std::move(frame.draw);
+  if (frame.kind == render::ReadRequest::Kind::Read) {
+    lastRead_ = frame.outcome;
+    lastWords_ = std::move(frame.words);
+    if (lastRead_.bytesCopied > 0) blockAddress_ = lastRead_.address;
+  }
+  render::SharedBytes released;
+  if (frame.bytes && frame.bytes != bytes_) released = std::exchange(bytes_, std::move(frame.bytes));
+  if (frame.reprepared) {
+    if (!bytes_->empty()) {
+      decoded_.reset();
+      drawFailure_.clear();
+      const render::OffscreenImage* before = rendition_->DecodedImage();
+      const uint32_t oldWidth = before ? before->imageWidth : 0;
+      const uint32_t oldHeight = before ? before->imageHeight : 0;
+      if (frame.rendition && frame.rendition->Kind() == kind) {
+        if (kind == model::DataKind::Text) frame.rendition->AttachGlyphs(&Glyphs());
+        std::unique_ptr<render::IRendition> old = std::exchange(rendition_, std::move(frame.rendition));
+        if (!replaced) replaced = std::move(old);
+      }
+      if (kind == model::DataKind::TwoD) {
+        if (frame.prepared.status == render::PrepareResult::Status::Ready && frame.layout) {
+          decoded_ = frame.layout;
+          // A new image size needs new scroll ranges, or a larger image could not be scrolled to.
+          const render::OffscreenImage* after = rendition_->DecodedImage();
+          if (after && (after->imageWidth != oldWidth || after->imageHeight != oldHeight))
+            UpdateScrollBars(HorizontalPosition(), VerticalPosition());
+        } else {
+          drawFailure_ = QString::fromStdString(frame.drawFailure);
+        }
+      }
+    }
+    RepaintNow();
+    UpdateReadout();
+  }  // else not redrawn: the next paint draws under the record's new inputs
+  if (reader_ && (replaced || released)) reader_->Recycle(std::move(replaced), std::move(released));
+  if (frame.kind == render::ReadRequest::Kind::Read) emit readFinished(lastRead_);
 }
 
 QString CDataView::ReadoutAt(QPoint point) const {
@@ -288,8 +371,8 @@ QString CDataView::ReadoutAt(QPoint point) const {
     }
     case render::PointInfo::What::Sample: {
       if (info.byteCount == 0) return {};
-      const auto* setting = static_cast<const model::DataSetting1D*>(data_.get());
-      const bool sameType = data_->Kind() == model::DataKind::OneD &&
+      const auto* setting = static_cast<const model::DataSetting1D*>(shownData_.get());
+      const bool sameType = shownData_->Kind() == model::DataKind::OneD &&
                             model::ElementTypeSize(setting->elementType) == static_cast<int>(info.byteCount);
       return Readout1D(static_cast<uint64_t>(info.index), raw, sameType ? setting->elementType : -1,
                        info.value, address);
@@ -322,7 +405,6 @@ void CDataView::paintEvent(QPaintEvent* event) {
   pixelNumbersDrawn_ = 0;
   pixelNumbersStamped_ = false;
   if (r.isEmpty()) return;
-  const model::ExpressionSourceScope scope(source_.get());
   // The kept painter (making one allocates), or a painter of its own for a paint that comes while
   // the kept one paints.
   std::optional<QPainter> own;
@@ -339,7 +421,7 @@ void CDataView::paintEvent(QPaintEvent* event) {
     render::EnsureCanvas(canvas_, viewport()->width(), viewport()->height());
     const render::PixelRect client{0, 0, viewport()->width(), viewport()->height()};
     const render::PixelRect repaint{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    if (rendition_->Draw(*canvas_, *data_, bytes_, client, repaint)) {
+    if (rendition_->DrawResolved(*canvas_, drawInputs_, *bytes_, client, repaint)) {
       const QImage& image = WrapImage(wrapped_, *canvas_);
       const QRect copy = r & image.rect();
       if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
@@ -386,7 +468,7 @@ void CDataView::paintEvent(QPaintEvent* event) {
         // its clip (other windows may lie over this one), the same pixels drawImage would copy
         // there, without the copy; and so are the numbers, where they can be stamped.
         const PixelNumbers::Cells cells = cellsOf(r);
-        const int stamped = numbers ? numbers_->Prepare(window.offset, window, *rendition_, bytes_,
+        const int stamped = numbers ? numbers_->Prepare(window.offset, window, *rendition_, *bytes_,
                                                         decoded_->colorFormat, image, cells)
                                     : -1;
         // Each band of the picture gets its numbers while it is still in the processor's cache.
@@ -413,7 +495,7 @@ void CDataView::paintEvent(QPaintEvent* event) {
           pixelNumbersDrawn_ = stamped;
         else if (numbers)
           pixelNumbersDrawn_ =
-              numbers_->Paint(painter, *rendition_, bytes_, decoded_->colorFormat, image, cells);
+              numbers_->Paint(painter, *rendition_, *bytes_, decoded_->colorFormat, image, cells);
       } else if (z == 1.0) {
         painter.drawImage(target.topLeft().toPoint(), image, source);
         covered = target & QRectF(r);
@@ -435,7 +517,7 @@ void CDataView::paintEvent(QPaintEvent* event) {
         }
         if (numbers)
           pixelNumbersDrawn_ =
-              numbers_->Paint(painter, *rendition_, bytes_, decoded_->colorFormat, image, cellsOf(r));
+              numbers_->Paint(painter, *rendition_, *bytes_, decoded_->colorFormat, image, cellsOf(r));
       }
     }
   }

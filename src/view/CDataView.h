@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "model/Acquisition.h"
 #include "model/ResolvedSettings.h"
 #include "model/Settings.h"
+#include "render/DocumentReader.h"
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
 #include "render/Rendition.h"
@@ -38,12 +40,28 @@ class CDataView : public QAbstractScrollArea {
   // Releases the offscreen image, both lists and the view's shares of its settings.
   ~CDataView() override;
 
-  // Takes both settings, reads ReadSize() bytes and, if the read went ahead, converts and
-  // repaints at once. A read size of 0 or less keeps the new settings and changes nothing else.
-  // Every read keeps its outcome and announces it with readFinished.
+  // Hands both settings to the view's reader, which reads ReadSize() bytes away from this thread
+  // and prepares them; when the frame arrives the view takes it and, if the read went ahead,
+  // repaints at once. A read size of 0 or less takes the new settings and changes nothing else.
+  // Every read keeps its outcome and announces it with readFinished. A Read while another is under
+  // way runs after it, with the newest settings.
   void ReadAndShow(model::SourceSettingPtr source, model::DataSettingPtr data);
-  // Takes both settings and re-interprets the bytes already held; repaints at once.
+  // The same for an "auto" tick, which is skipped (false) while another request is under way.
+  bool AutoRead(model::SourceSettingPtr source, model::DataSettingPtr data);
+  // Takes both settings and re-interprets the bytes of the last read (after a read under way);
+  // repaints at once when the frame arrives.
   void Reprocess(model::SourceSettingPtr source, model::DataSettingPtr data);
+
+  // A request is under way (or its frame not yet shown).
+  bool ReadPending() const;
+  // How long the request under way has run; nothing while none does.
+  std::optional<double> ReadRunningSeconds() const;
+  // Shows every frame as it arrives until no request is under way, without returning to the
+  // event loop; false when the time ran out first. For tests and benchmarks.
+  bool WaitForFrames(int timeoutMs = 10000);
+  // The copying step of this view's reads (a source that answers slowly, in tests); the default
+  // when empty. Takes effect from the next request.
+  void SetReadStep(render::DocumentReader::ReadStep step);
 
   void ZoomIn();     // zoom x 2
   void ZoomOut();    // zoom x 0.5
@@ -76,11 +94,13 @@ class CDataView : public QAbstractScrollArea {
   const render::OffscreenImage* DecodedImage() const { return rendition_->DecodedImage(); }
   // The rendition of the current record's kind.
   const render::IRendition& Rendition() const { return *rendition_; }
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  const std::vector<uint8_t>& Bytes() const;
   // The values of the last 1D conversion (empty while the view shows another kind).
   const std::vector<double>& Values() const;
   // The outcome of the last ReadAndShow (NothingToRead before the first).
   const model::ReadOutcome& LastReadOutcome() const { return lastRead_; }
+  // What the status bar says of the last read, in the words its reader made of it.
+  const render::ReadWords& LastReadWords() const { return lastWords_; }
   // What lies under viewport point p: the picture point through the zoom and the scroll
   // positions for a 2D image, the client point for the graph and the grid.
   render::PointInfo DescribeAt(QPoint p) const;
@@ -109,6 +129,9 @@ class CDataView : public QAbstractScrollArea {
   // After every ReadAndShow, with its outcome (also when nothing was read), once the view shows
   // what it read.
   void readFinished(const model::ReadOutcome& outcome);
+  // A read has been under way for a while (about half a second or more): its time so far, told
+  // about ten times a second until it ends.
+  void readInProgress(double seconds);
   // The readout under the mouse changed: it moved, or what lies under it did; empty when the
   // mouse left the view or points at nothing.
   void readoutChanged(const QString& text);
@@ -143,8 +166,12 @@ class CDataView : public QAbstractScrollArea {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void TakeSettings(model::SourceSettingPtr source, model::DataSettingPtr data);
-  void Convert();
+  render::DocumentReader& Reader();
+  bool Submit(render::ReadRequest::Kind kind, model::SourceSettingPtr source, model::DataSettingPtr data,
+              bool tick);
+  // Shows the frames that wait; true when there was one.
+  bool TakeFrames();
+  void ApplyFrame(render::ReadFrame frame);
   // Tells the readout under the mouse again, if it changed.
   void UpdateReadout();
   void RepaintNow();
@@ -156,10 +183,16 @@ class CDataView : public QAbstractScrollArea {
   void UpdateBand(QPoint from, QPoint to);
   const render::GlyphSet& Glyphs();
 
-  model::SourceSettingPtr source_;
+  model::SourceSettingPtr source_;  // the newest pair handed to the view
   model::DataSettingPtr data_;
-  std::vector<uint8_t> bytes_;
+  model::DataSettingPtr shownData_;  // the record of the frame shown
+  render::SharedBytes bytes_;         // never null
+  render::DrawInputs drawInputs_;     // what a paint of the record shown needs
+  std::unique_ptr<render::DocumentReader> reader_;
+  render::DocumentReader::ReadStep readStep_;
+  QTimer progressTimer_;
   model::ReadOutcome lastRead_;
+  render::ReadWords lastWords_;
   uint64_t blockAddress_ = 0;  // where the bytes held were read from
   std::optional<model::Resolved2D>
       decoded_;                  // the layout of the 2D image shown, when it shows the bytes held

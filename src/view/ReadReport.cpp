@@ -2,9 +2,6 @@
 
 #include <QLocale>
 
-#include "model/ExpressionSource.h"
-#include "model/ReadMessages.h"
-#include "os/Process.h"
 
 namespace view {
 
@@ -24,37 +21,18 @@ QString StatusAddress(uint64_t address) {
   return QStringLiteral("0x") + QString::number(static_cast<qulonglong>(address), 16).toUpper();
 }
 
-QString ReadSourceName(const model::SourceSetting& source, const model::ReadOutcome& outcome) {
-  if (source.Kind() == model::SourceKind::File)
-    return QString::fromStdU16String(
-        std::u16string(static_cast<const model::FileSetting&>(source).path.View()));
-  const auto& process = static_cast<const model::ProcessSetting&>(source);
-  const uint32_t id = outcome.processId != 0 ? outcome.processId : process.processId;
-  QString name;
-  if (process.targetKind == 0) {
-    name = QString::fromStdU16String(std::u16string(process.processName.View()));
-  } else if (const auto executable = os::ExecutableName(id)) {
-    name = QString::fromStdString(*executable);
-  }
-  const QString pid = QStringLiteral("pid %1").arg(id);
-  return name.isEmpty() ? pid : name + QStringLiteral(" (") + pid + QLatin1Char(')');
-}
-
-void ReadReport::Add(const model::SourceSetting& source, const model::IDataSetting& data,
-                     const model::ReadOutcome& outcome, int32_t size, QTime when,
+void ReadReport::Add(const render::ReadWords& words, const model::ReadOutcome& outcome, QTime when,
                      const QString& drawFailure) {
-  static constexpr model::MessageNames kNames{"quorvel", false};
   const QString dot = QStringLiteral(" \u00B7 ");
   const bool copied = outcome.wentAhead && outcome.bytesCopied > 0;
+  const int32_t size = words.size;
   QString reason = drawFailure;
-  if (outcome.status != model::ReadStatus::Ok || !outcome.wentAhead)
-    reason = QString::fromStdString(model::ReadFailureMessage(source, data, outcome, size, kNames));
+  if (outcome.status != model::ReadStatus::Ok || !outcome.wentAhead) reason = QString::fromStdString(words.failure);
   // A name or peek of the read's expressions that failed made a field NaN: say that first.
-  const model::ExpressionFailure* expression = model::CurrentExpressionFailure();
-  if (!reason.isEmpty() && expression && expression->kind != model::ExpressionFailureKind::None)
-    reason = QString::fromStdString(expression->message) + dot + reason;
+  if (!reason.isEmpty() && !words.expressionFailure.empty())
+    reason = QString::fromStdString(words.expressionFailure) + dot + reason;
   const QString read =
-      ReadSourceName(source, outcome) + dot + Count(outcome.bytesCopied) +
+      QString::fromStdString(words.sourceName) + dot + Count(outcome.bytesCopied) +
       (outcome.status == model::ReadStatus::Ok ? QString() : QStringLiteral(" of ") + Count(size)) +
       QStringLiteral(" bytes at ") + StatusAddress(outcome.address) + dot + Clock(when);
   failed_ = !reason.isEmpty();

@@ -10,16 +10,17 @@
 
 #include "model/Acquisition.h"
 #include "model/Settings.h"
+#include "render/ReadFrame.h"
 
 namespace view {
 
 class ReadReport {
  public:
-  // Takes the outcome of one read of size bytes under the pair, done at when. drawFailure, when
-  // not empty, says why the bytes read could not be drawn (the picture stays as it was). Called
-  // inside the read's expression scope, a failed sym, mod or peek leads the reason.
-  void Add(const model::SourceSetting& source, const model::IDataSetting& data,
-           const model::ReadOutcome& outcome, int32_t size, QTime when, const QString& drawFailure = {});
+  // Takes the outcome of one read, with the words its reader made of it, done at when.
+  // drawFailure, when not empty, says why the bytes read could not be drawn (the picture stays
+  // as it was). A failed sym, mod or peek of the read's expressions leads the reason.
+  void Add(const render::ReadWords& words, const model::ReadOutcome& outcome, QTime when,
+           const QString& drawFailure = {});
 
   // Empty before the first read.
   const QString& Text() const { return text_; }
@@ -31,9 +32,6 @@ class ReadReport {
   QTime shownSince_;  // when the bytes of the picture shown were read; null before any
   bool failed_ = false;
 };
-
-// "quorvel-demo (pid 4242)", "pid 4242", or the file's path: where a good read went.
-QString ReadSourceName(const model::SourceSetting& source, const model::ReadOutcome& outcome);
 
 // An address as the status bar shows it: "0x" and uppercase hexadecimal digits ("0x1000D990").
 QString StatusAddress(uint64_t address);

@@ -83,6 +83,10 @@ class SessionCommandsTest : public QObject {
       if (auto* child = qobject_cast<CChildFrame*>(window)) documents << child;
     return documents;
   }
+  // Shows every frame that the documents' readers have under way.
+  void Settle() const {
+    for (CChildFrame* child : Documents()) QVERIFY(child->View()->WaitForFrames());
+  }
   QString Path(const char* name) const { return dir->filePath(QString::fromLatin1(name)); }
   QString Message() const { return frame->MessageField()->FullText(); }
   QCheckBox* AutoCheck() const {
@@ -101,6 +105,7 @@ class SessionCommandsTest : public QObject {
     QVERIFY(popup);
     QCOMPARE(popup->title(), QStringLiteral("&File"));
     QTest::keyClick(popup, mnemonic);
+    Settle();
   }
 
  private slots:
@@ -139,6 +144,7 @@ class SessionCommandsTest : public QObject {
     text.offset = u"0";
     text.autoRead = true;
     frame->OpenDocumentsFrom({picture, text});
+    Settle();
 
     const QList<CChildFrame*> documents = Documents();
     QCOMPARE(documents.size(), 2);
@@ -182,6 +188,7 @@ class SessionCommandsTest : public QObject {
     // The mouse on the pane's title, where no help is shown.
     QTest::mouseMove(frame->SettingPane()->findChild<QLabel*>(QStringLiteral("settingTitle")), QPoint(2, 2));
     QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+    Settle();
     QCOMPARE(Documents().size(), 1);
     QVERIFY2(Message().startsWith(QStringLiteral("Opened 1 document")), qPrintable(Message()));
     StatusField* outcome = frame->ReadOutcomeField();
@@ -244,6 +251,7 @@ class SessionCommandsTest : public QObject {
     text.multiplier = 2;
     text.autoRead = true;
     frame->OpenDocumentsFrom({picture, wave, text});
+    Settle();
     QCOMPARE(Documents().size(), 3);
 
     std::vector<std::vector<std::string>> before;
@@ -273,6 +281,7 @@ class SessionCommandsTest : public QObject {
     QTest::mouseClick(AutoCheck(), Qt::LeftButton);  // "auto" stays ticked without documents: untick it
     QVERIFY(!AutoCheck()->isChecked());
     QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+    Settle();
     QCOMPARE(askedFor.last(), int(Command::OpenSession));
     QVERIFY2(Message().startsWith(QStringLiteral("Opened 3 documents from")), qPrintable(Message()));
     const QList<CChildFrame*> reopened = Documents();
@@ -303,6 +312,7 @@ class SessionCommandsTest : public QObject {
     picture.height = u"2";
     picture.zoom = 8;  // the file has one pixel per image pixel whatever the zoom
     frame->OpenDocumentsFrom({picture});
+    Settle();
 
     chosen = Path("picture.png");
     KeyInView(Qt::Key_S, Qt::ControlModifier);
@@ -326,6 +336,7 @@ class SessionCommandsTest : public QObject {
     wave.elementType = 1;
     wave.count = u"32";
     frame->OpenDocumentsFrom({wave});
+    Settle();
     chosen = Path("graph.png");
     KeyInView(Qt::Key_S, Qt::ControlModifier);
     QVERIFY(saved.load(chosen, "PNG"));
@@ -341,6 +352,7 @@ class SessionCommandsTest : public QObject {
     text.autoRead = true;
     text.zoom = 3;
     frame->OpenDocumentsFrom({text});
+    Settle();
     KeyInView(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     const QString copied = QGuiApplication::clipboard()->text();
     QCOMPARE(copied, QStringLiteral("--file '%1' --text --bytes '2*2'").arg(Path("a b.bin")));
@@ -361,6 +373,7 @@ class SessionCommandsTest : public QObject {
     picture.width = u"2";
     picture.height = u"0";  // reads nothing, decodes nothing
     frame->OpenDocumentsFrom({picture});
+    Settle();
 
     struct Case {
       int command;
@@ -397,6 +410,7 @@ class SessionCommandsTest : public QObject {
                                                   Path("pixels.bin").toUtf8() + " --1d char --count 8\n"));
     chosen = Path("mixed.session");
     frame->OnCommand(Command::OpenSession);
+    Settle();
     QCOMPARE(Documents().size(), 3);
     QVERIFY2(Message().startsWith(QStringLiteral("Opened 2 documents from")), qPrintable(Message()));
     QVERIFY2(

@@ -75,10 +75,24 @@ void TypeInto(QWidget* root, const char* name, const QString& text) {
   QTest::keyClicks(edit, text);
 }
 
+// Shows every frame that the documents' readers have under way.
+void Settle(CMainFrame& frame) {
+  for (QMdiSubWindow* window : frame.MdiArea()->subWindowList())
+    if (auto* child = qobject_cast<CChildFrame*>(window)) QVERIFY(child->View()->WaitForFrames());
+}
+
 void ClickRead(CMainFrame& frame) {
   auto* read = frame.SettingPanel()->findChild<QPushButton*>(QStringLiteral("readButton"));
   QVERIFY(read);
   QTest::mouseClick(read, Qt::LeftButton);
+  Settle(frame);
+}
+
+void ClickProcess(CMainFrame& frame) {
+  auto* process = frame.SettingPanel()->findChild<QPushButton*>(QStringLiteral("processButton"));
+  QVERIFY(process);
+  QTest::mouseClick(process, Qt::LeftButton);
+  Settle(frame);
 }
 
 void ClickTab(QWidget* root, const char* strip, int index) {
@@ -214,6 +228,7 @@ class ShellTest : public QObject {
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    Settle(*frame);
   }
   QList<QMdiSubWindow*> Documents() const { return frame->MdiArea()->subWindowList(); }
 
@@ -541,7 +556,7 @@ class ShellTest : public QObject {
     ClickTab(panel, "dataTabs", 1);
     TypeInto(panel, "width", QStringLiteral("8"));  // 8 x 4 "B5G6R5" pixels: the 64 bytes held
     TypeInto(panel, "height", QStringLiteral("4"));
-    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("processButton")), Qt::LeftButton);
+    ClickProcess(*frame);
     const auto* processed = dynamic_cast<const DataSetting2D*>(first->View()->Data().get());
     QVERIFY(processed);
     QCOMPARE(Text(processed->width), QStringLiteral("8"));
@@ -1115,12 +1130,14 @@ class ShellTest : public QObject {
     data->width.Assign(u"8");  // 16 bytes a line of "B5G6R5"
     data->height.Assign(u"4");
     child->View()->ReadAndShow(source, data);
+    child->View()->WaitForFrames();
     StatusField* field = frame->ReadOutcomeField();
     QVERIFY2(!field->IsWarning(), qPrintable(field->FullText()));
     auto narrow = std::make_shared<DataSetting2D>(*data);
     narrow->lineStrideEnabled = true;
     narrow->lineStride.Assign(u"4");  // reads 4 lines of 4 bytes, which cannot hold the lines
     child->View()->ReadAndShow(source, narrow);
+    child->View()->WaitForFrames();
     QVERIFY2(field->FullText().startsWith(
                  QStringLiteral("the 2D block does not fit: 4 lines of 8 B5G6R5 pixels need 64 "
                                 "bytes (16 a line), but a line stride of 4 gives 16")),
@@ -1142,7 +1159,7 @@ class ShellTest : public QObject {
     ClickTab(panel, "dataTabs", 1);
     TypeInto(panel, "width", QStringLiteral("8"));  // 8 x 4 "B5G6R5" pixels: the 64 bytes held
     TypeInto(panel, "height", QStringLiteral("4"));
-    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("processButton")), Qt::LeftButton);
+    ClickProcess(*frame);
     QWidget* viewport = child->View()->viewport();
     QTest::mouseMove(viewport, QPoint(1, 0));  // pixel (1, 0): bytes 2 and 3
     QCoreApplication::processEvents();

@@ -101,6 +101,7 @@ class ClipboardTest : public QObject {
     const std::vector<uint8_t> bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
     QVERIFY(file_.Write(bytes));
     view.ReadAndShow(file_.Source(), Setting2D(2, 2));
+    view.WaitForFrames();
     view.ZoomIn();
     view.ZoomIn();
     view.CopyImageToClipboard();
@@ -130,10 +131,12 @@ class ClipboardTest : public QObject {
     QVERIFY(ShowWithClient(view, QSize(300, 200)));
     QVERIFY(file_.Write(PatternBytes(100, 50)));
     view.ReadAndShow(file_.Source(), Setting2D(100, 50));
+    view.WaitForFrames();
     std::vector<uint8_t> ramp(100);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i);
     QVERIFY(file_.Write(ramp));
     view.ReadAndShow(file_.Source(), Setting1D(100));
+    view.WaitForFrames();
     view.CopyImageToClipboard();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
     QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat("image/bmp"));
@@ -146,6 +149,7 @@ class ClipboardTest : public QObject {
     std::vector<uint8_t> ramp(100, 7);
     QVERIFY(file_.Write(ramp));
     view.ReadAndShow(file_.Source(), Setting1D(100));
+    view.WaitForFrames();
     view.CopyImageToClipboard();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
     QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat("image/bmp"));

@@ -111,6 +111,7 @@ class DataViewTest : public QObject {
     if (!ShowWithClient(view, client)) return false;
     if (!file_.Write(PatternBytes(w, h))) return false;
     view.ReadAndShow(file_.Source(), Setting2D(w, h));
+    view.WaitForFrames();
     view.ZoomReset();
     QCoreApplication::processEvents();
     const OffscreenImage* image = view.DecodedImage();
@@ -463,6 +464,7 @@ class DataViewTest : public QObject {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
     QVERIFY(file_.Write(bytes));
     view.ReadAndShow(file_.Source(), text ? SettingText(64) : Setting1D(64));
+    view.WaitForFrames();
     const QImage before = OnScreen(view);
 
     PaintRecorder paints(view.viewport());
@@ -514,6 +516,7 @@ class DataViewTest : public QObject {
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i);
     QVERIFY(file_.Write(ramp));
     view.ReadAndShow(file_.Source(), Setting1D(100));
+    view.WaitForFrames();
     QCOMPARE(view.Values().size(), std::size_t{100});
     const QImage screen = OnScreen(view);
     const auto grey = [&](int x, int y) { return qGray(screen.pixel(x, y)); };
@@ -540,6 +543,7 @@ class DataViewTest : public QObject {
     for (int i = 3; i < 20; ++i) bytes.push_back(static_cast<uint8_t>(i * 13));
     QVERIFY(file_.Write(bytes));
     view.ReadAndShow(file_.Source(), SettingText(20));
+    view.WaitForFrames();
     const QImage screen = OnScreen(view);
     const GlyphSet glyphs = MakeHexGlyphs(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     for (int i = 0; i < 20; ++i) {
@@ -572,6 +576,7 @@ class DataViewTest : public QObject {
     QVERIFY(file_.Remove());
     const DataSettingPtr setting = Setting2D(300, 200);
     view.ReadAndShow(file_.Source(), setting);
+    view.WaitForFrames();
     QCOMPARE(view.Data(), setting);
     QCOMPARE(view.Bytes().size(), std::size_t{300 * 200 * 4});
     QCOMPARE(OnScreen(view), before);
@@ -598,6 +603,7 @@ class DataViewTest : public QObject {
     for (const auto& row : rows) {
       if (row.removeFirst) QVERIFY(file_.Remove());
       view.ReadAndShow(file_.Source(), row.setting);
+      view.WaitForFrames();
       QCOMPARE(spy.count(), 1);
       const auto announced = spy.takeFirst().at(0).value<ReadOutcome>();
       QCOMPARE(announced.status, row.status);
@@ -617,6 +623,7 @@ class DataViewTest : public QObject {
     const SourceSettingPtr source = file_.Source();
     const DataSettingPtr setting = Setting2D(0, 200);
     view.ReadAndShow(source, setting);
+    view.WaitForFrames();
     QCoreApplication::processEvents();
     QCOMPARE(view.Source(), source);
     QCOMPARE(view.Data(), setting);
@@ -632,6 +639,7 @@ class DataViewTest : public QObject {
     QVERIFY(Show2D(view, QSize(300, 200), 100, 50));
     PaintRecorder paints(view.viewport());
     view.Reprocess(view.Source(), Setting1D(100 * 50 * 4));
+    view.WaitForFrames();
     QVERIFY(paints.Count() > 0);
     QCOMPARE(view.Values().size(), std::size_t{100 * 50 * 4});
     QVERIFY(qGray(OnScreen(view).pixel(60, 100)) > 150);  // the graph's frame
@@ -651,6 +659,7 @@ class DataViewTest : public QObject {
         std::make_shared<DataSetting2D>(*std::static_pointer_cast<const DataSetting2D>(Setting2D(2, 3)));
     setting->addressedLine = 1;
     view.ReadAndShow(source, setting);
+    view.WaitForFrames();
     QVERIFY(view.Bytes() == picture);
     QCOMPARE(view.DecodedImage()->imageWidth, 2u);
     QCOMPARE(view.DecodedImage()->imageHeight, 3u);
@@ -673,6 +682,7 @@ class DataViewTest : public QObject {
     if (kind == 2) {
       QVERIFY(file_.Write(PatternBytes(2000, 50)));
       view.ReadAndShow(file_.Source(), Setting2D(2000, 50));
+      view.WaitForFrames();
       QCOMPARE(view.DecodedImage()->Height(), 50);  // the image is exactly as large as it must be
       view.ZoomIn();
       QCOMPARE(Mismatches2D(Picture(view), QRect(QPoint(0, 0), client), view.HorizontalPosition(),
@@ -683,6 +693,7 @@ class DataViewTest : public QObject {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31);
     QVERIFY(file_.Write(bytes));
     view.ReadAndShow(file_.Source(), kind == 1 ? SettingText(5000) : Setting1D(5000));
+    view.WaitForFrames();
     const QImage screenShot = OnScreen(view);
     const QImage picture = Picture(view);
     const OffscreenImage& image = view.Canvas();
@@ -712,9 +723,11 @@ class DataViewTest : public QObject {
     QVERIFY(ShowWithClient(view, QSize(500, 300)));
     QVERIFY(file_.Write(PatternBytes(image.width(), image.height())));
     view.ReadAndShow(file_.Source(), Setting2D(image.width(), image.height()));
+    view.WaitForFrames();
     QVERIFY(view.DecodedImage() != nullptr);
     QVERIFY(file_.Write(std::vector<uint8_t>(256, 0x5A)));
     view.ReadAndShow(file_.Source(), text ? SettingText(256) : Setting1D(256));
+    view.WaitForFrames();
     const QImage screen = OnScreen(view);
     if (text) {
       QVERIFY(qGray(screen.pixel(450, 150)) > 150);  // the white box of the last cell of row 5 ...
@@ -745,6 +758,7 @@ class DataViewTest : public QObject {
 
     QVERIFY(file_.Write(std::vector<uint8_t>{5, 6, 7, 8}));
     view.ReadAndShow(file_.Source(), Setting1D(4));
+    view.WaitForFrames();
     p = view.DescribeAt(QPoint(60, 50));  // the plot's left edge: the first sample
     QCOMPARE(int(p.what), int(PointInfo::What::Sample));
     QCOMPARE(p.index, int64_t{0});
@@ -758,6 +772,7 @@ class DataViewTest : public QObject {
     QVERIFY(ShowWithClient(view, QSize(400, 300)));
     QVERIFY(file_.Write(std::vector<uint8_t>(100, 0)));
     view.ReadAndShow(file_.Source(), Setting1D(100));
+    view.WaitForFrames();
     const QImage screen = OnScreen(view);
     QVERIFY(qGray(screen.pixel(200, 130)) > 150);  // plot rows 20 to 240: the middle is 130
     QCOMPARE(qGray(screen.pixel(200, 120)), 0);
@@ -771,6 +786,7 @@ class DataViewTest : public QObject {
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i);
     QVERIFY(file_.Write(ramp));
     view.ReadAndShow(file_.Source(), Setting1D(100));
+    view.WaitForFrames();
     PaintRecorder paints(view.viewport());
     view.resize(view.size() + QSize(100, 50));
     QCoreApplication::processEvents();
@@ -831,6 +847,7 @@ class DataViewTest : public QObject {
     const SourceSettingPtr source = file_.Source();
     std::const_pointer_cast<SourceSetting>(source)->addressOffset.Assign(u"64");
     view.ReadAndShow(source, Setting2D(kW, kH));
+    view.WaitForFrames();
     view.SetZoom(zoom);
     view.horizontalScrollBar()->setValue(h);
     view.verticalScrollBar()->setValue(v - 40);
@@ -893,6 +910,7 @@ class DataViewTest : public QObject {
     bytes.insert(bytes.end(), pixel.begin(), pixel.end());
     QVERIFY(file_.Write(bytes));
     view.ReadAndShow(file_.Source(), Setting2D(2, 1, static_cast<ColorFormat>(format)));
+    view.WaitForFrames();
     QSignalSpy readouts(&view, &CDataView::readoutChanged);
     Hover(view, QPoint(1, 0));
     QCOMPARE(Last(readouts), expected);
@@ -904,6 +922,7 @@ class DataViewTest : public QObject {
     QVERIFY(ShowWithClient(view, QSize(200, 100)));
     QVERIFY(file_.Write({0xA0}));  // 1010 0000
     view.ReadAndShow(file_.Source(), Setting2D(8, 1, ColorFormat::Bit1));
+    view.WaitForFrames();
     QSignalSpy readouts(&view, &CDataView::readoutChanged);
     Hover(view, QPoint(2, 0));
     QCOMPARE(Last(readouts), QStringLiteral("2, 0 \u00B7 A0 bit 5 \u00B7 1 \u00B7 0x0"));
@@ -926,6 +945,7 @@ class DataViewTest : public QObject {
     const SourceSettingPtr source = file_.Source();
     std::const_pointer_cast<SourceSetting>(source)->addressOffset.Assign(u"400");
     view.ReadAndShow(source, Setting1D(100, ElementType::Float));
+    view.WaitForFrames();
     QSignalSpy readouts(&view, &CDataView::readoutChanged);
     // The plot runs from the left margin to the right one; sample i lies at its i / 100th.
     const int left = kPlotMarginLeft, right = 500 - kPlotMarginRight;
@@ -966,6 +986,7 @@ class DataViewTest : public QObject {
     const SourceSettingPtr source = file_.Source();
     std::const_pointer_cast<SourceSetting>(source)->addressOffset.Assign(u"16");
     view.ReadAndShow(source, SettingText(40));
+    view.WaitForFrames();
     QSignalSpy readouts(&view, &CDataView::readoutChanged);
     // Cells of 30 x 30 pixels, 16 to a row: (5, 2) is byte 37, the file's byte 53 ('5').
     Hover(view, QPoint(5 * 30 + 3, 2 * 30 + 29));
@@ -1006,6 +1027,7 @@ class DataViewTest : public QObject {
     QVERIFY(ShowWithClient(view, QSize(400, 300)));
     QVERIFY(file_.Write(PatternBytes(20, 10)));
     view.ReadAndShow(file_.Source(), Setting2D(20, 10));
+    view.WaitForFrames();
     view.SetZoom(5);
     QSignalSpy readouts(&view, &CDataView::readoutChanged);
     Hover(view, QPoint(99, 49));
@@ -1016,6 +1038,7 @@ class DataViewTest : public QObject {
     QVERIFY(!Last(readouts).isEmpty());
     // A block that no longer fits the interpretation: the old picture stays, without a readout.
     view.Reprocess(file_.Source(), Setting2D(21, 10));
+    view.WaitForFrames();
     QCOMPARE(Last(readouts), QString());
     QVERIFY(view.DrawFailure().startsWith(QStringLiteral("the 2D block does not fit")));
   }
@@ -1063,6 +1086,7 @@ class DataViewTest : public QObject {
     // A format of short numbers shows them from a smaller zoom on, where they still fit.
     QVERIFY(file_.Write(std::vector<uint8_t>(100 * 100, 200)));
     view.ReadAndShow(file_.Source(), Setting2D(100, 100, ColorFormat::U8));
+    view.WaitForFrames();
     const double from = view.PixelNumbersZoom();
     QVERIFY2(from > 8 && from < 32, qPrintable(QString::number(from)));
     view.SetZoom(from);
@@ -1117,6 +1141,7 @@ class DataViewTest : public QObject {
     view.setLineWidth(3);
     QVERIFY(file_.Write(bytes));
     view.ReadAndShow(file_.Source(), Setting2D(64, 48, static_cast<ColorFormat>(format)));
+    view.WaitForFrames();
     view.SetZoom(zoom > 0 ? zoom : view.PixelNumbersZoom());
     view.horizontalScrollBar()->setValue(static_cast<int>(view.Zoom() * 3) + 5);
     view.verticalScrollBar()->setValue(static_cast<int>(view.Zoom() * 2) + 3);
@@ -1199,6 +1224,7 @@ class DataViewTest : public QObject {
     QVERIFY(file_.Write(PatternBytes(1000, 1000)));
     for (const double zoom : {1.0, 4.0, 64.0}) {
       view.ReadAndShow(file_.Source(), Setting2D(1000, 1000));
+      view.WaitForFrames();
       view.SetZoom(zoom);
       view.viewport()->repaint();
       QCoreApplication::processEvents();
@@ -1219,6 +1245,7 @@ class DataViewTest : public QObject {
     QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
     QVERIFY(file_.Write(PatternBytes(1000, 800)));
     view.ReadAndShow(file_.Source(), Setting2D(1000, 800));
+    view.WaitForFrames();
     // Positions 0 to width x zoom - page + 1, as the view sets its bars.
     QCOMPARE(view.horizontalScrollBar()->maximum(), 1000 - 400 + 1);
     QCOMPARE(view.verticalScrollBar()->maximum(), 800 - 300 + 1);
@@ -1234,6 +1261,7 @@ class DataViewTest : public QObject {
     QVERIFY(Show2D(view, QSize(400, 300), 256, 256));
     QVERIFY(file_.Write(PatternBytes(100, 60)));
     view.ReadAndShow(file_.Source(), Setting2D(100, 60));
+    view.WaitForFrames();
     const QRgb base = view.palette().color(QPalette::Base).rgb() | 0xFF000000u;
     for (const double zoom : {1.0, 3.0}) {
       view.SetZoom(zoom);
@@ -1267,6 +1295,7 @@ class DataViewTest : public QObject {
     CDataView view;
     QVERIFY(ShowWithClient(view, QSize(400, 300)));
     view.ReadAndShow(source, picture);
+    view.WaitForFrames();
     QCOMPARE(view.LastReadOutcome().status, ReadStatus::Ok);
     QCOMPARE(view.Bytes().size(), demo::kNamedBytes);
     const QImage shown = Picture(view);
@@ -1282,6 +1311,7 @@ class DataViewTest : public QObject {
     auto grid = std::make_shared<DataSettingTEXT>();
     grid->byteCount.Assign(u"u8(sym(\"demo_picture_size\") + 4) / 20");
     view.ReadAndShow(sizes, grid);
+    view.WaitForFrames();
     QCOMPARE(view.Bytes().size(), std::size_t{10});
     QCOMPARE(view.Bytes()[4], uint8_t{200});
     const QImage cells = Picture(view);

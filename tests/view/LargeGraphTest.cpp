@@ -33,6 +33,7 @@ class LargeGraphTest : public QObject {
     CDataView view;
     QVERIFY(ShowWithClient(view, QSize(800, 400)));
     view.ReadAndShow(file.Source(), Setting1D(kSamples, ElementType::Char));
+    view.WaitForFrames();
     QCOMPARE(view.Values().size(), std::size_t(kSamples));
     const QImage picture = Picture(view);
     // Plot rectangle (60, 20)-(780, 340): each column inside it has a lit pixel.
@@ -62,16 +63,22 @@ class LargeGraphTest : public QObject {
     connect(&view, &CDataView::readFinished, this, [&](const ReadOutcome& r) { last = r; });
 
     view.ReadAndShow(file.Source(), Setting1D(256));
+
+    view.WaitForFrames();
     const std::vector<double> values = view.Values();
     view.ReadAndShow(zeros, Setting1D(2147483647, ElementType::Char));
+    view.WaitForFrames();
     QCOMPARE(last.status, ReadStatus::OutOfMemory);
     QVERIFY(!last.wentAhead);
     QVERIFY(view.Values() == values);
 
     view.ReadAndShow(file.Source(), Setting2D(16, 4));
+
+    view.WaitForFrames();
     const render::OffscreenImage* image = view.DecodedImage();
     QVERIFY(image != nullptr);
     view.ReadAndShow(zeros, Setting2D(100000, 100000, ColorFormat::Bit1));
+    view.WaitForFrames();
     QCOMPARE(last.status, ReadStatus::OutOfMemory);
     QCOMPARE(view.DecodedImage(), image);
     QCOMPARE(image->imageWidth, 16u);
@@ -85,7 +92,9 @@ class LargeGraphTest : public QObject {
     CDataView view;
     QVERIFY(ShowWithClient(view, QSize(640, 360)));
     view.ReadAndShow(file.Source(), Setting1D(4096));
+    view.WaitForFrames();
     view.ReadAndShow(file.Source(), SettingText(16));
+    view.WaitForFrames();
     const QImage grid = Picture(view);
     // One row of 16 cells: 16 x 30 pixels high and 600 wide hold it; the rest is black.
     for (int y = 0; y < grid.height(); ++y)
@@ -93,8 +102,11 @@ class LargeGraphTest : public QObject {
         if (y >= 30 || x >= 600) QCOMPARE(grid.pixel(x, y), kBlack);
 
     view.ReadAndShow(file.Source(), Setting2D(700, 300));
+
+    view.WaitForFrames();
     QVERIFY(view.DecodedImage() != nullptr);
     view.ReadAndShow(file.Source(), Setting1D(4096));
+    view.WaitForFrames();
     QCOMPARE(view.DecodedImage(), nullptr);  // the image went with its interpretation
     const QImage graph = Picture(view);
     for (int y = 342; y < 360; ++y)  // below the plot's bottom margin: black, no image pixels

@@ -1,0 +1,15 @@
+#pragma once
+// Where a read went, as the status bar names it.
+
+#include <cstdint>
+#include <string>
+
+#include "model/Settings.h"
+
+namespace model {
+
+// "quorvel-demo (pid 4242)", "pid 4242", or the file's path. processId is the process that the
+// read opened (0: none, then the record's id).
+std::string ReadSourceName(const SourceSetting& source, uint32_t processId);
+
+}  // namespace model

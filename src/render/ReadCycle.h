@@ -1,0 +1,44 @@
+#pragma once
+// One request of a document carried out where it may take its time: the settings evaluated (with
+// their peeks into the source), the bytes read, the rendition prepared and what a paint needs
+// resolved, all into a frame. Keeps the bytes of the last read (for the next read, which starts
+// from them, and for Process) and what frames handed back, so that a steady cycle allocates
+// nothing. Used by one thread at a time.
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+#include "render/DocumentReader.h"
+#include "render/ReadFrame.h"
+
+namespace model {
+class ExpressionSourceScope;
+}
+
+namespace render {
+
+class ReadCycle {
+ public:
+  // read: the copying step (ReadSourceBytes when empty).
+  explicit ReadCycle(DocumentReader::ReadStep read = {});
+
+  ReadFrame Run(const ReadRequest& request);
+
+  // What the window no longer holds.
+  void Recycle(std::unique_ptr<IRendition> rendition, SharedBytes bytes);
+
+ private:
+  IRendition& Spare(model::DataKind kind);
+  std::shared_ptr<Bytes> FreeBuffer();
+  void Prepare(ReadFrame& frame, const SharedBytes& bytes);
+  static void Describe(ReadFrame& frame, const model::ExpressionSourceScope& scope);
+
+  DocumentReader::ReadStep read_;
+  std::shared_ptr<Bytes> last_;   // the bytes of the last read that went ahead (shared with frames)
+  std::shared_ptr<Bytes> spare_;  // a buffer no frame holds any more
+  static constexpr std::size_t kKinds = 3;
+  std::array<std::unique_ptr<IRendition>, kKinds> spares_;  // one of each kind, for the next Prepare
+};
+
+}  // namespace render
