@@ -3,6 +3,8 @@
 // menu, the toolbar on its own row, the status bar, and a splitter with the titled "setting"
 // pane (the one setting panel) on the left and the document area on the right. It keeps the
 // active view, routes the panel's requests and the view commands to it, and owns the commands.
+// The file and session commands are carried out by SessionCommands, the placing of the document
+// windows by DocumentLayout.
 
 #include <QList>
 #include <QMainWindow>
