@@ -4,9 +4,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,25 +15,21 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <initializer_list>
 
-#include "cli/ArgumentQuoting.h"
 #include "cli/DocumentOptions.h"
-#include "cli/OutputFile.h"
-#include "cli/SessionFile.h"
 #include "panel/CSettingDialog.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CChildFrame.h"
 #include "shell/Commands.h"
+#include "shell/DocumentLayout.h"
 #include "shell/Icons.h"
 #include "shell/MnemonicRouter.h"
 #include "shell/StatusField.h"
-#include "shell/ViewExport.h"
 #include "view/CDataView.h"
 #include "view/DragMode.h"
 
@@ -150,7 +143,7 @@ void AddCommands(Bar* bar, const Ids& ids, const std::map<int, QAction*>& action
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), sessionCommands(this, SessionFrame()) {
   setWindowTitle(QStringLiteral("Quorvel"));
   setWindowIcon(ProgramIcon());
   setObjectName(QStringLiteral("mainFrame"));
@@ -356,6 +349,7 @@ void CMainFrame::CreateClientArea() {
   // Closing the active document activates the one used most recently before it.
   mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   connect(mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+  documentLayout = std::make_unique<DocumentLayout>(mdiArea);
 
   splitter->addWidget(pane);
   splitter->addWidget(mdiArea);
@@ -407,21 +401,23 @@ const CMainFrame::CommandRow* CMainFrame::FindCommandRow(int id) {
       {Command::Paste, nullptr, Never},
       {Command::CopyImage, [](CMainFrame& frame) { frame.activeView->CopyImageToClipboard(); },
        HasActiveView},
-      {Command::CopySettings, [](CMainFrame& frame) { frame.CopySettingsAsCommandLine(); }, HasActiveView},
-      {Command::OpenSession, [](CMainFrame& frame) { frame.RunFileCommand(Command::OpenSession); }, nullptr},
-      {Command::SaveSession, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveSession); },
+      {Command::CopySettings, [](CMainFrame& frame) { frame.sessionCommands.CopySettingsAsCommandLine(); },
        HasActiveView},
-      {Command::SaveImageAs, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveImageAs); },
-       HasActiveView},
-      {Command::SaveBytesAs, [](CMainFrame& frame) { frame.RunFileCommand(Command::SaveBytesAs); },
-       HasActiveView},
+      {Command::OpenSession,
+       [](CMainFrame& frame) { frame.sessionCommands.RunFileCommand(Command::OpenSession); }, nullptr},
+      {Command::SaveSession,
+       [](CMainFrame& frame) { frame.sessionCommands.RunFileCommand(Command::SaveSession); }, HasActiveView},
+      {Command::SaveImageAs,
+       [](CMainFrame& frame) { frame.sessionCommands.RunFileCommand(Command::SaveImageAs); }, HasActiveView},
+      {Command::SaveBytesAs,
+       [](CMainFrame& frame) { frame.sessionCommands.RunFileCommand(Command::SaveBytesAs); }, HasActiveView},
       {Command::ZoomIn, [](CMainFrame& frame) { frame.activeView->ZoomIn(); }, HasActiveView},
       {Command::ZoomOut, [](CMainFrame& frame) { frame.activeView->ZoomOut(); }, HasActiveView},
       {Command::ZoomReset, [](CMainFrame& frame) { frame.activeView->ZoomReset(); }, HasActiveView},
       {Command::Toolbar, [](CMainFrame& frame) { frame.ToggleToolBar(); }, nullptr},
       {Command::StatusBar, [](CMainFrame& frame) { frame.ToggleStatusBar(); }, nullptr},
-      {Command::Cascade, [](CMainFrame& frame) { frame.CascadeDocuments(); }, nullptr},
-      {Command::Tile, [](CMainFrame& frame) { frame.TileOneAboveTheOther(); }, nullptr},
+      {Command::Cascade, [](CMainFrame& frame) { frame.documentLayout->Cascade(); }, nullptr},
+      {Command::Tile, [](CMainFrame& frame) { frame.documentLayout->TileOneAboveTheOther(); }, nullptr},
       {Command::About, [](CMainFrame& frame) { frame.ShowAbout(); }, nullptr},
       {Command::Pan,
        [](CMainFrame& frame) {
@@ -474,78 +470,6 @@ void CMainFrame::ToggleStatusBar() {
   actions[Command::StatusBar]->setChecked(show);
 }
 
-void CMainFrame::TileOneAboveTheOther() {
-  QList<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* window : mdiArea->subWindowList())
-    if (window->isVisible() && !window->isMinimized()) windows.append(window);
-  if (windows.isEmpty()) return;
-  // More than three strips are too low to show a graph or a picture: a grid, as the documents
-  // opened together are laid out.
-  if (windows.size() > 3) {
-    ArrangeAsGrid(windows);
-    return;
-  }
-  for (QMdiSubWindow* window : windows)
-    if (window->isMaximized()) window->showNormal();
-  const QRect area = mdiArea->viewport()->rect();
-  const int count = static_cast<int>(windows.size());
-  const int height = std::max(1, area.height() / count);
-  for (int i = 0; i < count; ++i) {
-    // The last window takes the rows left over by the division.
-    const int top = area.top() + i * height;
-    const int bottom = i == count - 1 ? area.bottom() : top + height - 1;
-    windows[i]->setGeometry(QRect(QPoint(area.left(), top), QPoint(area.right(), bottom)));
-  }
-}
-
-int CMainFrame::CascadeStep(const QWidget* window) const {
-  const QStyle* style = window->style();
-  return std::max(8, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
-}
-
-void CMainFrame::CascadeDocuments() {
-  // Bottom to top, the active window last, so that it ends in front.
-  QList<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* window : mdiArea->subWindowList(QMdiArea::StackingOrder))
-    if (window->isVisible() && !window->isMinimized() && window != mdiArea->activeSubWindow())
-      windows.append(window);
-  if (QMdiSubWindow* active = mdiArea->activeSubWindow();
-      active && active->isVisible() && !active->isMinimized())
-    windows.append(active);
-  if (windows.isEmpty()) return;
-  for (QMdiSubWindow* window : windows)
-    if (window->isMaximized()) window->showNormal();
-  // Every window has the area's size less the offsets of the ones before it, as a desktop's
-  // own cascade does; with many windows the cascade starts again from the top left, so that no
-  // window gets smaller than half the area.
-  const QRect area = mdiArea->viewport()->rect();
-  const int step = CascadeStep(windows.first());
-  const int fit = std::max(0, std::min(area.width() / 2, area.height() / 2) / step);
-  const int steps = std::min(static_cast<int>(windows.size()) - 1, fit);
-  const QSize size(std::max(1, area.width() - steps * step), std::max(1, area.height() - steps * step));
-  for (int i = 0; i < windows.size(); ++i) {
-    const int at = (i % (steps + 1)) * step;
-    windows[i]->setGeometry(QRect(area.topLeft() + QPoint(at, at), size));
-    windows[i]->raise();
-  }
-  mdiArea->setActiveSubWindow(windows.last());
-}
-
-QRect CMainFrame::NewDocumentPlace(const CChildFrame* child) {
-  // A size in the spirit of a system default: most of the document area, one cascade step
-  // further down and right than the last new one, back at the top left when it would not fit.
-  const QRect area = mdiArea->viewport()->rect();
-  const QSize size(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
-  const int step = CascadeStep(child);
-  QRect place(area.topLeft() + QPoint(nextDocumentSlot, nextDocumentSlot) * step, size);
-  if (!area.contains(place)) {
-    nextDocumentSlot = 0;
-    place.moveTopLeft(area.topLeft());
-  }
-  ++nextDocumentSlot;
-  return place;
-}
-
 void CMainFrame::ShowAbout() {
   QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : this;
   CAboutDlg dialog(owner);
@@ -580,7 +504,7 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
   if (maximised) {
     child->showMaximized();
   } else {
-    child->setGeometry(NewDocumentPlace(child));
+    child->setGeometry(documentLayout->NewDocumentPlace(child));
     child->show();
   }
   mdiArea->setActiveSubWindow(child);
@@ -692,23 +616,7 @@ void CMainFrame::TileAsGrid() {
   // In the order the documents were opened, row by row, so that the first one is at the top left.
   QList<QMdiSubWindow*> documents;
   for (CChildFrame* child : OpenDocuments()) documents.append(child);
-  ArrangeAsGrid(documents);
-}
-
-void CMainFrame::ArrangeAsGrid(const QList<QMdiSubWindow*>& documents) {
-  if (documents.isEmpty()) return;
-  const int count = static_cast<int>(documents.size());
-  int columns = 1;
-  while (columns * columns < count) ++columns;
-  const int rows = (count + columns - 1) / columns;
-  const QRect area = mdiArea->viewport()->rect();
-  const int width = std::max(1, area.width() / columns);
-  const int height = std::max(1, area.height() / rows);
-  for (int i = 0; i < count; ++i) {
-    if (documents[i]->isMaximized() || documents[i]->isMinimized()) documents[i]->showNormal();
-    documents[i]->setGeometry(area.left() + (i % columns) * width, area.top() + (i / columns) * height, width,
-                              height);
-  }
+  documentLayout->ArrangeAsGrid(documents);
 }
 
 void CMainFrame::ReadLiveDocuments() {
@@ -722,6 +630,10 @@ void CMainFrame::ReadLiveDocuments() {
     if (view->Source() && view->Data()) view->ReadAndShow(view->Source(), view->Data());
   }
   if (!any) liveTimer->stop();
+}
+
+bool CMainFrame::ReadsAuto(const CChildFrame& child) const {
+  return child.AutoRead() || (child.View() == activeView && autoCheck && autoCheck->isChecked());
 }
 
 void CMainFrame::ShowMessage(const QString& text) {
@@ -740,176 +652,39 @@ void CMainFrame::ShowMessageOrReady() {
   message->setVisible(any);
 }
 
+SessionCommands::Frame CMainFrame::SessionFrame() {
+  return {
+      .documents = [this] { return OpenDocuments(); },
+      .activeView = [this] { return activeView; },
+      .readsAuto = [this](const CChildFrame& child) { return ReadsAuto(child); },
+      .openDocuments =
+          [this](const std::vector<cli::DocumentOptions>& documents) { OpenDocumentsFrom(documents); },
+      .showMessage = [this](const QString& text) { ShowMessage(text); },
+  };
+}
+
 void CMainFrame::SetFileChooser(FileChooser chooser) {
-  fileChooser = std::move(chooser);
-}
-
-namespace {
-
-// The program's saves never wait for a program to open a FIFO: the window would freeze.
-constexpr cli::FifoReader kNoWaitOnFifo = cli::FifoReader::MustBeThere;
-
-constexpr const char* kSessionFilter = "Quorvel sessions (*.session);;All files (*)";
-
-QString AskForFile(QWidget* parent, int command) {
-  switch (command) {
-    case Command::OpenSession:
-      return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Session"), QString(),
-                                          QString::fromLatin1(kSessionFilter));
-    case Command::SaveSession:
-      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Session"),
-                                          QStringLiteral("quorvel.session"),
-                                          QString::fromLatin1(kSessionFilter));
-    case Command::SaveImageAs:
-      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Image As"),
-                                          QStringLiteral("image.png"),
-                                          QStringLiteral("PNG images (*.png);;All files (*)"));
-    case Command::SaveBytesAs:
-      return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Bytes As"),
-                                          QStringLiteral("bytes.bin"), QStringLiteral("All files (*)"));
-    default:
-      return {};
-  }
-}
-
-// The file name as the system takes it, and the bytes of a text for cli's writer.
-std::string LocalPath(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-
-QString Quoted(const QString& path) {
-  return QLatin1Char('"') + path + QLatin1Char('"');
-}
-
-}  // namespace
-
-void CMainFrame::RunFileCommand(int command) {
-  const QString path = fileChooser ? fileChooser(command) : AskForFile(this, command);
-  if (path.isEmpty()) return;
-  QString message;
-  switch (command) {
-    case Command::OpenSession:
-      OpenSession(path, message);
-      break;
-    case Command::SaveSession:
-      SaveSession(path, message);
-      break;
-    case Command::SaveImageAs:
-      SaveImage(path, message);
-      break;
-    case Command::SaveBytesAs:
-      SaveBytes(path, message);
-      break;
-    default:
-      return;
-  }
-  ShowMessage(message);
+  sessionCommands.SetFileChooser(std::move(chooser));
 }
 
 bool CMainFrame::OpenSession(const QString& path, QString& message) {
-  std::string text, error;
-  if (!cli::ReadSessionFile(LocalPath(path), text, error)) {
-    message = QStringLiteral("Could not open the session: ") + QString::fromStdString(error);
-    return false;
-  }
-  std::vector<cli::DocumentOptions> documents;
-  QStringList problems;
-  for (const cli::SessionEntry& entry : cli::ParseSessionText(text)) {
-    if (entry.ok)
-      documents.push_back(entry.document);
-    else
-      problems << QString::fromStdString(entry.error);
-  }
-  OpenDocumentsFrom(documents);
-  message = QStringLiteral("Opened %1 %2 from %3")
-                .arg(documents.size())
-                .arg(documents.size() == 1 ? QStringLiteral("document") : QStringLiteral("documents"),
-                     Quoted(path));
-  if (!problems.isEmpty()) message += QStringLiteral("; not opened: ") + problems.join(QStringLiteral("; "));
-  return true;
+  return sessionCommands.OpenSession(path, message);
 }
 
 bool CMainFrame::SaveSession(const QString& path, QString& message) {
-  std::vector<cli::DocumentOptions> documents;
-  for (CChildFrame* child : OpenDocuments()) {
-    const view::CDataView* view = child->View();
-    if (!view->Source() || !view->Data()) continue;
-    cli::DocumentOptions document = cli::OptionsFromSettings(*view->Source(), *view->Data());
-    document.autoRead = child->AutoRead() || (view == activeView && autoCheck && autoCheck->isChecked());
-    document.zoom = view->Zoom();
-    documents.push_back(std::move(document));
-  }
-  if (documents.empty()) {
-    message = QStringLiteral("Could not save the session: no document is open");
-    return false;
-  }
-  std::string error;
-  if (!cli::WriteOutputFile(LocalPath(path), cli::SessionText(documents), error, kNoWaitOnFifo)) {
-    message = QStringLiteral("Could not save the session: ") + QString::fromStdString(error);
-    return false;
-  }
-  message = QStringLiteral("Saved %1 %2 to %3")
-                .arg(documents.size())
-                .arg(documents.size() == 1 ? QStringLiteral("document") : QStringLiteral("documents"),
-                     Quoted(path));
-  return true;
+  return sessionCommands.SaveSession(path, message);
 }
 
 bool CMainFrame::SaveImage(const QString& path, QString& message) {
-  if (!activeView) {
-    message = QStringLiteral("Could not save the image: no document is open");
-    return false;
-  }
-  QString why;
-  const QByteArray png = ViewImagePng(*activeView, why);
-  std::string error;
-  if (png.isEmpty()) {
-    message = QStringLiteral("Could not save the image: ") + why;
-    return false;
-  }
-  if (!cli::WriteOutputFile(LocalPath(path),
-                            std::string_view(png.constData(), static_cast<std::size_t>(png.size())), error,
-                            kNoWaitOnFifo)) {
-    message = QStringLiteral("Could not save the image: ") + QString::fromStdString(error);
-    return false;
-  }
-  message = QStringLiteral("Saved the image to ") + Quoted(path);
-  return true;
+  return sessionCommands.SaveImage(path, message);
 }
 
 bool CMainFrame::SaveBytes(const QString& path, QString& message) {
-  if (!activeView) {
-    message = QStringLiteral("Could not save the bytes: no document is open");
-    return false;
-  }
-  const std::vector<uint8_t>& bytes = activeView->Bytes();
-  if (bytes.empty()) {
-    message = QStringLiteral("Could not save the bytes: this view has read no bytes yet");
-    return false;
-  }
-  std::string error;
-  if (!cli::WriteOutputFile(LocalPath(path),
-                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                            error, kNoWaitOnFifo)) {
-    message = QStringLiteral("Could not save the bytes: ") + QString::fromStdString(error);
-    return false;
-  }
-  message = QStringLiteral("Saved %1 bytes to %2").arg(bytes.size()).arg(Quoted(path));
-  return true;
+  return sessionCommands.SaveBytes(path, message);
 }
 
 QString CMainFrame::SettingsCommandLine() const {
-  if (!activeView || !activeView->Source() || !activeView->Data()) return {};
-  // Only what quorvel-snap takes: no --auto, no --zoom.
-  const cli::DocumentOptions document = cli::OptionsFromSettings(*activeView->Source(), *activeView->Data());
-  return QString::fromStdString(cli::JoinArguments(cli::DocumentArguments(document)));
-}
-
-void CMainFrame::CopySettingsAsCommandLine() {
-  const QString line = SettingsCommandLine();
-  if (line.isEmpty()) return;
-  QGuiApplication::clipboard()->setText(line);
-  ShowMessage(QStringLiteral("Copied the settings as a command line: ") + line);
+  return sessionCommands.SettingsCommandLine();
 }
 
 }  // namespace shell

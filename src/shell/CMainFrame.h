@@ -3,13 +3,16 @@
 // menu, the toolbar on its own row, the status bar, and a splitter with the titled "setting"
 // pane (the one setting panel) on the left and the document area on the right. It keeps the
 // active view, routes the panel's requests and the view commands to it, and owns the commands.
+// The file and session commands are carried out by SessionCommands, the placing of the document
+// windows by DocumentLayout.
 
 #include <QList>
 #include <QMainWindow>
-#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "shell/SessionCommands.h"
 #include "view/ReadReport.h"
 
 namespace cli {
@@ -38,6 +41,7 @@ class CSettingDialog;
 namespace shell {
 
 class CChildFrame;
+class DocumentLayout;
 class StatusField;
 
 class CMainFrame : public QMainWindow {
@@ -63,15 +67,13 @@ class CMainFrame : public QMainWindow {
   void OpenDocumentsFrom(const std::vector<cli::DocumentOptions>& documents);
   CChildFrame* OpenDocumentFrom(const cli::DocumentOptions& document);
 
-  // The file commands without their dialogs. Each returns false with the reason in message, in
-  // plain words; on success message says what was done. Nothing is written on failure.
-  // Opens every good line of a session file as a new document; the malformed ones are named.
+  // The file commands without their dialogs, as SessionCommands carries them out. Each returns
+  // false with the reason in message, in plain words; on success message says what was done.
+  // Nothing is written on failure.
   bool OpenSession(const QString& path, QString& message);
-  // One line per open document, in the order they were opened, written atomically.
   bool SaveSession(const QString& path, QString& message);
-  bool SaveImage(const QString& path, QString& message);  // the active view's picture as PNG
-  bool SaveBytes(const QString& path, QString& message);  // the bytes the active view read last
-  // The quorvel-snap options of the active document's settings; empty without one.
+  bool SaveImage(const QString& path, QString& message);
+  bool SaveBytes(const QString& path, QString& message);
   QString SettingsCommandLine() const;
   // A command's outcome in the status bar for half a minute, until the next one, in the place of
   // "Ready" beside the read outcome; a menu's help covers both while it is shown.
@@ -79,7 +81,7 @@ class CMainFrame : public QMainWindow {
 
   // Asks for the file of a command (OpenSession, SaveSession, SaveImageAs, SaveBytesAs); an
   // empty name cancels. The default is a file dialog; tests install their own.
-  using FileChooser = std::function<QString(int command)>;
+  using FileChooser = SessionCommands::FileChooser;
   void SetFileChooser(FileChooser chooser);
 
   // Runs a command by its number when its row of the command table is enabled. Numbers the frame
@@ -136,6 +138,7 @@ class CMainFrame : public QMainWindow {
   void ShowMessageOrReady();
   void CreateClientArea();
   void CentreOnWorkArea();
+  SessionCommands::Frame SessionFrame();
 
   void ShowMenu(int menu);
   void OnSubWindowActivated(QMdiSubWindow* window);
@@ -152,20 +155,13 @@ class CMainFrame : public QMainWindow {
 
   // Documents opened together: a grid, about as many columns as rows, in opening order.
   void TileAsGrid();
-  // The windows in a grid of about as many columns as rows, row by row in the order given.
-  void ArrangeAsGrid(const QList<QMdiSubWindow*>& documents);
-  void RunFileCommand(int command);
-  void CopySettingsAsCommandLine();
+  // Whether a document is saved with "auto": its own tick, or the panel's for the active one.
+  bool ReadsAuto(const CChildFrame& child) const;
   // Reads the documents opened with "auto" ticked that the panel's ticks do not reach.
   void ReadLiveDocuments();
 
   void ToggleToolBar();
   void ToggleStatusBar();
-  void TileOneAboveTheOther();
-  void CascadeDocuments();
-  // Where a new document window goes: the next step of a cascade inside the document area.
-  QRect NewDocumentPlace(const CChildFrame* child);
-  int CascadeStep(const QWidget* window) const;
   void ShowAbout();
   void UpdateDragModeChecks();
   void ActivateNeighbour(bool next);
@@ -185,14 +181,14 @@ class CMainFrame : public QMainWindow {
   view::CDataView* activeView = nullptr;  // not owning; cleared before the view goes
   QCheckBox* autoCheck = nullptr;         // the panel's "auto"
   QTimer* liveTimer = nullptr;            // reads the documents kept live by --auto
-  FileChooser fileChooser;
+  SessionCommands sessionCommands;
+  std::unique_ptr<DocumentLayout> documentLayout;  // made with the document area
 
   std::map<int, QAction*> actions;
   QActionGroup* dragModeGroup = nullptr;
   QList<QMenu*> frameMenus;
   QList<QMenu*> documentMenus;
   int currentMenu = 0;
-  int nextDocumentSlot = 0;  // cascade step of the next new document window
   bool toolBarShown = true;
   bool shownBefore = false;
 };
