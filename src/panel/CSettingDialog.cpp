@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTimer>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <new>
@@ -26,7 +26,6 @@ namespace panel {
 
 namespace {
 
-constexpr int kAutoReadPeriodMs = 1000;
 
 QTabBar* NewTabBar(QWidget* parent, const char* name, std::initializer_list<const char*> labels) {
   auto* tabs = new QTabBar(parent);
@@ -110,10 +109,6 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   processButton_ = new QPushButton(QStringLiteral("process"), this);
   processButton_->setObjectName(QStringLiteral("processButton"));
 
-  autoTimer_ = new QTimer(this);
-  autoTimer_->setObjectName(QStringLiteral("autoTimer"));
-  autoTimer_->setInterval(kAutoReadPeriodMs);
-
   auto* address = new QGridLayout;
   address->addWidget(baseLabel, 0, 0);
   address->addWidget(addressBase_, 0, 1);
@@ -166,8 +161,7 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   connect(dataTabs_, &QTabBar::currentChanged, this, &CSettingDialog::OnDataTabChanged);
   connect(readButton_, &QPushButton::clicked, this, &CSettingDialog::RequestRead);
   connect(processButton_, &QPushButton::clicked, this, &CSettingDialog::RequestProcess);
-  connect(autoCheck_, &QCheckBox::toggled, this, &CSettingDialog::OnAutoToggled);
-  connect(autoTimer_, &QTimer::timeout, this, &CSettingDialog::RequestRead);
+  connect(autoCheck_, &QCheckBox::clicked, this, &CSettingDialog::autoToggled);
 
   qApp->installEventFilter(this);
 }
@@ -203,12 +197,17 @@ void CSettingDialog::ShowDataPage(int index) {
   pageTEXT_->setVisible(index == 2);
 }
 
-void CSettingDialog::OnAutoToggled(bool ticked) {
-  if (ticked) {
-    autoTimer_->start();
-  } else {
-    autoTimer_->stop();
-  }
+void CSettingDialog::ShowAuto(bool ticked) {
+  const QSignalBlocker quiet(autoCheck_);
+  autoCheck_->setChecked(ticked);
+}
+
+bool CSettingDialog::AutoShown() const {
+  return autoCheck_->isChecked();
+}
+
+void CSettingDialog::SetAutoEnabled(bool enabled) {
+  autoCheck_->setEnabled(enabled);
 }
 
 void CSettingDialog::LoadSettings(const model::SourceSettingPtr& source, const model::DataSettingPtr& data) {

@@ -45,8 +45,15 @@ class CSettingDialog : public QWidget {
   // A fresh pair from the controls and the shown pages.
   model::SettingsPair BuildSettings() const;
 
-  void RequestRead();     // "&Read", F5, auto tick
+  void RequestRead();     // "&Read", F5
   void RequestProcess();  // "process"
+
+  // The "auto" box shows the active document's "auto"; the panel keeps no timer of its own (the
+  // documents' reading is timed elsewhere). Setting it from code emits nothing.
+  void ShowAuto(bool ticked);
+  bool AutoShown() const;
+  // Without a document there is nothing to keep reading: the box is disabled.
+  void SetAutoEnabled(bool enabled);
 
   CSettingDialog_Process* ProcessPage() const { return processPage_; }
   CSettingDialog_File* FilePage() const { return filePage_; }
@@ -60,12 +67,15 @@ class CSettingDialog : public QWidget {
   // process page's key filter. Never consumes an event.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+ signals:
+  // The user ticked or unticked "auto" (for the active document).
+  void autoToggled(bool ticked);
+
  private:
   void OnSourceTabChanged(int index);
   void OnDataTabChanged(int index);
   void ShowSourcePage(int index);
   void ShowDataPage(int index);
-  void OnAutoToggled(bool ticked);
 
   Handler readHandler_;
   Handler processHandler_;
@@ -83,7 +93,6 @@ class CSettingDialog : public QWidget {
   CSettingDialog_1D* page1D_;
   CSettingDialog_2D* page2D_;
   CSettingDialog_TEXT* pageTEXT_;
-  QTimer* autoTimer_;
 
   // The key press last seen and the widget it was last delivered to: Qt hands an ignored key
   // press on to the receiver's parents, and each hand-on passes the application filter again.

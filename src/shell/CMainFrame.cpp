@@ -24,6 +24,7 @@
 #include "cli/DocumentOptions.h"
 #include "panel/CSettingDialog.h"
 #include "shell/CAboutDlg.h"
+#include "shell/AutoReadScheduler.h"
 #include "shell/CChildFrame.h"
 #include "shell/Commands.h"
 #include "shell/DocumentLayout.h"
@@ -156,18 +157,24 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), sessionCommands(t
   ShowMenu(kFrameMenu);
   UpdateDragModeChecks();
   CentreOnWorkArea();
-  // Unticking "auto" stops every document, also those opened with --auto.
-  autoCheck = settingPanel->findChild<QCheckBox*>(QStringLiteral("autoCheck"));
-  liveTimer = new QTimer(this);
-  liveTimer->setObjectName(QStringLiteral("liveTimer"));
-  liveTimer->setInterval(1000);
-  connect(liveTimer, &QTimer::timeout, this, &CMainFrame::ReadLiveDocuments);
-  if (autoCheck)
-    connect(autoCheck, &QCheckBox::toggled, this, [this](bool ticked) {
-      if (ticked) return;
-      for (CChildFrame* child : OpenDocuments()) child->SetAutoRead(false);
-      liveTimer->stop();
-    });
+  // "auto" belongs to each document; the panel's box shows and sets the active one's. The active
+  // document reads with what the panel shows at each tick, the others with their own pair.
+  autoReads = new AutoReadScheduler(
+      [this](CChildFrame& document) -> model::SettingsPair {
+        view::CDataView* view = document.View();
+        if (view == activeView) return settingPanel->BuildSettings();
+        return {view->Source(), view->Data()};
+      },
+      this);
+  connect(settingPanel, &panel::CSettingDialog::autoToggled, this, [this](bool ticked) {
+    CChildFrame* child = CurrentDocument();
+    if (child && child->View() == activeView)
+      autoReads->SetAuto(child, ticked);
+    else
+      settingPanel->ShowAuto(false);
+  });
+  settingPanel->ShowAuto(false);
+  settingPanel->SetAutoEnabled(false);
   mnemonicRouter = new MnemonicRouter(menuBar(), settingPanel, this);
   qApp->installEventFilter(mnemonicRouter);
 }
@@ -500,6 +507,9 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
   connect(view, &view::CDataView::readoutChanged, this, [this, view](const QString& text) {
     if (view == activeView) readout->SetText(text);
   });
+  connect(view, &view::CDataView::readInProgress, this, [this, view](double seconds) {
+    if (view == activeView) readOutcome->SetText(ReadInProgressText(seconds));
+  });
   mdiArea->addSubWindow(child);
   if (maximised) {
     child->showMaximized();
@@ -542,6 +552,8 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
     UpdateCommandStates();
     readOutcome->SetText({});
     readout->SetText({});
+    settingPanel->ShowAuto(false);
+    settingPanel->SetAutoEnabled(false);
   }
 }
 
@@ -552,6 +564,8 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
   UpdateCommandStates();
   // Only another document brings its settings. The same one coming back (the program got the
   // focus back from another one) keeps what the panel shows, typed but unsent texts included.
+  settingPanel->SetAutoEnabled(true);
+  settingPanel->ShowAuto(autoReads->IsAuto(child));
   if (another) {
     settingPanel->LoadSettings(activeView->Source(), activeView->Data());
     ShowReadReport();
@@ -566,7 +580,10 @@ void CMainFrame::OnReadFinished(view::CDataView* view, const model::ReadOutcome&
 
 void CMainFrame::ShowReadReport() {
   const auto found = activeView != nullptr ? readReports.find(activeView) : readReports.end();
-  if (found == readReports.end())
+  const std::optional<double> running = activeView ? activeView->ReadRunningSeconds() : std::nullopt;
+  if (running && *running >= 0.5)
+    readOutcome->SetText(ReadInProgressText(*running));
+  else if (found == readReports.end())
     readOutcome->SetText({});
   else
     readOutcome->SetText(found->second.Text(), found->second.Failed());
@@ -583,7 +600,13 @@ void CMainFrame::DocumentGone(const view::CDataView* view) {
   if (activeView == nullptr) {
     readOutcome->SetText({});
     readout->SetText({});
+    settingPanel->ShowAuto(false);
+    settingPanel->SetAutoEnabled(false);
   }
+}
+
+QString CMainFrame::ReadInProgressText(double seconds) {
+  return QStringLiteral("reading\u2026 %1 s so far").arg(seconds, 0, 'f', 1);
 }
 
 CChildFrame* CMainFrame::OpenDocumentFrom(const cli::DocumentOptions& document) {
@@ -595,9 +618,8 @@ CChildFrame* CMainFrame::OpenDocumentFrom(const cli::DocumentOptions& document) 
   // The panel was loaded with the new window's default pair on its activation.
   if (view == activeView) settingPanel->LoadSettings(view->Source(), view->Data());
   if (document.autoRead) {
-    child->SetAutoRead(true);
-    if (autoCheck && !autoCheck->isChecked()) autoCheck->setChecked(true);
-    liveTimer->start();
+    autoReads->SetAuto(child, true);
+    if (view == activeView) settingPanel->ShowAuto(true);
   }
   return child;
 }
@@ -619,21 +641,8 @@ void CMainFrame::TileAsGrid() {
   documentLayout->ArrangeAsGrid(documents);
 }
 
-void CMainFrame::ReadLiveDocuments() {
-  bool any = false;
-  for (CChildFrame* child : OpenDocuments()) {
-    if (!child->AutoRead()) continue;
-    any = true;
-    view::CDataView* view = child->View();
-    // The active one is read by the panel's own ticks, with what the panel shows.
-    if (view == activeView && autoCheck && autoCheck->isChecked()) continue;
-    if (view->Source() && view->Data()) view->ReadAndShow(view->Source(), view->Data());
-  }
-  if (!any) liveTimer->stop();
-}
-
 bool CMainFrame::ReadsAuto(const CChildFrame& child) const {
-  return child.AutoRead() || (child.View() == activeView && autoCheck && autoCheck->isChecked());
+  return autoReads->IsAuto(&child);
 }
 
 void CMainFrame::ShowMessage(const QString& text) {

@@ -40,6 +40,7 @@ class CSettingDialog;
 
 namespace shell {
 
+class AutoReadScheduler;
 class CChildFrame;
 class DocumentLayout;
 class StatusField;
@@ -93,6 +94,8 @@ class CMainFrame : public QMainWindow {
   QAction* CommandAction(int id) const;
 
   view::CDataView* ActiveView() const { return activeView; }
+  // The owner of every document's "auto" timing.
+  AutoReadScheduler* AutoReads() const { return autoReads; }
   panel::CSettingDialog* SettingPanel() const { return settingPanel; }
   QWidget* SettingPane() const { return settingPane; }
   QSplitter* Splitter() const { return splitter; }
@@ -150,6 +153,8 @@ class CMainFrame : public QMainWindow {
   // A view finished a read: its report takes the outcome; the active view's is shown.
   void OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome);
   void ShowReadReport();
+  // The read outcome field's text while a read has been under way for a while.
+  static QString ReadInProgressText(double seconds);
   QList<CChildFrame*> OpenDocuments() const;
   CChildFrame* CurrentDocument() const;
 
@@ -157,8 +162,6 @@ class CMainFrame : public QMainWindow {
   void TileAsGrid();
   // Whether a document is saved with "auto": its own tick, or the panel's for the active one.
   bool ReadsAuto(const CChildFrame& child) const;
-  // Reads the documents opened with "auto" ticked that the panel's ticks do not reach.
-  void ReadLiveDocuments();
 
   void ToggleToolBar();
   void ToggleStatusBar();
@@ -179,8 +182,7 @@ class CMainFrame : public QMainWindow {
   std::map<const view::CDataView*, view::ReadReport> readReports;  // one per open document that has read
   QObject* mnemonicRouter = nullptr;
   view::CDataView* activeView = nullptr;  // not owning; cleared before the view goes
-  QCheckBox* autoCheck = nullptr;         // the panel's "auto"
-  QTimer* liveTimer = nullptr;            // reads the documents kept live by --auto
+  AutoReadScheduler* autoReads = nullptr;  // every document's "auto" timing
   SessionCommands sessionCommands;
   std::unique_ptr<DocumentLayout> documentLayout;  // made with the document area
 

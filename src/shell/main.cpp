@@ -1,7 +1,11 @@
 // The desktop program: the frame with its panel and document area, until the frame is closed.
 // Its command line opens documents with the options of quorvel-snap (quorvel --help).
 #include <QApplication>
+
+#include <chrono>
+#include <cstdlib>
 #include <QStringList>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +15,7 @@
 #include "cli/CommandLine.h"
 #include "cli/SessionFile.h"
 #include "shell/CMainFrame.h"
+#include "view/CDataView.h"
 
 namespace {
 
@@ -87,11 +92,21 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
 
-  shell::CMainFrame frame;
-  frame.show();
-  frame.OpenDocumentsFrom(documents);
-  if (!skipped.isEmpty())
-    frame.ShowMessage(QStringLiteral("Not opened: ") + skipped.join(QStringLiteral("; ")));
-  // A normal close ends the loop with 0.
-  return QApplication::exec();
+  int status = 0;
+  {
+    shell::CMainFrame frame;
+    frame.show();
+    frame.OpenDocumentsFrom(documents);
+    if (!skipped.isEmpty())
+      frame.ShowMessage(QStringLiteral("Not opened: ") + skipped.join(QStringLiteral("; ")));
+    // A normal close ends the loop with 0.
+    status = QApplication::exec();
+  }
+  // The windows are gone and nothing remains to be written: a read that does not come back (a
+  // source that hangs) is not waited for.
+  if (!view::CDataView::ReadersEnded(std::chrono::milliseconds(200))) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

@@ -271,6 +271,10 @@ void CDataView::Reprocess(model::SourceSettingPtr source, model::DataSettingPtr 
   Submit(render::ReadRequest::Kind::Process, std::move(source), std::move(data), false);
 }
 
+bool CDataView::ReadersEnded(std::chrono::milliseconds timeout) {
+  return render::DocumentReader::WaitForReaders(timeout);
+}
+
 bool CDataView::ReadPending() const {
   return reader_ && reader_->Busy();
 }

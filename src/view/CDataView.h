@@ -13,6 +13,7 @@
 #include <QRegion>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ class CDataView : public QAbstractScrollArea {
   // The copying step of this view's reads (a source that answers slowly, in tests); the default
   // when empty. Takes effect from the next request.
   void SetReadStep(render::DocumentReader::ReadStep step);
+  // Waits until the readers of every view, those of closed views included, have ended, or the
+  // time is up; true when they have.
+  static bool ReadersEnded(std::chrono::milliseconds timeout);
 
   void ZoomIn();     // zoom x 2
   void ZoomOut();    // zoom x 0.5

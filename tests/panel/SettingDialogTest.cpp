@@ -150,7 +150,7 @@ class SettingDialogTest : public QObject {
     QVERIFY(panel_->Page2D()->isVisible());
     QVERIFY(!panel_->Page1D()->isVisible() && !panel_->PageTEXT()->isVisible());
     QVERIFY(!C<QCheckBox>("autoCheck")->isChecked());
-    QVERIFY(!C<QTimer>("autoTimer")->isActive());
+    QVERIFY(panel_->findChild<QTimer*>() == nullptr);  // the panel times no reads of its own
     // Nothing installed: Read, "process" and F5 do nothing and do not fail.
     QTest::mouseClick(C<QPushButton>("readButton"), Qt::LeftButton);
     QTest::mouseClick(C<QPushButton>("processButton"), Qt::LeftButton);
@@ -331,33 +331,30 @@ class SettingDialogTest : public QObject {
     QCOMPARE(reads_.at(0).source->offsetMultiplier, multiplier);
   }
 
-  void autoReadBuildsFromCurrentContents() {
+  // The box shows the active document's "auto" and tells when the user changes it; it reads
+  // nothing itself, and loading a pair leaves it alone.
+  void autoBoxTellsWithoutReading() {
     Install();
     auto* autoCheck = C<QCheckBox>("autoCheck");
-    auto* offset = C<QLineEdit>("addressOffset");
-    QTest::keyClicks(offset, QStringLiteral("1"));
+    QSignalSpy toggled(panel_.get(), &CSettingDialog::autoToggled);
     QTest::mouseClick(autoCheck, Qt::LeftButton);
-    QVERIFY(autoCheck->isChecked());
-    QVERIFY(C<QTimer>("autoTimer")->isActive());
-    QCOMPARE(C<QTimer>("autoTimer")->interval(), 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(reads_.size(), std::size_t(1), 10000);
-    QCOMPARE(Q(reads_[0].source->addressOffset), QStringLiteral("1"));
-
-    QTest::keyClicks(offset, QStringLiteral("+8"));
-    // Loading a view's pair leaves "auto" and its timer alone.
+    QVERIFY(autoCheck->isChecked() && panel_->AutoShown());
+    QCOMPARE(toggled.count(), 1);
+    QCOMPARE(toggled.at(0).at(0).toBool(), true);
     panel_->LoadSettings(SampleProcess(0), SampleText(QStringLiteral("8")));
-    QVERIFY(autoCheck->isChecked() && C<QTimer>("autoTimer")->isActive());
-    QTest::keyClicks(offset, QStringLiteral("*2"));
-    QTRY_COMPARE_WITH_TIMEOUT(reads_.size(), std::size_t(2), 10000);
-    QCOMPARE(Q(reads_[1].source->addressOffset), QStringLiteral("16*4 + sin(0)*2"));
-    QVERIFY(dynamic_cast<const DataSettingTEXT*>(reads_[1].data.get()) != nullptr);
-
-    QTest::mouseClick(autoCheck, Qt::LeftButton);
+    QVERIFY(autoCheck->isChecked());
+    panel_->ShowAuto(false);  // another document: shown, not told
     QVERIFY(!autoCheck->isChecked());
-    QVERIFY(!C<QTimer>("autoTimer")->isActive());
-    const std::size_t before = reads_.size();
-    QTest::qWait(1500);
-    QCOMPARE(reads_.size(), before);
+    QCOMPARE(toggled.count(), 1);
+    autoCheck->setFocus();
+    QTest::keyClick(autoCheck, Qt::Key_Space);
+    QCOMPARE(toggled.count(), 2);
+    QCOMPARE(toggled.at(1).at(0).toBool(), true);
+    QTest::qWait(1200);
+    QVERIFY(reads_.empty());
+    panel_->SetAutoEnabled(false);
+    QTest::mouseClick(autoCheck, Qt::LeftButton);
+    QCOMPARE(toggled.count(), 2);
   }
 
   // F5 reads once per press wherever the focus is, and the key still reaches its widget.

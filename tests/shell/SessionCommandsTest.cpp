@@ -20,6 +20,7 @@
 #include "cli/CommandLine.h"
 #include "cli/DocumentOptions.h"
 #include "panel/CSettingDialog.h"
+#include "shell/AutoReadScheduler.h"
 #include "shell/CChildFrame.h"
 #include "shell/CMainFrame.h"
 #include "shell/Commands.h"
@@ -165,14 +166,19 @@ class SessionCommandsTest : public QObject {
     QCOMPARE(QString::fromStdString(cli::JoinArguments(Arguments(shown.source, shown.data))),
              QStringLiteral("--file %1 --2d B8G8R8A8 --width 2 --height 2").arg(Path("pixels.bin")));
 
-    // "auto" is ticked; the TEXT document follows its file although the picture is active.
-    QVERIFY(AutoCheck()->isChecked());
+    // "auto" is the document's: the box shows the active picture's (off), and the TEXT document
+    // follows its file although the picture is active.
+    QVERIFY(!AutoCheck()->isChecked());
+    QVERIFY(frame->AutoReads()->IsAuto(documents[1]) && !frame->AutoReads()->IsAuto(documents[0]));
     QVERIFY(WriteBytes(Path("text.bin"), "fedcba9876543210"));
     QTRY_COMPARE_WITH_TIMEOUT(Held(documents[1]->View()), QByteArray("fedcba9876543210"), 5000);
     QCOMPARE(frame->ActiveView(), documents[0]->View());
 
-    // Unticking stops it as well.
+    // Activated, it shows its "auto" ticked; unticking stops it.
+    frame->MdiArea()->setActiveSubWindow(documents[1]);
+    QVERIFY(AutoCheck()->isChecked());
     QTest::mouseClick(AutoCheck(), Qt::LeftButton);
+    Settle();
     QVERIFY(!AutoCheck()->isChecked());
     QVERIFY(WriteBytes(Path("text.bin"), "................"));
     QTest::qWait(2500);
@@ -254,6 +260,11 @@ class SessionCommandsTest : public QObject {
     Settle();
     QCOMPARE(Documents().size(), 3);
 
+    // The active picture is ticked by hand: its "auto" is saved too.
+    QVERIFY(!AutoCheck()->isChecked());
+    QTest::mouseClick(AutoCheck(), Qt::LeftButton);
+    QVERIFY(AutoCheck()->isChecked());
+
     std::vector<std::vector<std::string>> before;
     std::vector<QByteArray> bytes;
     for (CChildFrame* child : Documents()) {
@@ -270,7 +281,7 @@ class SessionCommandsTest : public QObject {
     const QStringList lines =
         QString::fromUtf8(ReadBytes(chosen)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);  // the comment and one line a document
-    // The active document is read by the ticks of the ticked "auto": it is saved with --auto too.
+    // Each document is saved with its own "auto".
     QVERIFY2(lines[1].endsWith(QStringLiteral(" --auto --zoom 2")), qPrintable(lines[1]));
     QVERIFY2(!lines[2].contains(QStringLiteral("--auto")), qPrintable(lines[2]));
     QVERIFY2(lines[3].endsWith(QStringLiteral(" --auto")), qPrintable(lines[3]));
@@ -278,8 +289,7 @@ class SessionCommandsTest : public QObject {
     // Close them all, then Ctrl+O opens the session.
     for (CChildFrame* child : Documents()) child->close();
     QTRY_VERIFY(Documents().isEmpty());
-    QTest::mouseClick(AutoCheck(), Qt::LeftButton);  // "auto" stays ticked without documents: untick it
-    QVERIFY(!AutoCheck()->isChecked());
+    QVERIFY(!AutoCheck()->isChecked() && !AutoCheck()->isEnabled());  // nothing to keep reading
     QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
     Settle();
     QCOMPARE(askedFor.last(), int(Command::OpenSession));

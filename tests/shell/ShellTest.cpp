@@ -27,6 +27,7 @@
 
 #include "QuorvelVersion.h"
 #include "panel/CSettingDialog.h"
+#include "shell/AutoReadScheduler.h"
 #include "shell/CChildFrame.h"
 #include "shell/CMainFrame.h"
 #include "shell/Commands.h"
@@ -459,41 +460,39 @@ class ShellTest : public QObject {
     QCOMPARE(first->View()->Source(), firstSource);
   }
 
-  // Auto ticks before the first document and after the last one has closed reach no view.
-  void autoTicksWithoutADocumentDoNothing() {
+  // Without a document there is nothing to keep reading: the box is disabled, before the first
+  // document and after the last one has closed.
+  void autoWithoutADocumentIsDisabled() {
     CSettingDialog* panel = frame->SettingPanel();
     auto* autoCheck = panel->findChild<QCheckBox*>(QStringLiteral("autoCheck"));
-    auto* timer = panel->findChild<QTimer*>(QStringLiteral("autoTimer"));
-    QVERIFY(autoCheck && timer);
-    QSignalSpy ticks(timer, &QTimer::timeout);
+    QVERIFY(autoCheck);
+    QVERIFY(!autoCheck->isEnabled() && !autoCheck->isChecked());
     QTest::mouseClick(autoCheck, Qt::LeftButton);
-    QVERIFY(autoCheck->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 1, 10000);
-    QVERIFY(Documents().isEmpty());
-    QCOMPARE(frame->ActiveView(), nullptr);
+    QVERIFY(!autoCheck->isChecked());
+    QVERIFY(!frame->AutoReads()->Running());
 
-    // A document that reads on the ticks, then closes while "auto" stays ticked.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("t.bin"));
     QVERIFY(WriteBytes(path, QByteArray(4, '\x5a')));
     CChildFrame* child = frame->OpenDocumentWindow();
+    QVERIFY(autoCheck->isEnabled() && !autoCheck->isChecked());
     ReadFileAsText(*frame, path, QStringLiteral("4"));
-    QCOMPARE(Held(child->View()), QByteArray(4, '\x5a'));
+    QTest::mouseClick(autoCheck, Qt::LeftButton);
+    QVERIFY(autoCheck->isChecked());
+    QVERIFY(frame->AutoReads()->IsAuto(child));
     Key(Qt::Key_F4, Qt::ControlModifier);
     QTRY_VERIFY(Documents().isEmpty());
     QCOMPARE(frame->ActiveView(), nullptr);
-    const int before = ticks.count();
-    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > before, 10000);
-    QVERIFY(Documents().isEmpty());
+    QVERIFY(!autoCheck->isEnabled() && !autoCheck->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(frame->AutoReads()->AutoDocuments().empty(), 5000);
     QCOMPARE(frame->CurrentMenu(), CMainFrame::kFrameMenu);
-    QVERIFY(autoCheck->isChecked());
-    QTest::mouseClick(autoCheck, Qt::LeftButton);
   }
 
-  // With "auto" ticked, the ticks read into whichever document is active, with the pair that
-  // its activation loaded into the panel; the other document keeps its bytes and its pair.
-  void autoTicksFollowTheActiveDocument() {
+  // "auto" belongs to the document: the box shows and sets the active one's. The active document
+  // reads with what the panel shows at each tick (an edit counts without Read), the others with
+  // their own pair; switching documents moves nothing.
+  void autoBelongsToTheDocument() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pathA = dir.filePath(QStringLiteral("a.bin"));
@@ -507,40 +506,37 @@ class ShellTest : public QObject {
     CChildFrame* second = frame->OpenDocumentWindow();
     ReadFileAsText(*frame, pathB, QStringLiteral("8"));
     QCOMPARE(Held(second->View()), QByteArray(8, '\x22'));
-    QCOMPARE(Held(first->View()), QByteArray(16, '\x11'));
 
+    // Ticked on the second document, then Ctrl+F6 to the first: the first is not on "auto", the
+    // second stays on it and follows its file with its own pair.
     auto* autoCheck = frame->SettingPanel()->findChild<QCheckBox*>(QStringLiteral("autoCheck"));
     QVERIFY(autoCheck);
     QTest::mouseClick(autoCheck, Qt::LeftButton);
     QVERIFY(autoCheck->isChecked());
-
-    // Activate the first document, then change both files: only the first is read again.
     Key(Qt::Key_F6, Qt::ControlModifier);
     QCOMPARE(frame->ActiveView(), first->View());
-    const SettingsPair built = frame->SettingPanel()->BuildSettings();
-    const auto* shown = dynamic_cast<const FileSetting*>(built.source.get());
-    QVERIFY(shown);
-    QCOMPARE(Text(shown->path), pathA);
+    QVERIFY(!autoCheck->isChecked());
+    QVERIFY(frame->AutoReads()->IsAuto(second) && !frame->AutoReads()->IsAuto(first));
     const DataSettingPtr secondData = second->View()->Data();
     QVERIFY(WriteBytes(pathA, QByteArray(16, '\x33')));
     QVERIFY(WriteBytes(pathB, QByteArray(8, '\x44')));
-    QTRY_COMPARE_WITH_TIMEOUT(Held(first->View()), QByteArray(16, '\x33'), 10000);
-    QCOMPARE(Held(second->View()), QByteArray(8, '\x22'));
+    QTRY_COMPARE_WITH_TIMEOUT(Held(second->View()), QByteArray(8, '\x44'), 10000);
+    QCOMPARE(Held(first->View()), QByteArray(16, '\x11'));
     QCOMPARE(second->View()->Data(), secondData);
-    const auto* firstText = dynamic_cast<const DataSettingTEXT*>(first->View()->Data().get());
-    QVERIFY(firstText);
-    QCOMPARE(Text(firstText->byteCount), QStringLiteral("16"));
 
-    // And back: the next ticks go to the second document with its own path and count.
+    // Back on the second: its box is ticked, and a count typed into the panel counts at the next
+    // tick without Read.
     Key(Qt::Key_F6, Qt::ControlModifier);
     QCOMPARE(frame->ActiveView(), second->View());
-    QTRY_COMPARE_WITH_TIMEOUT(Held(second->View()), QByteArray(8, '\x44'), 10000);
-    QCOMPARE(Held(first->View()), QByteArray(16, '\x33'));
+    QVERIFY(autoCheck->isChecked());
+    TypeInto(frame->SettingPanel(), "byteCount", QStringLiteral("4"));
+    QTRY_COMPARE_WITH_TIMEOUT(Held(second->View()), QByteArray(4, '\x44'), 10000);
     const auto* secondSource = dynamic_cast<const FileSetting*>(second->View()->Source().get());
     QVERIFY(secondSource);
     QCOMPARE(Text(secondSource->path), pathB);
     QTest::mouseClick(autoCheck, Qt::LeftButton);
     QVERIFY(!autoCheck->isChecked());
+    QVERIFY(frame->AutoReads()->AutoDocuments().empty());
   }
 
   // "process" hands the panel's pair to the active document without reading; switching away
