@@ -15,17 +15,18 @@ using namespace model;
 
 namespace fs = std::filesystem;
 using cli::DocumentOptions;
-using cli::Interpretation;
+using model::DataKind;
+using model::SourceKind;
 
 namespace {
 
 DocumentOptions TwoDDocument() {
   DocumentOptions o;
-  o.source = cli::SourceKind::ProcessName;
+  o.source = SourceKind::Process;
   o.processName = u"quorvel-demo";
   o.base = u"10000000";
   o.offset = u"4096";
-  o.interpretation = Interpretation::TwoD;
+  o.interpretation = DataKind::TwoD;
   o.colorFormat = 2;
   o.width = u"256";
   o.height = u"256";
@@ -146,19 +147,20 @@ TEST(SessionFile, RoundTripOfEveryCharacterAFieldHolds) {
   documents.push_back(a);
 
   DocumentOptions b;
-  b.source = cli::SourceKind::File;
+  b.source = SourceKind::File;
   b.filePath = u"/tmp/a folder/it's \u00e9\n.bin";
   b.multiplier = -3;
-  b.interpretation = Interpretation::OneD;
+  b.interpretation = DataKind::OneD;
   b.elementType = 7;  // "unsigned long long": a name with blanks
   b.count = mixed;
   b.viewAuto = false;  // both bounds empty, still not automatic
   documents.push_back(b);
 
   DocumentOptions c;
-  c.source = cli::SourceKind::ProcessId;
+  c.source = SourceKind::Process;
+  c.targetKind = 1;
   c.processId = 4294967295u;
-  c.interpretation = Interpretation::Text;
+  c.interpretation = DataKind::Text;
   c.byteCount = u"";
   documents.push_back(c);
 
