@@ -109,6 +109,10 @@ class DataSettingTEXT final : public IDataSetting {
 using SourceSettingPtr = std::shared_ptr<const SourceSetting>;
 using DataSettingPtr = std::shared_ptr<const IDataSetting>;
 
+// A new record of a kind, every field at its default.
+std::shared_ptr<SourceSetting> NewSourceSetting(SourceKind kind);
+std::shared_ptr<IDataSetting> NewDataSetting(DataKind kind);
+
 // One source record and one interpretation record, as a view holds them.
 struct SettingsPair {
   SourceSettingPtr source;
