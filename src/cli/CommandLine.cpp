@@ -6,9 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "model/TextField.h"
-#include "model/Utf.h"
-#include "model/Vocabulary.h"
+#include "cli/KindOptions.h"
+#include "cli/ParseDecimal.h"
 
 namespace cli {
 namespace {
@@ -19,51 +18,63 @@ enum Context : unsigned { kSnap = 1, kDesktop = 2, kSession = 4, kDocument = kSn
 struct OptionSpec {
   std::string_view name;  // long name without "--"
   bool takesValue;
-  Interpretation owner;  // the interpretation it belongs to; None: any
   unsigned contexts;
+  const SourceRow* source = nullptr;  // the source kind it belongs to, if any
+  const DataRow* data = nullptr;      // the interpretation it belongs to, if any
+  bool selects = false;               // it chooses that kind
 };
 
-constexpr std::array kOptions = {
-    OptionSpec{"process", true, Interpretation::None, kDocument},
-    OptionSpec{"pid", true, Interpretation::None, kDocument},
-    OptionSpec{"file", true, Interpretation::None, kDocument},
-    OptionSpec{"base", true, Interpretation::None, kDocument},
-    OptionSpec{"offset", true, Interpretation::None, kDocument},
-    OptionSpec{"multiplier", true, Interpretation::None, kDocument},
-    OptionSpec{"1d", true, Interpretation::OneD, kDocument},
-    OptionSpec{"count", true, Interpretation::OneD, kDocument},
-    OptionSpec{"view-min", true, Interpretation::OneD, kDocument},
-    OptionSpec{"view-max", true, Interpretation::OneD, kDocument},
-    OptionSpec{"2d", true, Interpretation::TwoD, kDocument},
-    OptionSpec{"width", true, Interpretation::TwoD, kDocument},
-    OptionSpec{"height", true, Interpretation::TwoD, kDocument},
-    OptionSpec{"pixel-stride", true, Interpretation::TwoD, kDocument},
-    OptionSpec{"line-stride", true, Interpretation::TwoD, kDocument},
-    OptionSpec{"minimum", true, Interpretation::TwoD, kDocument},
-    OptionSpec{"maximum", true, Interpretation::TwoD, kDocument},
-    OptionSpec{"addressed-line", true, Interpretation::TwoD, kDocument},
-    OptionSpec{"text", false, Interpretation::Text, kDocument},
-    OptionSpec{"bytes", true, Interpretation::Text, kDocument},
-    OptionSpec{"auto", false, Interpretation::None, kDesktop | kSession},
-    OptionSpec{"zoom", true, Interpretation::None, kDesktop | kSession},
-    OptionSpec{"new", false, Interpretation::None, kDesktop},
-    OptionSpec{"session", true, Interpretation::None, kDesktop | kSnap},
-    OptionSpec{"document", true, Interpretation::None, kSnap},
-    OptionSpec{"output", true, Interpretation::None, kSnap},
-    OptionSpec{"size", true, Interpretation::None, kSnap},
-    OptionSpec{"dib", true, Interpretation::None, kSnap},
-    OptionSpec{"raw", true, Interpretation::None, kSnap},
-    OptionSpec{"hex", false, Interpretation::None, kSnap},
-    OptionSpec{"list-processes", false, Interpretation::None, kSnap},
-    OptionSpec{"help", false, Interpretation::None, kSnap | kDesktop},
-    OptionSpec{"version", false, Interpretation::None, kSnap | kDesktop},
+constexpr std::array kAddressOptions = {
+    OptionSpec{"base", true, kDocument},
+    OptionSpec{"offset", true, kDocument},
+    OptionSpec{"multiplier", true, kDocument},
 };
-constexpr std::size_t kOptionCount = kOptions.size();
 
-constexpr std::size_t Index(std::string_view name) {
-  for (std::size_t i = 0; i < kOptionCount; ++i)
-    if (kOptions[i].name == name) return i;
-  return kOptionCount;
+constexpr std::array kProgramOptions = {
+    OptionSpec{"auto", false, kDesktop | kSession},
+    OptionSpec{"zoom", true, kDesktop | kSession},
+    OptionSpec{"new", false, kDesktop},
+    OptionSpec{"session", true, kDesktop | kSnap},
+    OptionSpec{"document", true, kSnap},
+    OptionSpec{"output", true, kSnap},
+    OptionSpec{"size", true, kSnap},
+    OptionSpec{"dib", true, kSnap},
+    OptionSpec{"raw", true, kSnap},
+    OptionSpec{"hex", false, kSnap},
+    OptionSpec{"list-processes", false, kSnap},
+    OptionSpec{"help", false, kSnap | kDesktop},
+    OptionSpec{"version", false, kSnap | kDesktop},
+};
+
+OptionSpec KindSpec(const KindOption& option, const SourceRow& row) {
+  return {option.name, !option.value.empty(), kDocument, &row, nullptr, option.selects};
+}
+OptionSpec KindSpec(const KindOption& option, const DataRow& row) {
+  return {option.name, !option.value.empty(), kDocument, nullptr, &row, option.selects};
+}
+
+// Every option, in the order usage texts and messages list them: the sources' options, the
+// address, the interpretations' options, then those of the programs.
+const std::vector<OptionSpec>& Options() {
+  static const std::vector<OptionSpec> table = [] {
+    std::vector<OptionSpec> all;
+    for (const SourceRow& row : SourceRows())
+      for (const KindOption& option : row.options) all.push_back(KindSpec(option, row));
+    all.insert(all.end(), kAddressOptions.begin(), kAddressOptions.end());
+    for (const DataRow& row : DataRows())
+      for (const KindOption& option : row.options) all.push_back(KindSpec(option, row));
+    all.insert(all.end(), kProgramOptions.begin(), kProgramOptions.end());
+    return all;
+  }();
+  return table;
+}
+
+// The index of an option in Options(); Options().size() when there is none of that name.
+std::size_t Index(std::string_view name) {
+  const std::vector<OptionSpec>& options = Options();
+  for (std::size_t i = 0; i < options.size(); ++i)
+    if (options[i].name == name) return i;
+  return options.size();
 }
 
 // 1 to 16 hexadecimal digits, optionally after "0x" or "0X"; nothing else: no sign, no spaces.
@@ -79,24 +90,33 @@ std::string Dashed(std::string_view name) {
   return "--" + std::string(name);
 }
 
-std::string_view InterpretationOption(Interpretation i) {
-  switch (i) {
-    case Interpretation::OneD:
-      return "--1d";
-    case Interpretation::TwoD:
-      return "--2d";
-    case Interpretation::Text:
-      return "--text";
-    case Interpretation::None:
-      break;
+// The options that choose one of the kinds of rows, as "--name" or with their value
+// ("--name VALUE"), joined by ", " and the last by last ("or", "and", "|").
+template <typename Rows>
+std::string Choices(const Rows& rows, bool withValue, std::string_view separator, std::string_view last) {
+  std::vector<std::string> names;
+  for (const auto& row : rows)
+    for (const KindOption& option : row.options)
+      if (option.selects)
+        names.push_back(Dashed(option.name) +
+                        (withValue && !option.value.empty() ? " " + std::string(option.value) : ""));
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? std::string(last) : std::string(separator);
+    text += names[i];
   }
-  return "";
+  return text;
+}
+
+template <typename Row>
+std::string ChoicesOf(const Row& row) {
+  return Choices(std::span<const Row>(&row, 1), false, " or ", " or ");
 }
 
 // The options of one document (or of the whole command line where there is only one).
 struct Group {
-  std::array<bool, kOptionCount> seen{};
-  std::array<std::string, kOptionCount> values{};
+  std::vector<bool> seen = std::vector<bool>(Options().size());
+  std::vector<std::string> values = std::vector<std::string>(Options().size());
 
   bool Given(std::string_view name) const { return seen[Index(name)]; }
   const std::string& Value(std::string_view name) const { return values[Index(name)]; }
@@ -107,8 +127,8 @@ struct Group {
   }
   // The first document option given, if any ("--pid", ...).
   std::string FirstDocumentOption() const {
-    for (std::size_t k = 0; k < kOptionCount; ++k)
-      if (seen[k] && kOptions[k].contexts == kDocument) return Dashed(kOptions[k].name);
+    for (std::size_t k = 0; k < seen.size(); ++k)
+      if (seen[k] && Options()[k].contexts == kDocument) return Dashed(Options()[k].name);
     return {};
   }
 };
@@ -126,9 +146,10 @@ std::string NotTakenHere(const OptionSpec& option, const std::string& spelled, C
     case kSession:
       if (option.name == "new") return "--new is not used in a session file: each line is one document";
       return spelled + " is not used in a session file, which holds only the settings of documents";
-    default:
-      return spelled + " is not taken here";
+    case kDocument:
+      break;
   }
+  return spelled + " is not taken here";
 }
 
 // Splits the arguments into groups of options: one, or in the desktop's command line one per
@@ -170,11 +191,11 @@ bool Scan(const std::vector<std::string>& args, Context context, std::vector<Gro
 
     const std::string spelled = shortOutput ? std::string("-o") : Dashed(name);
     const std::size_t index = Index(name);
-    if (index == kOptionCount) {
+    if (index == Options().size()) {
       error = "unknown option \"" + spelled + "\"";
       return false;
     }
-    const OptionSpec& known = kOptions[index];
+    const OptionSpec& known = Options()[index];
     if ((known.contexts & context) == 0) {
       error = NotTakenHere(known, spelled, context);
       return false;
@@ -210,33 +231,28 @@ bool Scan(const std::vector<std::string>& args, Context context, std::vector<Gro
   return true;
 }
 
-// Whole-text decimal number of type T; one optional sign ('-' only for signed T), no blanks.
-template <typename T>
-std::optional<T> ParseDecimal(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  if (text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
-  }
-  if (text.empty() || (text.front() == '-' && !std::numeric_limits<T>::is_signed)) return std::nullopt;
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+// A group's options as a kind's row reads them.
+class GroupOptions final : public GivenOptions {
+ public:
+  explicit GroupOptions(const Group& group) : group_(group) {}
+  bool Given(std::string_view name) const override { return group_.Given(name); }
+  const std::string& Value(std::string_view name) const override { return group_.Value(name); }
 
-// The quoted names of a vocabulary, codes 0 to count - 1, separated by ", ".
-std::string NameList(int32_t count, std::u16string_view (*name)(int32_t)) {
-  std::string list;
-  for (int32_t code = 0; code < count; ++code) {
-    if (code > 0) list += ", ";
-    list += '"' + model::Utf16ToUtf8(name(code)) + '"';
-  }
-  return list;
-}
+ private:
+  const Group& group_;
+};
 
-bool IsUtf8(std::string_view text) {
-  return model::Utf16ToUtf8(model::Utf8ToUtf16(text)) == text;
+// How many of the options that choose a kind of these rows were given, and the row of the last.
+template <typename Row>
+int GivenKinds(const Group& g, std::span<const Row> rows, const Row*& chosen) {
+  int given = 0;
+  for (const Row& row : rows)
+    for (const KindOption& option : row.options)
+      if (option.selects && g.Given(option.name)) {
+        ++given;
+        chosen = &row;
+      }
+  return given;
 }
 
 // The document of one group: source, address, interpretation and, in the desktop's contexts,
@@ -246,43 +262,22 @@ bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
     error = std::move(message);
     return false;
   };
-  // Text fields are fixed-size in the settings records; refuse rather than cut a longer text,
-  // which would silently read something else than asked for. Text that is not UTF-8 would turn
-  // into replacement characters, a different name or path: refused as well, like a zero character
-  // (which no command line can hold, but a caller's argument list can).
-  std::string fieldError;
-  const auto field = [&](std::string_view n, std::size_t capacity = model::ExpressionText::kCapacity) {
-    const std::string& value = g.Value(n);
-    std::u16string text = model::Utf8ToUtf16(value);
-    if (fieldError.empty() && !IsUtf8(value))
-      fieldError = "the value of " + Dashed(n) + " is not UTF-8 text";
-    else if (fieldError.empty() && value.find('\0') != std::string::npos)
-      fieldError = "the value of " + Dashed(n) + " holds a zero character, which no field can hold";
-    else if (fieldError.empty() && text.size() > capacity)
-      fieldError = Dashed(n) + " is longer than " + std::to_string(capacity) + " characters";
-    return text;
-  };
+  // Text fields are fixed-size in the settings records; GivenOptions::Field refuses a longer
+  // text, and text that is not UTF-8 (a different name or path), like a zero character (which
+  // no command line can hold, but a caller's argument list can).
+  GroupOptions given(g);
 
   // Source.
-  const int sources = int(g.Given("process")) + int(g.Given("pid")) + int(g.Given("file"));
-  if (sources == 0) return fail("no source given: use --process NAME, --pid ID or --file PATH");
-  if (sources > 1) return fail("give only one of --process, --pid and --file");
-  if (g.Given("process")) {
-    o.source = SourceKind::ProcessName;
-    o.processName = field("process");
-  } else if (g.Given("pid")) {
-    o.source = SourceKind::ProcessId;
-    const auto id = ParseDecimal<uint32_t>(g.Value("pid"));
-    if (!id) return fail("--pid needs a decimal process id, not \"" + g.Value("pid") + "\"");
-    o.processId = *id;
-  } else {
-    o.source = SourceKind::File;
-    o.filePath = field("file", model::PathText::kCapacity);
-  }
+  const SourceRow* source = nullptr;
+  const int sources = GivenKinds(g, SourceRows(), source);
+  if (sources == 0) return fail("no source given: use " + Choices(SourceRows(), true, ", ", " or "));
+  if (sources > 1) return fail("give only one of " + Choices(SourceRows(), false, ", ", " and "));
+  o.source = source->kind;
+  if (!source->read(given, o, error)) return false;
 
   // Address.
-  o.base = field("base");
-  o.offset = field("offset");
+  o.base = given.Field("base");
+  o.offset = given.Field("offset");
   if (g.Given("multiplier")) {
     const auto m = ParseDecimal<int32_t>(g.Value("multiplier"));
     if (!m)
@@ -292,64 +287,21 @@ bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
   }
 
   // Interpretation.
-  const int kinds = int(g.Given("1d")) + int(g.Given("2d")) + int(g.Given("text"));
-  if (kinds == 0) return fail("no interpretation given: use --1d TYPE, --2d FORMAT or --text");
-  if (kinds > 1) return fail("give only one of --1d, --2d and --text");
-  o.interpretation = g.Given("1d")   ? Interpretation::OneD
-                     : g.Given("2d") ? Interpretation::TwoD
-                                     : Interpretation::Text;
-  for (std::size_t k = 0; k < kOptionCount; ++k) {
-    const auto owner = kOptions[k].owner;
-    if (g.seen[k] && owner != Interpretation::None && owner != o.interpretation)
-      return fail(Dashed(kOptions[k].name) + " is used only with " +
-                  std::string(InterpretationOption(owner)));
+  const DataRow* data = nullptr;
+  const int kinds = GivenKinds(g, DataRows(), data);
+  if (kinds == 0) return fail("no interpretation given: use " + Choices(DataRows(), true, ", ", " or "));
+  if (kinds > 1) return fail("give only one of " + Choices(DataRows(), false, ", ", " and "));
+  o.interpretation = data->kind;
+  for (std::size_t k = 0; k < g.seen.size(); ++k) {
+    const OptionSpec& option = Options()[k];
+    if (!g.seen[k]) continue;
+    if (option.source != nullptr && option.source != source)
+      return fail(Dashed(option.name) + " is used only with " + ChoicesOf(*option.source));
+    if (option.data != nullptr && option.data != data)
+      return fail(Dashed(option.name) + " is used only with " + ChoicesOf(*option.data));
   }
-
-  switch (o.interpretation) {
-    case Interpretation::OneD:
-      o.elementType = model::ElementTypeFromName(model::Utf8ToUtf16(g.Value("1d")));
-      if (o.elementType < 0)
-        return fail("unknown element type \"" + g.Value("1d") + "\"; use one of " +
-                    NameList(model::kElementTypeCount, model::ElementTypeName));
-      if (!g.Given("count")) return fail("--1d needs --count EXPR");
-      o.count = field("count");
-      o.viewAuto = !g.Given("view-min") && !g.Given("view-max");
-      o.viewMin = field("view-min");
-      o.viewMax = field("view-max");
-      break;
-    case Interpretation::TwoD:
-      o.colorFormat = model::ColorFormatFromName(model::Utf8ToUtf16(g.Value("2d")));
-      if (o.colorFormat < 0)
-        return fail("unknown colour format \"" + g.Value("2d") + "\"; use one of " +
-                    NameList(model::kColorFormatCount, model::ColorFormatName));
-      if (!g.Given("width") || !g.Given("height")) return fail("--2d needs --width EXPR and --height EXPR");
-      o.width = field("width");
-      o.height = field("height");
-      o.pixelStrideEnabled = g.Given("pixel-stride");
-      o.pixelStride = field("pixel-stride");
-      o.lineStrideEnabled = g.Given("line-stride");
-      o.lineStride = field("line-stride");
-      o.minimum = field("minimum");
-      o.maximum = field("maximum");
-      if (g.Given("addressed-line")) {
-        const std::string& line = g.Value("addressed-line");
-        if (line == "first") {
-          o.addressedLine = 0;
-        } else if (line == "last") {
-          o.addressedLine = 1;
-        } else {
-          return fail("--addressed-line is \"first\" or \"last\", not \"" + line + "\"");
-        }
-      }
-      break;
-    case Interpretation::Text:
-      if (!g.Given("bytes")) return fail("--text needs --bytes EXPR");
-      o.byteCount = field("bytes");
-      break;
-    case Interpretation::None:
-      break;
-  }
-  if (!fieldError.empty()) return fail(fieldError);
+  if (!data->read(given, o, error)) return false;
+  if (!given.FieldError().empty()) return fail(given.FieldError());
 
   o.autoRead = g.Given("auto");
   if (g.Given("zoom")) {
@@ -407,12 +359,11 @@ Parsed<Options> Fail(const std::string& message) {
 }  // namespace
 
 std::string CheckSnapDocument(const SnapOptions& o) {
-  if (o.source == SourceKind::ProcessName && o.processName.empty())
-    return "--process needs a non-empty executable name";
-  if (o.source == SourceKind::File && o.filePath.empty()) return "--file needs a path";
-  if (!o.dibPath.empty() && o.interpretation != Interpretation::TwoD)
-    return "--dib writes 2D images only (use --2d)";
-  if (o.sizeGiven && o.interpretation == Interpretation::TwoD)
+  if (o.source)
+    if (std::string check = RowOf(*o.source).check(o); !check.empty()) return check;
+  const bool pictureIsData = o.interpretation && RowOf(*o.interpretation).pictureIsData;
+  if (!o.dibPath.empty() && !pictureIsData) return "--dib writes 2D images only (use --2d)";
+  if (o.sizeGiven && pictureIsData)
     return "--size applies to --1d and --text pictures; a 2D image has the size of its data";
   return {};
 }
@@ -431,9 +382,9 @@ SnapParse ParseSnapArguments(const std::vector<std::string>& args) {
     return result;
   }
   if (g.Given("list-processes")) {
-    for (std::size_t k = 0; k < kOptionCount; ++k)
-      if (g.seen[k] && kOptions[k].name != "list-processes")
-        return Fail<SnapOptions>("--list-processes takes no other options (got " + Dashed(kOptions[k].name) +
+    for (std::size_t k = 0; k < g.seen.size(); ++k)
+      if (g.seen[k] && Options()[k].name != "list-processes")
+        return Fail<SnapOptions>("--list-processes takes no other options (got " + Dashed(Options()[k].name) +
                                  ")");
     o.action = Action::ListProcesses;
     result.ok = true;
@@ -501,12 +452,12 @@ DesktopParse ParseDesktopArguments(const std::vector<std::string>& args) {
                                       : "nothing follows --new: give the next document's options after it");
     DesktopItem item;
     if (g.Given("session")) {
-      for (std::size_t j = 0; j < kOptionCount; ++j)
-        if (g.seen[j] && kOptions[j].name != "session")
+      for (std::size_t j = 0; j < g.seen.size(); ++j)
+        if (g.seen[j] && Options()[j].name != "session")
           return Fail<DesktopOptions>(which +
                                       "--session FILE opens the documents of the file and takes no other "
                                       "options (got " +
-                                      Dashed(kOptions[j].name) + "); put --new between them");
+                                      Dashed(Options()[j].name) + "); put --new between them");
       if (g.Value("session").empty()) return Fail<DesktopOptions>("--session needs a file name");
       item.sessionPath = g.Value("session");
     } else if (!BuildDocument(g, item.document, error)) {
@@ -528,35 +479,99 @@ DocumentParse ParseSessionArguments(const std::vector<std::string>& args) {
   return result;
 }
 
+namespace {
+
+// Help lines of one option or group: "  SYNOPSIS" (its further lines indented under it), then the
+// explanation from column 24, on the same line when the synopsis leaves room.
+std::string HelpEntry(std::string_view synopsis, std::string_view help) {
+  constexpr std::size_t kColumn = 24;
+  std::string text;
+  std::string line = "  ";
+  for (std::size_t start = 0;;) {
+    const std::size_t end = synopsis.find('\n', start);
+    line += synopsis.substr(start, end - start);
+    if (end == std::string_view::npos) break;
+    text += line + '\n';
+    line = "       ";
+    start = end + 1;
+  }
+  if (line.size() < kColumn)
+    line.resize(kColumn, ' ');
+  else
+    line += '\n' + std::string(kColumn, ' ');
+  return text + line + std::string(help) + '\n';
+}
+
+// The sources' help entries, one per option that names a source.
+std::string SourceHelp() {
+  std::string text;
+  for (const SourceRow& row : SourceRows())
+    for (const KindOption& option : row.options)
+      if (option.selects)
+        text += HelpEntry(Dashed(option.name) + " " + std::string(option.value), option.help);
+  return text;
+}
+
+std::string DataHelp() {
+  std::string text;
+  for (const DataRow& row : DataRows()) text += HelpEntry(row.synopsis, row.help);
+  return text;
+}
+
+// The interpretations' synopses as one group of choices, "(A\n   | B\n   | C)", each further line
+// of a synopsis indented under its first.
+std::string DataSynopsis(std::string_view indent) {
+  std::string text;
+  bool first = true;
+  for (const DataRow& row : DataRows()) {
+    text += indent;
+    text += first ? "(" : " | ";
+    first = false;
+    for (const char c : row.synopsis) {
+      text += c;
+      if (c == '\n') (text += indent) += "   ";
+    }
+    text += '\n';
+  }
+  text.insert(text.size() - 1, ")");
+  return text;
+}
+
+std::string DataUsage() {
+  std::string text;
+  for (const DataRow& row : DataRows()) text += (text.empty() ? "" : " | ") + std::string(row.usage);
+  return "(" + text + ")";
+}
+
+std::string SourceUsage() {
+  return "(" + Choices(SourceRows(), true, " | ", " | ") + ")";
+}
+
+}  // namespace
+
 std::string_view SnapUsageLine() {
-  return "Usage: quorvel-snap (--process NAME | --pid ID | --file PATH) [--base HEX] [--offset EXPR] "
-         "[--multiplier N] (--1d TYPE --count EXPR | --2d FORMAT --width EXPR --height EXPR | --text --bytes "
-         "EXPR) "
-         "[-o FILE.png] [--size WxH] [--dib FILE] [--raw FILE] [--hex]";
+  static const std::string text = "Usage: quorvel-snap " + SourceUsage() +
+                                  " [--base HEX] [--offset EXPR] [--multiplier N] " + DataUsage() +
+                                  " [-o FILE.png] [--size WxH] [--dib FILE] [--raw FILE] [--hex]";
+  return text;
 }
 
 std::string_view SnapHelpText() {
-  return R"(Usage: quorvel-snap SOURCE [ADDRESS] INTERPRETATION [OUTPUT...]
+  static const std::string text =
+      R"(Usage: quorvel-snap SOURCE [ADDRESS] INTERPRETATION [OUTPUT...]
        quorvel-snap --session FILE --document N [OUTPUT...]
        quorvel-snap --list-processes | --help | --version
 Reads bytes once from another process's memory or from a file and renders them as the viewer does.
 
 Source (one of):
-  --process NAME        executable file name, first match, case-insensitive
-  --pid ID              process id
-  --file PATH           file; the address is the byte position
-Address:
+)" + SourceHelp() +
+      R"(Address:
   --base HEX            hexadecimal base address (default 0)
   --offset EXPR         offset expression (default 0)
   --multiplier N        integer factor of the offset (default 1)
 Interpretation (one of):
-  --1d TYPE --count EXPR [--view-min EXPR] [--view-max EXPR]
-                        TYPE: "char" ... "double"; a range bound turns the automatic range off
-  --2d FORMAT --width EXPR --height EXPR [--pixel-stride EXPR] [--line-stride EXPR]
-       [--minimum EXPR] [--maximum EXPR] [--addressed-line first|last]
-                        FORMAT: "B5G6R5" ... "S32"; a given stride is used instead of the packed one
-  --text --bytes EXPR   hexadecimal grid of the bytes
-Session:
+)" + DataHelp() +
+      R"(Session:
   --session FILE --document N
                         the source, address and interpretation of document N (from 1) of a
                         session file saved by quorvel (File > Save Session...)
@@ -569,14 +584,15 @@ Output (any of; none prints a one-line summary):
 Exit status: 0 done, 1 nothing to show (the reason is printed), 2 bad command line.
 )"
 #ifdef _WIN32
-         R"(Reading another process needs the same user, or an administrator for processes of other
+      R"(Reading another process needs the same user, or an administrator for processes of other
 users and services.
 )";
 #else
-         R"(Reading another process needs the same user and /proc/sys/kernel/yama/ptrace_scope 0,
+      R"(Reading another process needs the same user and /proc/sys/kernel/yama/ptrace_scope 0,
 or the CAP_SYS_PTRACE capability, or root.
 )";
 #endif
+  return text;
 }
 
 std::string_view DesktopUsageLine() {
@@ -585,18 +601,14 @@ std::string_view DesktopUsageLine() {
 }
 
 std::string_view DesktopHelpText() {
-  return R"(Usage: quorvel [DOCUMENT [--new DOCUMENT]...]
+  static const std::string text = R"(Usage: quorvel [DOCUMENT [--new DOCUMENT]...]
        quorvel --help | --version
 Shows raw data of another process's memory or of a file while it changes. Without arguments
 it starts with no document open; each DOCUMENT opens one, read once with its settings.
 
 DOCUMENT: the options of quorvel-snap that name a source, an address and an interpretation,
-  (--process NAME | --pid ID | --file PATH) [--base HEX] [--offset EXPR] [--multiplier N]
-  (--1d TYPE --count EXPR [--view-min EXPR] [--view-max EXPR]
-   | --2d FORMAT --width EXPR --height EXPR [--pixel-stride EXPR] [--line-stride EXPR]
-     [--minimum EXPR] [--maximum EXPR] [--addressed-line first|last]
-   | --text --bytes EXPR)
-  and for the desktop:
+  )" + SourceUsage() + R"( [--base HEX] [--offset EXPR] [--multiplier N]
+)" + DataSynopsis("  ") + R"(  and for the desktop:
   --auto                tick "auto": read again once a second
   --zoom N              the view's zoom, 1 to 128
 or
@@ -604,6 +616,7 @@ or
   --new                 starts the next document's options
 Exit status: 0 after a normal close, 2 for a bad command line or without a display.
 )";
+  return text;
 }
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,20 +13,22 @@
 
 namespace cli {
 
-enum class SourceKind { None, ProcessName, ProcessId, File };
-enum class Interpretation { None, OneD, TwoD, Text };
-
+// The fields of every kind stand side by side; only those of the chosen source and
+// interpretation are used. What each kind reads, makes and writes is its row in KindOptions.cpp.
 struct DocumentOptions {
-  SourceKind source = SourceKind::None;
+  std::optional<model::SourceKind> source;  // none before a session file's document is taken
+  // Process
+  int32_t targetKind = 0;  // as the record's: 0 by executable name (--process), 1 by id (--pid)
   std::u16string processName;
   uint32_t processId = 0;
+  // File
   std::u16string filePath;
 
   std::u16string base;    // hexadecimal text
   std::u16string offset;  // expression
   int32_t multiplier = 1;
 
-  Interpretation interpretation = Interpretation::None;
+  std::optional<model::DataKind> interpretation;
   // 1D
   int32_t elementType = 0;
   std::u16string count;

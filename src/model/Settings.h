@@ -4,6 +4,7 @@
 // pointers to const. A record's kind is its dynamic type; Kind() names it, so that callers switch
 // on it and cast once instead of probing types.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -11,8 +12,14 @@
 
 namespace model {
 
+// The kinds of source and of interpretation. Each layer finds a kind's pieces (records, pages,
+// command-line options, renditions) in a table with one row per kind, checked at compile time
+// against the counts below: a new enumerator raises its count, and every table without its row
+// stops compiling.
 enum class SourceKind { Process, File };
+inline constexpr std::size_t kSourceKindCount = 2;
 enum class DataKind { OneD, TwoD, Text };
+inline constexpr std::size_t kDataKindCount = 3;
 
 // Base of the source records: the address fields both sources share.
 // Read address = ParseAddressBase(addressBase) + trunc64(Evaluate(addressOffset) * offsetMultiplier).
@@ -101,6 +108,10 @@ class DataSettingTEXT final : public IDataSetting {
 
 using SourceSettingPtr = std::shared_ptr<const SourceSetting>;
 using DataSettingPtr = std::shared_ptr<const IDataSetting>;
+
+// A new record of a kind, every field at its default.
+std::shared_ptr<SourceSetting> NewSourceSetting(SourceKind kind);
+std::shared_ptr<IDataSetting> NewDataSetting(DataKind kind);
 
 // One source record and one interpretation record, as a view holds them.
 struct SettingsPair {

@@ -20,6 +20,7 @@
 #include "panel/CSettingDialog_File.h"
 #include "panel/CSettingDialog_Process.h"
 #include "panel/CSettingDialog_TEXT.h"
+#include "panel/PanelPages.h"
 #include "panel/PanelText.h"
 
 namespace panel {
@@ -27,14 +28,49 @@ namespace panel {
 namespace {
 
 
-QTabBar* NewTabBar(QWidget* parent, const char* name, std::initializer_list<const char*> labels) {
+// A strip with one tab per row.
+template <typename Rows>
+QTabBar* NewTabBar(QWidget* parent, const char* name, const Rows& rows) {
   auto* tabs = new QTabBar(parent);
   tabs->setObjectName(QString::fromLatin1(name));
   tabs->setExpanding(false);
   tabs->setDrawBase(false);
   tabs->setUsesScrollButtons(false);
-  for (const char* label : labels) tabs->addTab(QString::fromLatin1(label));
+  for (const auto& row : rows) tabs->addTab(QString::fromLatin1(row.label));
   return tabs;
+}
+
+// The rows' pages, hidden, in one place below their strip: only the shown one takes part in the
+// layout, and the tallest sets the place's height, so that switching tabs moves nothing below.
+template <typename Rows>
+QWidget* NewPages(QWidget* parent, const Rows& rows, std::vector<QWidget*>& pages) {
+  auto* place = new QWidget(parent);
+  auto* grid = new QGridLayout(place);
+  grid->setContentsMargins(0, 0, 0, 0);
+  int height = 0;
+  for (const auto& row : rows) {
+    QWidget* page = row.create(place);
+    page->setObjectName(QString::fromLatin1(row.objectName));
+    page->hide();
+    grid->addWidget(page, 0, 0, Qt::AlignTop);
+    height = std::max(height, page->sizeHint().height());
+    pages.push_back(page);
+  }
+  place->setMinimumHeight(height);
+  return place;
+}
+
+// Shows the page at index and hides the others; an index out of range changes nothing.
+void ShowPage(const std::vector<QWidget*>& pages, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= pages.size()) return;
+  for (std::size_t i = 0; i < pages.size(); ++i) pages[i]->setVisible(i == static_cast<std::size_t>(index));
+}
+
+// The index of the shown page; the last one when none is shown.
+std::size_t ShownPage(const std::vector<QWidget*>& pages) {
+  for (std::size_t i = 0; i + 1 < pages.size(); ++i)
+    if (!pages[i]->isHidden()) return i;
+  return pages.size() - 1;
 }
 
 // The controls inside page that Tab can stop at, in the page's own focus order.
@@ -54,41 +90,10 @@ QLineEdit* NewAddressField(QWidget* parent, const char* name) {
 }  // namespace
 
 CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
-  sourceTabs_ = NewTabBar(this, "sourceTabs", {"Process", "File"});
-  dataTabs_ = NewTabBar(this, "dataTabs", {"1D", "2D", "TEXT"});
-
-  // Pages of one strip share one place below it; only the shown one takes part in the layout.
-  auto* sourcePages = new QWidget(this);
-  auto* sourceGrid = new QGridLayout(sourcePages);
-  sourceGrid->setContentsMargins(0, 0, 0, 0);
-  processPage_ = new CSettingDialog_Process(sourcePages);
-  processPage_->setObjectName(QStringLiteral("processPage"));
-  filePage_ = new CSettingDialog_File(sourcePages);
-  filePage_->setObjectName(QStringLiteral("filePage"));
-  for (QWidget* page : {static_cast<QWidget*>(processPage_), static_cast<QWidget*>(filePage_)}) {
-    page->hide();
-    sourceGrid->addWidget(page, 0, 0, Qt::AlignTop);
-  }
-
-  auto* dataPages = new QWidget(this);
-  auto* dataGrid = new QGridLayout(dataPages);
-  dataGrid->setContentsMargins(0, 0, 0, 0);
-  page1D_ = new CSettingDialog_1D(dataPages);
-  page1D_->setObjectName(QStringLiteral("page1D"));
-  page2D_ = new CSettingDialog_2D(dataPages);
-  page2D_->setObjectName(QStringLiteral("page2D"));
-  pageTEXT_ = new CSettingDialog_TEXT(dataPages);
-  pageTEXT_->setObjectName(QStringLiteral("pageTEXT"));
-  for (QWidget* page :
-       {static_cast<QWidget*>(page1D_), static_cast<QWidget*>(page2D_), static_cast<QWidget*>(pageTEXT_)}) {
-    page->hide();
-    dataGrid->addWidget(page, 0, 0, Qt::AlignTop);
-  }
-
-  // One rectangle per strip: the tallest page sets it, so switching tabs moves nothing below.
-  sourcePages->setMinimumHeight(std::max(processPage_->sizeHint().height(), filePage_->sizeHint().height()));
-  dataPages->setMinimumHeight(
-      std::max({page1D_->sizeHint().height(), page2D_->sizeHint().height(), pageTEXT_->sizeHint().height()}));
+  sourceTabs_ = NewTabBar(this, "sourceTabs", SourcePages());
+  dataTabs_ = NewTabBar(this, "dataTabs", DataPages());
+  QWidget* sourcePlace = NewPages(this, SourcePages(), sourcePages_);
+  QWidget* dataPlace = NewPages(this, DataPages(), dataPages_);
 
   addressBase_ = NewAddressField(this, "addressBase");
   addressOffset_ = NewAddressField(this, "addressOffset");
@@ -130,31 +135,28 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
 
   auto* column = new QVBoxLayout(this);
   column->addWidget(sourceTabs_, 0, Qt::AlignLeft);
-  column->addWidget(sourcePages);
+  column->addWidget(sourcePlace);
   column->addSpacing(6);
   column->addLayout(address);
   column->addLayout(readRow);
   column->addSpacing(6);
   column->addLayout(dataRow);
-  column->addWidget(dataPages);
+  column->addWidget(dataPlace);
   column->addStretch(1);
 
   // Tab follows the panel from top to bottom: the source tabs and page, the address fields,
   // Read, "auto", the interpretation tabs, "process", then on into the interpretation page
   // (a hidden page's controls are skipped), and from there round to the source tabs.
   QWidgetList order{sourceTabs_};
-  order += TabStopsIn(processPage_);
-  order += TabStopsIn(filePage_);
+  for (QWidget* page : sourcePages_) order += TabStopsIn(page);
   order += {addressBase_, addressOffset_, multiplier_, readButton_, autoCheck_, dataTabs_, processButton_};
-  order += TabStopsIn(page1D_);
-  order += TabStopsIn(page2D_);
-  order += TabStopsIn(pageTEXT_);
+  for (QWidget* page : dataPages_) order += TabStopsIn(page);
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
   // Initial state: "Process" (the strip's first tab, selected on insertion) and "2D".
   ShowSourcePage(0);
-  dataTabs_->setCurrentIndex(1);
-  ShowDataPage(1);
+  dataTabs_->setCurrentIndex(static_cast<int>(model::DataKind::TwoD));
+  ShowDataPage(static_cast<int>(model::DataKind::TwoD));
 
   // Connected after the set-up so that only changes made later by the user come here.
   connect(sourceTabs_, &QTabBar::currentChanged, this, &CSettingDialog::OnSourceTabChanged);
@@ -185,16 +187,33 @@ void CSettingDialog::OnDataTabChanged(int index) {
 }
 
 void CSettingDialog::ShowSourcePage(int index) {
-  if (index != 0 && index != 1) return;
-  processPage_->setVisible(index == 0);
-  filePage_->setVisible(index == 1);
+  ShowPage(sourcePages_, index);
 }
 
 void CSettingDialog::ShowDataPage(int index) {
-  if (index < 0 || index > 2) return;
-  page1D_->setVisible(index == 0);
-  page2D_->setVisible(index == 1);
-  pageTEXT_->setVisible(index == 2);
+  ShowPage(dataPages_, index);
+}
+
+QWidget* CSettingDialog::SourcePage(model::SourceKind kind) const {
+  return sourcePages_[static_cast<std::size_t>(kind)];
+}
+QWidget* CSettingDialog::DataPage(model::DataKind kind) const {
+  return dataPages_[static_cast<std::size_t>(kind)];
+}
+CSettingDialog_Process* CSettingDialog::ProcessPage() const {
+  return static_cast<CSettingDialog_Process*>(SourcePage(model::SourceKind::Process));
+}
+CSettingDialog_File* CSettingDialog::FilePage() const {
+  return static_cast<CSettingDialog_File*>(SourcePage(model::SourceKind::File));
+}
+CSettingDialog_1D* CSettingDialog::Page1D() const {
+  return static_cast<CSettingDialog_1D*>(DataPage(model::DataKind::OneD));
+}
+CSettingDialog_2D* CSettingDialog::Page2D() const {
+  return static_cast<CSettingDialog_2D*>(DataPage(model::DataKind::TwoD));
+}
+CSettingDialog_TEXT* CSettingDialog::PageTEXT() const {
+  return static_cast<CSettingDialog_TEXT*>(DataPage(model::DataKind::Text));
 }
 
 void CSettingDialog::ShowAuto(bool ticked) {
@@ -211,71 +230,36 @@ void CSettingDialog::SetAutoEnabled(bool enabled) {
 }
 
 void CSettingDialog::LoadSettings(const model::SourceSettingPtr& source, const model::DataSettingPtr& data) {
-  if (source && source->Kind() == model::SourceKind::Process) {
-    processPage_->LoadSetting(static_cast<const model::ProcessSetting&>(*source));
-    const QSignalBlocker block(sourceTabs_);
-    sourceTabs_->setCurrentIndex(0);
-    ShowSourcePage(0);
-  } else if (source && source->Kind() == model::SourceKind::File) {
-    filePage_->LoadSetting(static_cast<const model::FileSetting&>(*source));
-    const QSignalBlocker block(sourceTabs_);
-    sourceTabs_->setCurrentIndex(1);
-    ShowSourcePage(1);
-  }
-
   if (source) {
+    const auto index = static_cast<std::size_t>(source->Kind());
+    SourcePages()[index].load(*sourcePages_[index], *source);
+    const QSignalBlocker block(sourceTabs_);
+    sourceTabs_->setCurrentIndex(static_cast<int>(index));
+    ShowSourcePage(static_cast<int>(index));
+
     addressBase_->setText(panel::ToQString(source->addressBase));
     addressOffset_->setText(panel::ToQString(source->addressOffset));
     multiplier_->SetText(QString::number(source->offsetMultiplier));
   }
 
-  int dataTab = -1;
   if (data) {
-    switch (data->Kind()) {
-      case model::DataKind::OneD:
-        page1D_->LoadSetting(static_cast<const model::DataSetting1D&>(*data));
-        dataTab = 0;
-        break;
-      case model::DataKind::TwoD:
-        page2D_->LoadSetting(static_cast<const model::DataSetting2D&>(*data));
-        dataTab = 1;
-        break;
-      case model::DataKind::Text:
-        pageTEXT_->LoadSetting(static_cast<const model::DataSettingTEXT&>(*data));
-        dataTab = 2;
-        break;
-    }
-  }
-  if (dataTab >= 0) {
+    const auto index = static_cast<std::size_t>(data->Kind());
+    DataPages()[index].load(*dataPages_[index], *data);
     const QSignalBlocker block(dataTabs_);
-    dataTabs_->setCurrentIndex(dataTab);
-    ShowDataPage(dataTab);
+    dataTabs_->setCurrentIndex(static_cast<int>(index));
+    ShowDataPage(static_cast<int>(index));
   }
 }
 
 model::SettingsPair CSettingDialog::BuildSettings() const {
-  std::shared_ptr<model::SourceSetting> source;
-  if (!processPage_->isHidden()) {
-    auto process = std::make_shared<model::ProcessSetting>();
-    processPage_->StoreSetting(*process);
-    source = std::move(process);
-  } else {
-    auto file = std::make_shared<model::FileSetting>();
-    filePage_->StoreSetting(*file);
-    source = std::move(file);
-  }
+  const std::size_t sourceIndex = ShownPage(sourcePages_);
+  std::shared_ptr<model::SourceSetting> source = SourcePages()[sourceIndex].make(*sourcePages_[sourceIndex]);
   panel::AssignText(source->addressBase, addressBase_->text());
   panel::AssignText(source->addressOffset, addressOffset_->text());
   source->offsetMultiplier = panel::ParseLeadingInt32(multiplier_->text());
 
-  model::DataSettingPtr data;
-  if (!page1D_->isHidden()) {
-    data = page1D_->MakeSetting();
-  } else if (!page2D_->isHidden()) {
-    data = page2D_->MakeSetting();
-  } else {
-    data = pageTEXT_->MakeSetting();
-  }
+  const std::size_t dataIndex = ShownPage(dataPages_);
+  model::DataSettingPtr data = DataPages()[dataIndex].make(*dataPages_[dataIndex]);
   return {std::move(source), std::move(data)};
 }
 
@@ -316,7 +300,8 @@ bool CSettingDialog::eventFilter(QObject* watched, QEvent* event) {
     lastKeyReceiver_ = receiver;
     if (!handedOn) {
       const auto* key = static_cast<const QKeyEvent*>(event);
-      processPage_->KeyFilter(*key);
+      for (std::size_t i = 0; i < sourcePages_.size(); ++i)
+        if (SourcePages()[i].keyFilter != nullptr) SourcePages()[i].keyFilter(*sourcePages_[i], *key);
       // Nothing acts behind a modal dialog: F5 reads only while no other window blocks this one.
       const QWidget* modal = QApplication::activeModalWidget();
       const bool blocked = modal != nullptr && modal != window() && !modal->isAncestorOf(this);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "model/Settings.h"
 
@@ -55,11 +56,14 @@ class CSettingDialog : public QWidget {
   // Without a document there is nothing to keep reading: the box is disabled.
   void SetAutoEnabled(bool enabled);
 
-  CSettingDialog_Process* ProcessPage() const { return processPage_; }
-  CSettingDialog_File* FilePage() const { return filePage_; }
-  CSettingDialog_1D* Page1D() const { return page1D_; }
-  CSettingDialog_2D* Page2D() const { return page2D_; }
-  CSettingDialog_TEXT* PageTEXT() const { return pageTEXT_; }
+  // The page of each kind (its row in PanelPages.h made it).
+  QWidget* SourcePage(model::SourceKind kind) const;
+  QWidget* DataPage(model::DataKind kind) const;
+  CSettingDialog_Process* ProcessPage() const;
+  CSettingDialog_File* FilePage() const;
+  CSettingDialog_1D* Page1D() const;
+  CSettingDialog_2D* Page2D() const;
+  CSettingDialog_TEXT* PageTEXT() const;
 
  protected:
   // Application-wide key watch (installed on the application object): each physical press of
@@ -81,8 +85,7 @@ class CSettingDialog : public QWidget {
   Handler processHandler_;
 
   QTabBar* sourceTabs_;
-  CSettingDialog_Process* processPage_;
-  CSettingDialog_File* filePage_;
+  std::vector<QWidget*> sourcePages_;  // one per row of SourcePages(), in tab order
   QLineEdit* addressBase_;
   QLineEdit* addressOffset_;
   CMultiplierBox* multiplier_;
@@ -90,9 +93,7 @@ class CSettingDialog : public QWidget {
   QCheckBox* autoCheck_;
   QPushButton* processButton_;
   QTabBar* dataTabs_;
-  CSettingDialog_1D* page1D_;
-  CSettingDialog_2D* page2D_;
-  CSettingDialog_TEXT* pageTEXT_;
+  std::vector<QWidget*> dataPages_;  // one per row of DataPages(), in tab order
 
   // The key press last seen and the widget it was last delivered to: Qt hands an ignored key
   // press on to the receiver's parents, and each hand-on passes the application filter again.

@@ -1,5 +1,6 @@
 #include "render/Rendition.h"
 
+#include <array>
 #include <new>
 
 #include "render/GraphRendition.h"
@@ -9,16 +10,37 @@
 
 namespace render {
 
+namespace {
+
+// The rendition of each kind, in the order of the kinds' enumerators.
+struct RenditionRow {
+  model::DataKind kind;
+  std::unique_ptr<IRendition> (*make)(const GlyphSet* glyphs);
+};
+
+constexpr std::array<RenditionRow, model::kDataKindCount> kRenditions = {{
+    {model::DataKind::OneD,
+     [](const GlyphSet*) -> std::unique_ptr<IRendition> { return std::make_unique<GraphRendition>(); }},
+    {model::DataKind::TwoD,
+     [](const GlyphSet*) -> std::unique_ptr<IRendition> { return std::make_unique<ImageRendition>(); }},
+    {model::DataKind::Text,
+     [](const GlyphSet* glyphs) -> std::unique_ptr<IRendition> {
+       return std::make_unique<HexRendition>(glyphs);
+     }},
+}};
+
+constexpr bool InKindOrder() {
+  for (std::size_t i = 0; i < kRenditions.size(); ++i)
+    if (static_cast<std::size_t>(kRenditions[i].kind) != i) return false;
+  return true;
+}
+static_assert(InKindOrder(), "one rendition per interpretation kind, in the enumerators' order");
+
+}  // namespace
+
 std::unique_ptr<IRendition> MakeRendition(model::DataKind kind, const GlyphSet* glyphs) {
-  switch (kind) {
-    case model::DataKind::OneD:
-      return std::make_unique<GraphRendition>();
-    case model::DataKind::TwoD:
-      return std::make_unique<ImageRendition>();
-    case model::DataKind::Text:
-      return std::make_unique<HexRendition>(glyphs);
-  }
-  return nullptr;
+  const auto index = static_cast<std::size_t>(kind);
+  return index < kRenditions.size() ? kRenditions[index].make(glyphs) : nullptr;
 }
 
 bool EnsureCanvas(std::unique_ptr<OffscreenImage>& canvas, int32_t width, int32_t height) {

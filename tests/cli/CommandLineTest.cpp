@@ -9,9 +9,10 @@
 using namespace model;
 
 using cli::Action;
-using cli::Interpretation;
 using cli::ParseDesktopArguments;
 using cli::ParseSnapArguments;
+using model::DataKind;
+using model::SourceKind;
 
 namespace {
 
@@ -53,12 +54,13 @@ TEST(SnapCommandLine, TwoDFullCommandLine) {
   ASSERT_TRUE(r.ok) << r.error;
   const auto& o = r.options;
   EXPECT_EQ(o.action, Action::Run);
-  EXPECT_EQ(o.source, cli::SourceKind::ProcessId);
+  EXPECT_EQ(o.source, SourceKind::Process);
+  EXPECT_EQ(o.targetKind, 1);
   EXPECT_EQ(o.processId, 4242u);
   EXPECT_EQ(o.base, u"10000000");
   EXPECT_EQ(o.offset, u"4096");
   EXPECT_EQ(o.multiplier, -2);
-  EXPECT_EQ(o.interpretation, Interpretation::TwoD);
+  EXPECT_EQ(o.interpretation, DataKind::TwoD);
   EXPECT_EQ(o.colorFormat, 2);
   EXPECT_EQ(o.width, u"256");
   EXPECT_EQ(o.height, u"2*128");
@@ -79,7 +81,8 @@ TEST(SnapCommandLine, OneDAndTextAndDefaults) {
       "--process 'Quorvel Demo' --1d 'unsigned long long' --count 1e3/4 --view-max 5 --size 640x480 "
       "-oout.png");
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.options.source, cli::SourceKind::ProcessName);
+  EXPECT_EQ(r.options.source, SourceKind::Process);
+  EXPECT_EQ(r.options.targetKind, 0);
   EXPECT_EQ(r.options.processName, u"Quorvel Demo");
   EXPECT_EQ(r.options.elementType, 7);
   EXPECT_EQ(r.options.count, u"1e3/4");
@@ -100,7 +103,7 @@ TEST(SnapCommandLine, OneDAndTextAndDefaults) {
 
   r = Parse("--file /tmp/x --text --bytes 16*4 --offset=-8");
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.options.interpretation, Interpretation::Text);
+  EXPECT_EQ(r.options.interpretation, DataKind::Text);
   EXPECT_EQ(r.options.byteCount, u"16*4");
   EXPECT_EQ(r.options.offset, u"-8");  // a value may start with '-'
 
@@ -240,7 +243,7 @@ TEST(SnapCommandLine, SessionDocumentWithOutputs) {
   EXPECT_EQ(r.options.sessionDocument, 2);
   EXPECT_EQ(r.options.pngPath, "x.png");
   EXPECT_TRUE(r.options.sizeGiven);
-  EXPECT_EQ(r.options.source, cli::SourceKind::None);  // taken from the file later
+  EXPECT_FALSE(r.options.source);  // taken from the file later
 }
 
 TEST(DesktopCommandLine, DocumentsSessionsAndActions) {
@@ -261,15 +264,16 @@ TEST(DesktopCommandLine, DocumentsSessionsAndActions) {
   ASSERT_EQ(r.options.items.size(), 3u);
   const cli::DocumentOptions& first = r.options.items[0].document;
   EXPECT_TRUE(r.options.items[0].sessionPath.empty());
-  EXPECT_EQ(first.source, cli::SourceKind::ProcessName);
+  EXPECT_EQ(first.source, SourceKind::Process);
+  EXPECT_EQ(first.targetKind, 0);
   EXPECT_EQ(first.processName, u"quorvel-demo");
-  EXPECT_EQ(first.interpretation, Interpretation::TwoD);
+  EXPECT_EQ(first.interpretation, DataKind::TwoD);
   EXPECT_TRUE(first.autoRead);
   EXPECT_EQ(first.zoom, 2.5);
   EXPECT_EQ(r.options.items[1].sessionPath, "a b.txt");
   const cli::DocumentOptions& third = r.options.items[2].document;
-  EXPECT_EQ(third.source, cli::SourceKind::File);
-  EXPECT_EQ(third.interpretation, Interpretation::OneD);
+  EXPECT_EQ(third.source, SourceKind::File);
+  EXPECT_EQ(third.interpretation, DataKind::OneD);
   EXPECT_FALSE(third.autoRead);  // --auto belongs to the document it follows
   EXPECT_EQ(third.zoom, 1.0);
 

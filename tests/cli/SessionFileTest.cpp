@@ -8,6 +8,7 @@
 #include "cli/ArgumentQuoting.h"
 #include "cli/CommandLine.h"
 #include "cli/DocumentOptions.h"
+#include "cli/KindOptions.h"
 #include "cli/SessionFile.h"
 #include "model/Utf.h"
 
@@ -15,17 +16,18 @@ using namespace model;
 
 namespace fs = std::filesystem;
 using cli::DocumentOptions;
-using cli::Interpretation;
+using model::DataKind;
+using model::SourceKind;
 
 namespace {
 
 DocumentOptions TwoDDocument() {
   DocumentOptions o;
-  o.source = cli::SourceKind::ProcessName;
+  o.source = SourceKind::Process;
   o.processName = u"quorvel-demo";
   o.base = u"10000000";
   o.offset = u"4096";
-  o.interpretation = Interpretation::TwoD;
+  o.interpretation = DataKind::TwoD;
   o.colorFormat = 2;
   o.width = u"256";
   o.height = u"256";
@@ -146,19 +148,20 @@ TEST(SessionFile, RoundTripOfEveryCharacterAFieldHolds) {
   documents.push_back(a);
 
   DocumentOptions b;
-  b.source = cli::SourceKind::File;
+  b.source = SourceKind::File;
   b.filePath = u"/tmp/a folder/it's \u00e9\n.bin";
   b.multiplier = -3;
-  b.interpretation = Interpretation::OneD;
+  b.interpretation = DataKind::OneD;
   b.elementType = 7;  // "unsigned long long": a name with blanks
   b.count = mixed;
   b.viewAuto = false;  // both bounds empty, still not automatic
   documents.push_back(b);
 
   DocumentOptions c;
-  c.source = cli::SourceKind::ProcessId;
+  c.source = SourceKind::Process;
+  c.targetKind = 1;
   c.processId = 4294967295u;
-  c.interpretation = Interpretation::Text;
+  c.interpretation = DataKind::Text;
   c.byteCount = u"";
   documents.push_back(c);
 
@@ -237,6 +240,46 @@ TEST(SessionFile, RecordsToLineAndBack) {
   EXPECT_EQ(file->offsetMultiplier, 4);
   EXPECT_EQ(image->colorFormat, 7);
   EXPECT_EQ(image->maximum, data->maximum);
+}
+
+// Every row of the command line's kinds: a new record of each source kind with each
+// interpretation kind, written as a line, reads back as records of the same kinds and the same
+// line; and each row's options are refused with any other kind.
+TEST(SessionFile, EveryKindPairComesBackFromItsLine) {
+  for (const cli::SourceRow& sourceRow : cli::SourceRows()) {
+    for (const cli::DataRow& dataRow : cli::DataRows()) {
+      const auto source = NewSourceSetting(sourceRow.kind);
+      const auto data = NewDataSetting(dataRow.kind);
+      ASSERT_TRUE(source && data);
+      ASSERT_EQ(source->Kind(), sourceRow.kind);
+      ASSERT_EQ(data->Kind(), dataRow.kind);
+      const std::string line = cli::SessionLine(cli::OptionsFromSettings(*source, *data));
+      SCOPED_TRACE(line);
+      const auto back = cli::ParseSessionText(line);
+      ASSERT_EQ(back.size(), 1u);
+      ASSERT_TRUE(back[0].ok) << back[0].error;
+      EXPECT_EQ(cli::MakeSourceSetting(back[0].document)->Kind(), sourceRow.kind);
+      EXPECT_EQ(cli::MakeDataSetting(back[0].document)->Kind(), dataRow.kind);
+      EXPECT_EQ(cli::SessionLine(back[0].document), line);
+    }
+  }
+  for (const cli::DataRow& dataRow : cli::DataRows()) {
+    const std::string own = cli::SessionLine(
+        cli::OptionsFromSettings(*NewSourceSetting(SourceKind::File), *NewDataSetting(dataRow.kind)));
+    for (const cli::DataRow& other : cli::DataRows()) {
+      if (&other == &dataRow) continue;
+      for (const cli::KindOption& option : other.options) {
+        if (option.selects) continue;
+        const std::string line = own + " --" + std::string(option.name) + " 1";
+        const auto back = cli::ParseSessionText(line);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_FALSE(back[0].ok) << line;
+        EXPECT_NE(back[0].error.find(" is used only with --" + std::string(other.options.front().name)),
+                  std::string::npos)
+            << back[0].error;
+      }
+    }
+  }
 }
 
 TEST(SessionFile, AnUnpairedSurrogateIsWrittenAsTheReplacementCharacter) {

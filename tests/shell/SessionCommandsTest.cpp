@@ -54,9 +54,9 @@ std::vector<std::string> Arguments(const SourceSettingPtr& source, const DataSet
   return cli::DocumentArguments(cli::OptionsFromSettings(*source, *data));
 }
 
-cli::DocumentOptions FileDocument(const QString& path, cli::Interpretation interpretation) {
+cli::DocumentOptions FileDocument(const QString& path, model::DataKind interpretation) {
   cli::DocumentOptions o;
-  o.source = cli::SourceKind::File;
+  o.source = model::SourceKind::File;
   o.filePath = path.toStdU16String();
   o.interpretation = interpretation;
   return o;
@@ -135,12 +135,12 @@ class SessionCommandsTest : public QObject {
   void commandLineDocumentsAreReadTiledAndLive() {
     QVERIFY(WriteBytes(Path("pixels.bin"), Pixels()));
     QVERIFY(WriteBytes(Path("text.bin"), "0123456789abcdef"));
-    cli::DocumentOptions picture = FileDocument(Path("pixels.bin"), cli::Interpretation::TwoD);
+    cli::DocumentOptions picture = FileDocument(Path("pixels.bin"), model::DataKind::TwoD);
     picture.colorFormat = 2;
     picture.width = u"2";
     picture.height = u"2";
     picture.zoom = 4;
-    cli::DocumentOptions text = FileDocument(Path("text.bin"), cli::Interpretation::Text);
+    cli::DocumentOptions text = FileDocument(Path("text.bin"), model::DataKind::Text);
     text.byteCount = u"16";
     text.offset = u"0";
     text.autoRead = true;
@@ -237,7 +237,7 @@ class SessionCommandsTest : public QObject {
     QVERIFY(WriteBytes(Path("pixels.bin"), Pixels()));
     QVERIFY(WriteBytes(Path("wave.bin"), QByteArray::fromHex("0000803f000000c0")));
     QVERIFY(WriteBytes(Path("it's a file.bin"), "0123456789abcdef"));
-    cli::DocumentOptions picture = FileDocument(Path("pixels.bin"), cli::Interpretation::TwoD);
+    cli::DocumentOptions picture = FileDocument(Path("pixels.bin"), model::DataKind::TwoD);
     picture.colorFormat = 2;
     picture.width = u"2";
     picture.height = u"max(1, 2)";
@@ -246,13 +246,13 @@ class SessionCommandsTest : public QObject {
     picture.addressedLine = 1;
     picture.offset = u"8";
     picture.zoom = 2;
-    cli::DocumentOptions wave = FileDocument(Path("wave.bin"), cli::Interpretation::OneD);
+    cli::DocumentOptions wave = FileDocument(Path("wave.bin"), model::DataKind::OneD);
     wave.elementType = 8;
     wave.count = u"2";
     wave.viewAuto = false;
     wave.viewMin = u"-2";
     wave.viewMax = u"1 + 0";
-    cli::DocumentOptions text = FileDocument(Path("it's a file.bin"), cli::Interpretation::Text);
+    cli::DocumentOptions text = FileDocument(Path("it's a file.bin"), model::DataKind::Text);
     text.byteCount = u"if(1 < 2, 8, 4) + 0*\"'\u00e9";  // evaluates to 0: a text that must survive
     text.multiplier = 2;
     text.autoRead = true;
@@ -316,7 +316,7 @@ class SessionCommandsTest : public QObject {
   // Save Bytes As writes the bytes read.
   void saveImageAndBytes() {
     QVERIFY(WriteBytes(Path("pixels.bin"), Pixels()));
-    cli::DocumentOptions picture = FileDocument(Path("pixels.bin"), cli::Interpretation::TwoD);
+    cli::DocumentOptions picture = FileDocument(Path("pixels.bin"), model::DataKind::TwoD);
     picture.colorFormat = 2;
     picture.width = u"2";
     picture.height = u"2";
@@ -342,7 +342,7 @@ class SessionCommandsTest : public QObject {
     QCOMPARE(ReadBytes(chosen), Pixels().left(16));
     QCOMPARE(Message(), QStringLiteral("Saved 16 bytes to \"%1\"").arg(chosen));
 
-    cli::DocumentOptions wave = FileDocument(Path("pixels.bin"), cli::Interpretation::OneD);
+    cli::DocumentOptions wave = FileDocument(Path("pixels.bin"), model::DataKind::OneD);
     wave.elementType = 1;
     wave.count = u"32";
     frame->OpenDocumentsFrom({wave});
@@ -357,7 +357,7 @@ class SessionCommandsTest : public QObject {
   // Ctrl+Shift+C: the options quorvel-snap takes for the active document, which read back as it.
   void copySettingsAsCommandLine() {
     QVERIFY(WriteBytes(Path("a b.bin"), "0123"));
-    cli::DocumentOptions text = FileDocument(Path("a b.bin"), cli::Interpretation::Text);
+    cli::DocumentOptions text = FileDocument(Path("a b.bin"), model::DataKind::Text);
     text.byteCount = u"2*2";
     text.autoRead = true;
     text.zoom = 3;
@@ -378,7 +378,7 @@ class SessionCommandsTest : public QObject {
   // Each failure is one message in the status bar; nothing is written and nothing breaks.
   void badInputGivesAMessageAndWritesNothing() {
     QVERIFY(WriteBytes(Path("pixels.bin"), Pixels()));
-    cli::DocumentOptions picture = FileDocument(Path("pixels.bin"), cli::Interpretation::TwoD);
+    cli::DocumentOptions picture = FileDocument(Path("pixels.bin"), model::DataKind::TwoD);
     picture.colorFormat = 2;
     picture.width = u"2";
     picture.height = u"0";  // reads nothing, decodes nothing

@@ -4,17 +4,19 @@
 #include <string_view>
 
 #include "cli/CommandLine.h"
+#include "model/Settings.h"
 #include "model/Utf.h"
 
 namespace snap {
 
 using cli::Action;
-using cli::Interpretation;
 using cli::kMaxPictureSide;
 using cli::ParseSnapArguments;
 using cli::SnapOptions;
-using cli::SourceKind;
 using ParseResult = cli::SnapParse;
+// The kinds of source and interpretation that a document's options name.
+using ::model::DataKind;
+using ::model::SourceKind;
 
 inline std::string_view UsageLine() {
   return cli::SnapUsageLine();

@@ -22,7 +22,7 @@ std::string FormatHex(uint64_t value) {
 }
 
 std::string DescribeSource(const SnapOptions& o) {
-  if (o.source == SourceKind::None) return "no source";
+  if (!o.source) return "no source";
   return ::model::DescribeSource(*MakeSourceSetting(o));
 }
 

@@ -52,7 +52,7 @@ std::string OutputOverwritingSource(const SnapOptions& o) {
 
 }  // namespace
 
-bool NeedsGlyphs(const SnapOptions& o) { return o.interpretation == Interpretation::Text && !o.pngPath.empty(); }
+bool NeedsGlyphs(const SnapOptions& o) { return o.interpretation == DataKind::Text && !o.pngPath.empty(); }
 
 int RunListProcesses(SnapIo& io) {
   for (const os::ProcessEntry& entry : os::ListProcesses()) io.out << entry.executableName << ' ' << entry.id << '\n';

@@ -1,0 +1,351 @@
+#include "cli/KindOptions.h"
+
+#include <array>
+
+#include "cli/ParseDecimal.h"
+#include "model/Utf.h"
+#include "model/Vocabulary.h"
+
+namespace cli {
+
+std::u16string GivenOptions::Field(std::string_view name, std::size_t capacity) {
+  const std::string& value = Value(name);
+  std::u16string text = model::Utf8ToUtf16(value);
+  if (!fieldError_.empty()) return text;
+  const std::string dashed = "--" + std::string(name);
+  if (model::Utf16ToUtf8(text) != value)
+    fieldError_ = "the value of " + dashed + " is not UTF-8 text";
+  else if (value.find('\0') != std::string::npos)
+    fieldError_ = "the value of " + dashed + " holds a zero character, which no field can hold";
+  else if (text.size() > capacity)
+    fieldError_ = dashed + " is longer than " + std::to_string(capacity) + " characters";
+  return text;
+}
+
+namespace {
+
+// An option that chooses its row's kind, and one that only refines it.
+constexpr KindOption Selects(std::string_view name, std::string_view value, std::string_view help = {}) {
+  return {name, value, true, help};
+}
+constexpr KindOption Refines(std::string_view name, std::string_view value) {
+  return {name, value, false, {}};
+}
+
+void Add(Arguments& args, const char* option, std::u16string_view text) {
+  args.emplace_back(option);
+  args.push_back(model::Utf16ToUtf8(text));
+}
+void AddIfSet(Arguments& args, const char* option, std::u16string_view text) {
+  if (!text.empty()) Add(args, option, text);
+}
+
+// The quoted names of a vocabulary, codes 0 to count - 1, separated by ", ".
+std::string NameList(int32_t count, std::u16string_view (*name)(int32_t)) {
+  std::string list;
+  for (int32_t code = 0; code < count; ++code) {
+    if (code > 0) list += ", ";
+    list += '"' + model::Utf16ToUtf8(name(code)) + '"';
+  }
+  return list;
+}
+
+// ---- Process: by executable name or by id.
+
+constexpr std::array kProcessOptions = {
+    Selects("process", "NAME", "executable file name, first match, case-insensitive"),
+    Selects("pid", "ID", "process id"),
+};
+
+bool ReadProcess(GivenOptions& given, DocumentOptions& o, std::string& error) {
+  if (!given.Given("pid")) {
+    o.targetKind = 0;
+    o.processName = given.Field("process");
+    return true;
+  }
+  o.targetKind = 1;
+  const auto id = ParseDecimal<uint32_t>(given.Value("pid"));
+  if (!id) {
+    error = "--pid needs a decimal process id, not \"" + given.Value("pid") + "\"";
+    return false;
+  }
+  o.processId = *id;
+  return true;
+}
+
+std::shared_ptr<model::SourceSetting> MakeProcess(const DocumentOptions& o) {
+  auto process = std::make_shared<model::ProcessSetting>();
+  process->targetKind = o.targetKind == 1 ? 1 : 0;
+  process->processName.Assign(o.processName);
+  process->processId = o.processId;
+  return process;
+}
+
+void LoadProcess(const model::SourceSetting& record, DocumentOptions& o) {
+  const auto& process = static_cast<const model::ProcessSetting&>(record);
+  o.targetKind = process.targetKind == 1 ? 1 : 0;
+  o.processName = process.processName.String();
+  o.processId = process.processId;
+}
+
+void WriteProcess(const DocumentOptions& o, Arguments& args) {
+  if (o.targetKind == 1) {
+    args.insert(args.end(), {"--pid", std::to_string(o.processId)});
+  } else {
+    Add(args, "--process", o.processName);
+  }
+}
+
+std::string CheckProcess(const DocumentOptions& o) {
+  if (o.targetKind != 1 && o.processName.empty()) return "--process needs a non-empty executable name";
+  return {};
+}
+
+// ---- File: the address is the byte position.
+
+constexpr std::array kFileOptions = {
+    Selects("file", "PATH", "file; the address is the byte position"),
+};
+
+bool ReadFile(GivenOptions& given, DocumentOptions& o, std::string& /*error*/) {
+  o.filePath = given.Field("file", model::PathText::kCapacity);
+  return true;
+}
+
+std::shared_ptr<model::SourceSetting> MakeFile(const DocumentOptions& o) {
+  auto file = std::make_shared<model::FileSetting>();
+  file->path.Assign(o.filePath);
+  return file;
+}
+
+void LoadFile(const model::SourceSetting& record, DocumentOptions& o) {
+  o.filePath = static_cast<const model::FileSetting&>(record).path.String();
+}
+
+void WriteFile(const DocumentOptions& o, Arguments& args) {
+  Add(args, "--file", o.filePath);
+}
+
+std::string CheckFile(const DocumentOptions& o) {
+  if (o.filePath.empty()) return "--file needs a path";
+  return {};
+}
+
+// ---- 1D: an array of numbers drawn as a line graph.
+
+constexpr std::array kOneDOptions = {
+    Selects("1d", "TYPE"),
+    Refines("count", "EXPR"),
+    Refines("view-min", "EXPR"),
+    Refines("view-max", "EXPR"),
+};
+
+bool ReadOneD(GivenOptions& given, DocumentOptions& o, std::string& error) {
+  o.elementType = model::ElementTypeFromName(model::Utf8ToUtf16(given.Value("1d")));
+  if (o.elementType < 0) {
+    error = "unknown element type \"" + given.Value("1d") + "\"; use one of " +
+            NameList(model::kElementTypeCount, model::ElementTypeName);
+    return false;
+  }
+  if (!given.Given("count")) {
+    error = "--1d needs --count EXPR";
+    return false;
+  }
+  o.count = given.Field("count");
+  o.viewAuto = !given.Given("view-min") && !given.Given("view-max");
+  o.viewMin = given.Field("view-min");
+  o.viewMax = given.Field("view-max");
+  return true;
+}
+
+std::shared_ptr<model::IDataSetting> MakeOneD(const DocumentOptions& o) {
+  auto s = std::make_shared<model::DataSetting1D>();
+  s->elementType = o.elementType;
+  s->count.Assign(o.count);
+  s->viewAuto = o.viewAuto;
+  s->viewMin.Assign(o.viewMin);
+  s->viewMax.Assign(o.viewMax);
+  return s;
+}
+
+void LoadOneD(const model::IDataSetting& record, DocumentOptions& o) {
+  const auto& d = static_cast<const model::DataSetting1D&>(record);
+  o.elementType = d.elementType;
+  o.count = d.count.String();
+  o.viewAuto = d.viewAuto;
+  o.viewMin = d.viewMin.String();
+  o.viewMax = d.viewMax.String();
+}
+
+void WriteOneD(const DocumentOptions& o, Arguments& args) {
+  Add(args, "--1d", model::ElementTypeName(o.elementType));
+  Add(args, "--count", o.count);
+  // A bound given turns the automatic range off, so both are written, empty or not.
+  if (!o.viewAuto) {
+    Add(args, "--view-min", o.viewMin);
+    Add(args, "--view-max", o.viewMax);
+  }
+}
+
+// ---- 2D: a raster of pixels in one colour format.
+
+constexpr std::array kTwoDOptions = {
+    Selects("2d", "FORMAT"),        Refines("width", "EXPR"),
+    Refines("height", "EXPR"),      Refines("pixel-stride", "EXPR"),
+    Refines("line-stride", "EXPR"), Refines("minimum", "EXPR"),
+    Refines("maximum", "EXPR"),     Refines("addressed-line", "first|last"),
+};
+
+bool ReadTwoD(GivenOptions& given, DocumentOptions& o, std::string& error) {
+  o.colorFormat = model::ColorFormatFromName(model::Utf8ToUtf16(given.Value("2d")));
+  if (o.colorFormat < 0) {
+    error = "unknown colour format \"" + given.Value("2d") + "\"; use one of " +
+            NameList(model::kColorFormatCount, model::ColorFormatName);
+    return false;
+  }
+  if (!given.Given("width") || !given.Given("height")) {
+    error = "--2d needs --width EXPR and --height EXPR";
+    return false;
+  }
+  o.width = given.Field("width");
+  o.height = given.Field("height");
+  o.pixelStrideEnabled = given.Given("pixel-stride");
+  o.pixelStride = given.Field("pixel-stride");
+  o.lineStrideEnabled = given.Given("line-stride");
+  o.lineStride = given.Field("line-stride");
+  o.minimum = given.Field("minimum");
+  o.maximum = given.Field("maximum");
+  if (given.Given("addressed-line")) {
+    const std::string& line = given.Value("addressed-line");
+    if (line == "first") {
+      o.addressedLine = 0;
+    } else if (line == "last") {
+      o.addressedLine = 1;
+    } else {
+      error = "--addressed-line is \"first\" or \"last\", not \"" + line + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::shared_ptr<model::IDataSetting> MakeTwoD(const DocumentOptions& o) {
+  auto s = std::make_shared<model::DataSetting2D>();
+  s->width.Assign(o.width);
+  s->height.Assign(o.height);
+  s->pixelStrideEnabled = o.pixelStrideEnabled;
+  s->pixelStride.Assign(o.pixelStride);
+  s->lineStrideEnabled = o.lineStrideEnabled;
+  s->lineStride.Assign(o.lineStride);
+  s->addressedLine = o.addressedLine;
+  s->colorFormat = o.colorFormat;
+  s->minimum.Assign(o.minimum);
+  s->maximum.Assign(o.maximum);
+  return s;
+}
+
+void LoadTwoD(const model::IDataSetting& record, DocumentOptions& o) {
+  const auto& d = static_cast<const model::DataSetting2D&>(record);
+  o.colorFormat = d.colorFormat;
+  o.width = d.width.String();
+  o.height = d.height.String();
+  o.pixelStrideEnabled = d.pixelStrideEnabled;
+  o.pixelStride = d.pixelStride.String();
+  o.lineStrideEnabled = d.lineStrideEnabled;
+  o.lineStride = d.lineStride.String();
+  o.minimum = d.minimum.String();
+  o.maximum = d.maximum.String();
+  o.addressedLine = d.addressedLine;
+}
+
+void WriteTwoD(const DocumentOptions& o, Arguments& args) {
+  Add(args, "--2d", model::ColorFormatName(o.colorFormat));
+  Add(args, "--width", o.width);
+  Add(args, "--height", o.height);
+  if (o.pixelStrideEnabled) Add(args, "--pixel-stride", o.pixelStride);
+  if (o.lineStrideEnabled) Add(args, "--line-stride", o.lineStride);
+  AddIfSet(args, "--minimum", o.minimum);
+  AddIfSet(args, "--maximum", o.maximum);
+  if (o.addressedLine == 1) args.insert(args.end(), {"--addressed-line", "last"});
+}
+
+// ---- TEXT: a run of bytes as a grid of hexadecimal numbers.
+
+constexpr std::array kTextOptions = {
+    Selects("text", ""),
+    Refines("bytes", "EXPR"),
+};
+
+bool ReadText(GivenOptions& given, DocumentOptions& o, std::string& error) {
+  if (!given.Given("bytes")) {
+    error = "--text needs --bytes EXPR";
+    return false;
+  }
+  o.byteCount = given.Field("bytes");
+  return true;
+}
+
+std::shared_ptr<model::IDataSetting> MakeText(const DocumentOptions& o) {
+  auto s = std::make_shared<model::DataSettingTEXT>();
+  s->byteCount.Assign(o.byteCount);
+  return s;
+}
+
+void LoadText(const model::IDataSetting& record, DocumentOptions& o) {
+  o.byteCount = static_cast<const model::DataSettingTEXT&>(record).byteCount.String();
+}
+
+void WriteText(const DocumentOptions& o, Arguments& args) {
+  args.emplace_back("--text");
+  Add(args, "--bytes", o.byteCount);
+}
+
+// ---- The rows.
+
+constexpr std::array kSourceRows = {
+    SourceRow{model::SourceKind::Process, kProcessOptions, ReadProcess, MakeProcess, LoadProcess,
+              WriteProcess, CheckProcess},
+    SourceRow{model::SourceKind::File, kFileOptions, ReadFile, MakeFile, LoadFile, WriteFile, CheckFile},
+};
+
+constexpr std::array kDataRows = {
+    DataRow{model::DataKind::OneD, kOneDOptions, "--1d TYPE --count EXPR",
+            "--1d TYPE --count EXPR [--view-min EXPR] [--view-max EXPR]",
+            R"(TYPE: "char" ... "double"; a range bound turns the automatic range off)", false, ReadOneD,
+            MakeOneD, LoadOneD, WriteOneD},
+    DataRow{model::DataKind::TwoD, kTwoDOptions, "--2d FORMAT --width EXPR --height EXPR",
+            "--2d FORMAT --width EXPR --height EXPR [--pixel-stride EXPR] [--line-stride EXPR]\n"
+            "[--minimum EXPR] [--maximum EXPR] [--addressed-line first|last]",
+            R"(FORMAT: "B5G6R5" ... "S32"; a given stride is used instead of the packed one)", true, ReadTwoD,
+            MakeTwoD, LoadTwoD, WriteTwoD},
+    DataRow{model::DataKind::Text, kTextOptions, "--text --bytes EXPR", "--text --bytes EXPR",
+            "hexadecimal grid of the bytes", false, ReadText, MakeText, LoadText, WriteText},
+};
+
+template <typename Rows>
+constexpr bool InKindOrder(const Rows& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (static_cast<std::size_t>(rows[i].kind) != i) return false;
+  return true;
+}
+static_assert(kSourceRows.size() == model::kSourceKindCount && InKindOrder(kSourceRows),
+              "one row per source kind, in the enumerators' order");
+static_assert(kDataRows.size() == model::kDataKindCount && InKindOrder(kDataRows),
+              "one row per interpretation kind, in the enumerators' order");
+
+}  // namespace
+
+std::span<const SourceRow> SourceRows() {
+  return kSourceRows;
+}
+std::span<const DataRow> DataRows() {
+  return kDataRows;
+}
+const SourceRow& RowOf(model::SourceKind kind) {
+  return kSourceRows[static_cast<std::size_t>(kind)];
+}
+const DataRow& RowOf(model::DataKind kind) {
+  return kDataRows[static_cast<std::size_t>(kind)];
+}
+
+}  // namespace cli
