@@ -24,7 +24,7 @@ std::condition_variable gAliveChanged;
 int gAlive = 0;
 
 // How long ending a reader waits for a request under way before it abandons the thread.
-constexpr std::chrono::milliseconds kJoinWait{50};
+constexpr std::chrono::milliseconds kJoinWait{20};
 
 }  // namespace
 

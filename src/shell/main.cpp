@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   }
   // The windows are gone and nothing remains to be written: a read that does not come back (a
   // source that hangs) is not waited for.
-  if (!view::CDataView::ReadersEnded(std::chrono::milliseconds(200))) {
+  if (!view::CDataView::ReadersEnded(std::chrono::milliseconds(100))) {
     std::fflush(nullptr);
     std::_Exit(status);
   }

@@ -5,6 +5,7 @@
 //   e2e_pixels differs A.ppm B.ppm X Y W H     succeeds when the regions differ
 //   e2e_pixels same-as-bmp SHOT.ppm X Y CLIP.bmp  succeeds when the screen shows the bitmap
 //   e2e_pixels check-static-bmp CLIP.bmp       succeeds when the bitmap is the static picture
+//   e2e_pixels pixel SHOT.ppm X Y              prints "R G B" of that pixel
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -206,7 +207,8 @@ int CheckStaticBmp(const Bitmap& bmp) {
 int Usage() {
   std::fprintf(stderr,
                "usage: e2e_pixels find-static SHOT.ppm | differs A.ppm B.ppm X Y W H |\n"
-               "       same-as-bmp SHOT.ppm X Y CLIP.bmp | check-static-bmp CLIP.bmp\n");
+               "       same-as-bmp SHOT.ppm X Y CLIP.bmp | check-static-bmp CLIP.bmp |\n"
+               "       pixel SHOT.ppm X Y\n");
   return 2;
 }
 
@@ -234,6 +236,16 @@ int main(int argc, char** argv) {
       if (!shot) return std::fprintf(stderr, "cannot read %s\n", argv[2]), 2;
       if (!bmp) return std::fprintf(stderr, "%s: %s\n", argv[5], why.c_str()), 1;
       return SameAsBmp(*shot, std::stoi(argv[3]), std::stoi(argv[4]), *bmp);
+    }
+    if (command == "pixel" && argc == 5) {
+      auto shot = ReadPpm(argv[2]);
+      if (!shot) return std::fprintf(stderr, "cannot read %s\n", argv[2]), 2;
+      const int x = std::stoi(argv[3]);
+      const int y = std::stoi(argv[4]);
+      if (x < 0 || y < 0 || x >= shot->width || y >= shot->height) return std::fprintf(stderr, "outside\n"), 1;
+      const Rgb& p = shot->At(x, y);
+      std::printf("%d %d %d\n", p.r, p.g, p.b);
+      return 0;
     }
     if (command == "check-static-bmp" && argc == 3) {
       std::string why;
