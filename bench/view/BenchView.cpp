@@ -29,6 +29,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,6 +41,7 @@
 
 #include "model/Settings.h"
 #include "model/Vocabulary.h"
+#include "render/ReadCycle.h"
 #include "view/CDataView.h"
 
 using namespace model;
@@ -216,6 +218,7 @@ std::unique_ptr<CDataView> ShownView(const PictureFile& file) {
   view->show();
   (void)QTest::qWaitForWindowExposed(view.get());
   view->ReadAndShow(file.source, file.data);
+  view->WaitForFrames();
   QCoreApplication::processEvents();
   return view;
 }
@@ -294,7 +297,10 @@ void AutoRead(benchmark::State& state) {
   if (view->DecodedImage() == nullptr || view->DecodedImage()->imageWidth != uint32_t(kSide))
     state.SkipWithError("the picture was not decoded");
   const long before = gAllocations.load();
-  for (auto _ : state) view->ReadAndShow(Picture4096().source, Picture4096().data);
+  for (auto _ : state) {
+    view->ReadAndShow(Picture4096().source, Picture4096().data);
+    view->WaitForFrames();
+  }
   state.counters["allocations"] =
       benchmark::Counter(double(gAllocations.load() - before) / double(state.iterations()));
   state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
@@ -397,12 +403,20 @@ void AutoReadProcess(benchmark::State& state) {
   view->resize(1920, 1080);
   view->show();
   (void)QTest::qWaitForWindowExposed(view.get());
-  for (int i = 0; i < 3; ++i) view->ReadAndShow(live.source, live.data);  // sizes the byte list and the image
+  for (int i = 0; i < 3; ++i) {  // sizes the byte lists and the images
+    view->ReadAndShow(live.source, live.data);
+    view->WaitForFrames();
+  }
   QCoreApplication::processEvents();
   if (view->DecodedImage() == nullptr || view->DecodedImage()->imageWidth != uint32_t(kSide))
     state.SkipWithError("the picture was not read");
   const long before = gAllocations.load();
-  for (auto _ : state) view->ReadAndShow(live.source, live.data);
+  // Each cycle as "auto" runs it: handed to the view's reader, read and decoded on its thread,
+  // taken and painted here.
+  for (auto _ : state) {
+    view->AutoRead(live.source, live.data);
+    view->WaitForFrames();
+  }
   state.counters["allocations"] =
       benchmark::Counter(double(gAllocations.load() - before) / double(state.iterations()));
   FindRanges();
@@ -410,10 +424,56 @@ void AutoReadProcess(benchmark::State& state) {
   gTheirs = 0;
   gClassify = true;
   view->ReadAndShow(live.source, live.data);
+  view->WaitForFrames();
   gClassify = false;
   state.counters["allocations_ours"] = benchmark::Counter(double(gOurs.load()));
   state.counters["allocations_qt"] = benchmark::Counter(double(gTheirs.load()));
   state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
+}
+
+// The same cycle without the reader's thread: read, decoded and shown on this one, as every read
+// was before reads left the window's thread. What the hand-over costs is the difference.
+void AutoReadProcessDirect(benchmark::State& state) {
+  static LivePicture live;
+  App();
+  auto view = std::make_unique<CDataView>();
+  view->setFrameShape(QFrame::NoFrame);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->resize(1920, 1080);
+  view->show();
+  (void)QTest::qWaitForWindowExposed(view.get());
+  render::ReadCycle cycle;
+  const render::ReadRequest request{render::ReadRequest::Kind::Read, {live.source, live.data}, true};
+  // The view hands back what it replaces, as it does to its reader.
+  const CDataView::GiveBack giveBack = [&](std::unique_ptr<render::IRendition> r, render::SharedBytes b) {
+    cycle.Recycle(std::move(r), std::move(b));
+  };
+  const auto once = [&] { view->ShowFrame(cycle.Run(request), giveBack); };
+  for (int i = 0; i < 3; ++i) once();
+  if (view->DecodedImage() == nullptr || view->DecodedImage()->imageWidth != uint32_t(kSide))
+    state.SkipWithError("the picture was not read");
+  for (auto _ : state) once();
+  state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
+}
+
+// From a frame's arrival (ready in the reader's slot) to its paint: the wake, the event loop, the
+// frame taken and a 1920 x 1080 picture painted. Against the paint alone.
+void FrameToPaint(benchmark::State& state) {
+  auto view = ShownView(Picture1080());
+  if (view->DecodedImage() == nullptr) state.SkipWithError("the picture was not decoded");
+  for (auto _ : state) {
+    view->Reprocess(Picture1080().source, Picture1080().data);
+    if (!view->WaitForFrameReady(5000)) state.SkipWithError("no frame");
+    const auto start = std::chrono::steady_clock::now();
+    while (view->ReadPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
+void PaintAlone1080(benchmark::State& state) {
+  auto view = ShownView(Picture1080());
+  for (auto _ : state) view->viewport()->repaint();
 }
 
 // ---- a graph of 16,000,000 "char" samples: read, convert, draw and paint in the desktop ----
@@ -450,9 +510,13 @@ void ReadPaintGraph16M(benchmark::State& state) {
   view->show();
   (void)QTest::qWaitForWindowExposed(view.get());
   view->ReadAndShow(file.source, file.data);  // sizes the byte list and the value list
+  view->WaitForFrames();
   QCoreApplication::processEvents();
   if (view->Values().size() != std::size_t(kGraphSamples)) state.SkipWithError("the samples were not read");
-  for (auto _ : state) view->ReadAndShow(file.source, file.data);  // repaints at once
+  for (auto _ : state) {
+    view->ReadAndShow(file.source, file.data);
+    view->WaitForFrames();  // the frame is shown and repainted at once
+  }
   state.SetBytesProcessed(state.iterations() * int64_t(kGraphSamples));
 }
 
@@ -469,6 +533,11 @@ BENCHMARK(ReadPaintGraph16M)->Name("graph16M_read_paint/ours")->Unit(benchmark::
 BENCHMARK(Memcpy16M)->Name("graph16M_read_paint/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(AutoRead)->Name("autoRead4096_B8G8R8A8/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(AutoReadProcess)->Name("autoRead4096_process_B8G8R8A8/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(AutoReadProcessDirect)
+    ->Name("autoRead4096_process_B8G8R8A8/direct")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameToPaint)->Name("frameToPaint1080/ours")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintAlone1080)->Name("frameToPaint1080/paint")->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy64)->Name("autoRead4096_process_B8G8R8A8/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy64)->Name("autoRead4096_B8G8R8A8/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(Pread64)->Name("autoRead4096_B8G8R8A8/pread")->Unit(benchmark::kMillisecond);

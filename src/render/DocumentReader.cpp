@@ -96,6 +96,7 @@ void Work(const std::shared_ptr<DocumentReader::State>& s) {
       s->frame = std::move(frame);
       if (s->wake) s->wake();
     }
+    s->changed.notify_all();
   }
   s->finished = true;
   s->changed.notify_all();
@@ -188,6 +189,14 @@ void DocumentReader::Recycle(std::unique_ptr<IRendition> rendition, SharedBytes 
 bool DocumentReader::Busy() const {
   const std::lock_guard lock(state_->mutex);
   return state_->working || state_->frame || !state_->queue.empty();
+}
+
+bool DocumentReader::WaitForFrame(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(state_->mutex);
+  state_->changed.wait_for(lock, timeout, [&] {
+    return state_->frame.has_value() || !(state_->working || !state_->queue.empty());
+  });
+  return state_->frame.has_value();
 }
 
 std::optional<std::chrono::steady_clock::time_point> DocumentReader::RunningSince() const {

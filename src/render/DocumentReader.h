@@ -58,6 +58,9 @@ class DocumentReader {
 
   // A request is under way or queued, or a frame waits to be taken.
   bool Busy() const;
+  // Waits until a frame waits to be taken (true) or nothing is under way any more or the time is
+  // up (false).
+  bool WaitForFrame(std::chrono::milliseconds timeout) const;
   // Since when the request under way runs; nothing while none does.
   std::optional<std::chrono::steady_clock::time_point> RunningSince() const;
 

@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
-#include <QThread>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -290,12 +289,25 @@ bool CDataView::WaitForFrames(int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
   while (ReadPending()) {
-    if (!TakeFrames()) {
-      if (clock.elapsed() >= timeoutMs) return false;
-      QThread::usleep(200);
-    }
+    if (TakeFrames()) continue;
+    const qint64 left = timeoutMs - clock.elapsed();
+    if (left <= 0) return false;
+    reader_->WaitForFrame(std::chrono::milliseconds(left));
   }
   return true;
+}
+
+bool CDataView::WaitForFrameReady(int timeoutMs) const {
+  return reader_ && reader_->WaitForFrame(std::chrono::milliseconds(timeoutMs));
+}
+
+void CDataView::ShowFrame(render::ReadFrame frame, const GiveBack& giveBack) {
+  if (!frame.settings.source || !frame.settings.data) return;
+  source_ = frame.settings.source;
+  data_ = frame.settings.data;
+  giveBack_ = &giveBack;
+  ApplyFrame(std::move(frame));
+  giveBack_ = nullptr;
 }
 
 bool CDataView::TakeFrames() {
@@ -355,7 +367,10 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
     RepaintNow();
     UpdateReadout();
   }  // else not redrawn: the next paint draws under the record's new inputs
-  if (reader_ && (replaced || released)) reader_->Recycle(std::move(replaced), std::move(released));
+  if (giveBack_ != nullptr && *giveBack_)
+    (*giveBack_)(std::move(replaced), std::move(released));
+  else if (reader_ && (replaced || released))
+    reader_->Recycle(std::move(replaced), std::move(released));
   if (frame.kind == render::ReadRequest::Kind::Read) emit readFinished(lastRead_);
 }
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +61,12 @@ class CDataView : public QAbstractScrollArea {
   // Shows every frame as it arrives until no request is under way, without returning to the
   // event loop; false when the time ran out first. For tests and benchmarks.
   bool WaitForFrames(int timeoutMs = 10000);
+  // Waits until the reader has a frame ready, without taking it; for benchmarks.
+  bool WaitForFrameReady(int timeoutMs) const;
+  // Shows a frame made elsewhere (a read cycle run on this thread: what the reader's hand-over is
+  // measured against); for benchmarks.
+  using GiveBack = std::function<void(std::unique_ptr<render::IRendition>, render::SharedBytes)>;
+  void ShowFrame(render::ReadFrame frame, const GiveBack& giveBack);
   // The copying step of this view's reads (a source that answers slowly, in tests); the default
   // when empty. Takes effect from the next request.
   void SetReadStep(render::DocumentReader::ReadStep step);
@@ -195,6 +202,7 @@ class CDataView : public QAbstractScrollArea {
   std::unique_ptr<render::DocumentReader> reader_;
   render::DocumentReader::ReadStep readStep_;
   QTimer progressTimer_;
+  const GiveBack* giveBack_ = nullptr;  // ShowFrame's, while it shows its frame
   model::ReadOutcome lastRead_;
   render::ReadWords lastWords_;
   uint64_t blockAddress_ = 0;  // where the bytes held were read from
