@@ -42,6 +42,21 @@ inline constexpr std::array<ElementTypeInfo, kElementTypeCount> kElementTypeTabl
 // most significant bit; the others are packed colour channels, named from the lowest bits up.
 enum class PixelLayout : uint8_t { Grey, Bits1, B5G6R5, B8G8R8, B8G8R8A8 };
 
+// Scalar layouts hold one number a pixel (shown as a grey level, with a value in the readout);
+// the packed ones hold colour channels.
+constexpr bool IsScalarLayout(PixelLayout layout) {
+  switch (layout) {
+    case PixelLayout::Grey:
+    case PixelLayout::Bits1:
+      return true;
+    case PixelLayout::B5G6R5:
+    case PixelLayout::B8G8R8:
+    case PixelLayout::B8G8R8A8:
+      return false;
+  }
+  return false;
+}
+
 struct ColorFormatInfo {
   ColorFormat format;
   std::u16string_view name;

@@ -50,7 +50,7 @@ int32_t BytesPerPixel(int32_t code) {
 
 bool IsScalarFormat(int32_t code) {
   const ColorFormatInfo* row = FindColorFormat(code);
-  return row != nullptr && (row->layout == PixelLayout::Grey || row->layout == PixelLayout::Bits1);
+  return row != nullptr && IsScalarLayout(row->layout);
 }
 
 int32_t Trunc32(double x) {
