@@ -16,7 +16,9 @@
 
 #include "FuzzSupport.h"
 #include "gl/ValueRange.h"
+#include "model/ElementCodec.h"
 #include "model/Expression.h"
+#include "model/FormatTable.h"
 #include "model/Settings.h"
 #include "model/Vocabulary.h"
 #include "render/DecodeImage.h"
@@ -69,7 +71,8 @@ Expected Reference(const DataSetting2D& s, const Values& v, uint64_t count) {
     e.p = fuzz::RefTrunc32(v.pixelStride);
     if (e.p <= 0 || e.p < b) return e;
   }
-  const int64_t line = format == static_cast<int32_t>(ColorFormat::Bit1) ? (int64_t{e.w} + 7) / 8 : int64_t{e.p} * e.w;
+  const int64_t line =
+      format == static_cast<int32_t>(ColorFormat::Bit1) ? (int64_t{e.w} + 7) / 8 : int64_t{e.p} * e.w;
   e.stride = s.lineStrideEnabled ? int64_t{fuzz::RefTrunc32(v.lineStride)} : line;
   if (e.stride == 0) return e;
   const int64_t abs = e.stride < 0 ? -e.stride : e.stride;
@@ -88,13 +91,6 @@ uint8_t Grey(double value, const gl::ValueRange& range) {
   return static_cast<uint8_t>(t * 255 + 0.5);
 }
 
-template <typename T>
-T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // The pixel (x, y) of an accepted decoding, computed from the bytes.
 void ExpectedPixel(const DataSetting2D& s, const Expected& e, const uint8_t* first, int32_t x, int32_t y,
                    const gl::ValueRange& range, uint8_t out[4]) {
@@ -102,25 +98,28 @@ void ExpectedPixel(const DataSetting2D& s, const Expected& e, const uint8_t* fir
   const uint8_t* px = line + static_cast<std::ptrdiff_t>(x) * e.p;
   out[3] = 255;
   auto grey = [&](double v) { out[0] = out[1] = out[2] = Grey(v, range); };
-  switch (static_cast<ColorFormat>(s.colorFormat)) {
-    case ColorFormat::B5G6R5: {
-      const uint16_t v = Load<uint16_t>(px);
+  const ColorFormatInfo* row = FindColorFormat(s.colorFormat);
+  if (row == nullptr) return;  // never accepted
+  switch (row->layout) {
+    case PixelLayout::B5G6R5: {
+      const auto v = LoadLittleEndian<uint16_t>(px);
       out[0] = static_cast<uint8_t>((v & 0x1F) << 3);
       out[1] = static_cast<uint8_t>(((v >> 5) & 0x3F) << 2);
       out[2] = static_cast<uint8_t>((v >> 11) << 3);
       break;
     }
-    case ColorFormat::B8G8R8: std::memcpy(out, px, 3); break;
-    case ColorFormat::B8G8R8A8: std::memcpy(out, px, 4); break;
-    case ColorFormat::Bit1: out[0] = out[1] = out[2] = ((line[x >> 3] >> (7 - (x & 7))) & 1) ? 254 : 0; break;
-    case ColorFormat::F32: grey(Load<float>(px)); break;
-    case ColorFormat::F64: grey(Load<double>(px)); break;
-    case ColorFormat::U8: grey(*px); break;
-    case ColorFormat::U16: grey(Load<uint16_t>(px)); break;
-    case ColorFormat::U32: grey(Load<uint32_t>(px)); break;
-    case ColorFormat::S8: grey(static_cast<int8_t>(*px)); break;
-    case ColorFormat::S16: grey(Load<int16_t>(px)); break;
-    case ColorFormat::S32: grey(Load<int32_t>(px)); break;
+    case PixelLayout::B8G8R8:
+      std::memcpy(out, px, 3);
+      break;
+    case PixelLayout::B8G8R8A8:
+      std::memcpy(out, px, 4);
+      break;
+    case PixelLayout::Bits1:
+      out[0] = out[1] = out[2] = ((line[x >> 3] >> (7 - (x & 7))) & 1) ? 254 : 0;
+      break;
+    case PixelLayout::Grey:
+      grey(ElementAsDouble(*row->element, px));
+      break;
   }
 }
 
@@ -130,14 +129,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   DataSetting2D s;
   const int formatPick = in.ConsumeIntegralInRange<int>(0, 15);
-  s.colorFormat = formatPick < kColorFormatCount ? formatPick : (formatPick == 12 ? -1 : formatPick == 13 ? 12 : in.ConsumeIntegral<int32_t>());
+  s.colorFormat = formatPick < kColorFormatCount ? formatPick
+                                                 : (formatPick == 12   ? -1
+                                                    : formatPick == 13 ? 12
+                                                                       : in.ConsumeIntegral<int32_t>());
   s.width.Assign(SizeText(in, 40));
   s.height.Assign(SizeText(in, 40));
   s.pixelStrideEnabled = in.ConsumeBool();
   if (s.pixelStrideEnabled) s.pixelStride.Assign(SizeText(in, 10));
   s.lineStrideEnabled = in.ConsumeBool();
   if (s.lineStrideEnabled) {
-    s.lineStride.Assign(in.ConsumeBool() ? Number(in.ConsumeIntegralInRange<int>(-400, 400)) : fuzz::ExprText(in));
+    s.lineStride.Assign(in.ConsumeBool() ? Number(in.ConsumeIntegralInRange<int>(-400, 400))
+                                         : fuzz::ExprText(in));
   }
   s.addressedLine = in.ConsumeIntegralInRange<int32_t>(0, 1);
   s.minimum.Assign(fuzz::ExprText(in));
@@ -148,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t oldH = in.ConsumeIntegralInRange<int32_t>(0, 160);
   OffscreenImage image(oldW, oldH);
   const uint8_t fill = in.ConsumeIntegral<uint8_t>();
-  if (image.Bits() != nullptr) std::memset(image.Bits(), fill, static_cast<size_t>(image.Pitch()) * image.Height());
+  if (image.Bits() != nullptr)
+    std::memset(image.Bits(), fill, static_cast<size_t>(image.Pitch()) * image.Height());
   image.imageWidth = in.ConsumeIntegral<uint32_t>();
   image.imageHeight = in.ConsumeIntegral<uint32_t>();
 
@@ -157,42 +161,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Expected probe = Reference(s, values, 0);
   uint64_t count = 0;
   switch (in.ConsumeIntegralInRange<int>(0, 5)) {
-    case 0: count = in.ConsumeIntegralInRange<uint64_t>(0, 4096); break;
-    case 1: count = probe.bytes + 1; break;
-    case 2: count = probe.bytes ? probe.bytes - 1 : 0; break;
-    default: count = probe.bytes; break;
+    case 0:
+      count = in.ConsumeIntegralInRange<uint64_t>(0, 4096);
+      break;
+    case 1:
+      count = probe.bytes + 1;
+      break;
+    case 2:
+      count = probe.bytes ? probe.bytes - 1 : 0;
+      break;
+    default:
+      count = probe.bytes;
+      break;
   }
   if (count > (1u << 16)) count = in.ConsumeIntegralInRange<uint64_t>(0, 64);
   std::vector<uint8_t> bytes(count);
   const std::vector<uint8_t> content = in.ConsumeRemainingBytes<uint8_t>();
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = content.empty() ? static_cast<uint8_t>(i * 37) : content[i % content.size()];
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = content.empty() ? static_cast<uint8_t>(i * 37) : content[i % content.size()];
   const std::vector<uint8_t> bytesBefore = bytes;
 
   const int32_t beforeW = image.Width(), beforeH = image.Height(), beforePitch = image.Pitch();
   const uint8_t* beforeBits = image.Bits();
   const uint32_t beforeImageW = image.imageWidth, beforeImageH = image.imageHeight;
-  const std::vector<uint8_t> pixelsBefore(image.Bits(), image.Bits() + static_cast<size_t>(beforePitch) * beforeH);
+  const std::vector<uint8_t> pixelsBefore(image.Bits(),
+                                          image.Bits() + static_cast<size_t>(beforePitch) * beforeH);
 
   const bool accepted = DecodeImage(image, bytes.data(), bytes.size(), s);
   const Expected e = Reference(s, values, count);
   FUZZ_CHECK(bytes == bytesBefore);
   if (std::getenv("FUZZ_DEBUG")) {
     auto narrow = [](std::u16string_view t) { return std::string(t.begin(), t.end()); };
-    std::fprintf(stderr, "format %d w '%s' h '%s' ps %d '%s' ls %d '%s' count %llu old %dx%d -> accepted %d, reference %d (w %d h %d p %d stride %lld bytes %llu)\n",
-                 s.colorFormat, narrow(s.width.View()).c_str(), narrow(s.height.View()).c_str(), s.pixelStrideEnabled,
-                 narrow(s.pixelStride.View()).c_str(), s.lineStrideEnabled, narrow(s.lineStride.View()).c_str(),
-                 static_cast<unsigned long long>(count), beforeW, beforeH, accepted, e.accept, e.w, e.h, e.p,
-                 static_cast<long long>(e.stride), static_cast<unsigned long long>(e.bytes));
+    std::fprintf(stderr,
+                 "format %d w '%s' h '%s' ps %d '%s' ls %d '%s' count %llu old %dx%d -> accepted %d, "
+                 "reference %d (w %d h %d p %d stride %lld bytes %llu)\n",
+                 s.colorFormat, narrow(s.width.View()).c_str(), narrow(s.height.View()).c_str(),
+                 s.pixelStrideEnabled, narrow(s.pixelStride.View()).c_str(), s.lineStrideEnabled,
+                 narrow(s.lineStride.View()).c_str(), static_cast<unsigned long long>(count), beforeW,
+                 beforeH, accepted, e.accept, e.w, e.h, e.p, static_cast<long long>(e.stride),
+                 static_cast<unsigned long long>(e.bytes));
   }
   FUZZ_CHECK(accepted == e.accept);
   if (!accepted) {
     FUZZ_CHECK(image.Bits() == beforeBits && image.Width() == beforeW && image.Height() == beforeH);
     FUZZ_CHECK(image.imageWidth == beforeImageW && image.imageHeight == beforeImageH);
-    FUZZ_CHECK(pixelsBefore.empty() || std::memcmp(pixelsBefore.data(), image.Bits(), pixelsBefore.size()) == 0);
+    FUZZ_CHECK(pixelsBefore.empty() ||
+               std::memcmp(pixelsBefore.data(), image.Bits(), pixelsBefore.size()) == 0);
     return 0;
   }
   FUZZ_CHECK(s.ReadSize() == static_cast<int32_t>(count));  // the read asks exactly what the decoder takes
-  FUZZ_CHECK(image.imageWidth == static_cast<uint32_t>(e.w) && image.imageHeight == static_cast<uint32_t>(e.h));
+  FUZZ_CHECK(image.imageWidth == static_cast<uint32_t>(e.w) &&
+             image.imageHeight == static_cast<uint32_t>(e.h));
   const bool fitted = beforeW >= e.w && beforeH >= e.h;
   if (fitted) {
     FUZZ_CHECK(image.Bits() == beforeBits && image.Width() == beforeW && image.Height() == beforeH);
@@ -200,9 +219,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(image.Width() == e.w && image.Height() == e.h && image.Pitch() == e.w * 4);
   }
 
-  const uint8_t* first = e.stride > 0 ? bytes.data() : bytes.data() + (e.bytes - static_cast<uint64_t>(-e.stride));
-  const bool scalar = IsScalarFormat(s.colorFormat) && s.colorFormat != static_cast<int32_t>(ColorFormat::Bit1);
-  const gl::ValueRange range = scalar ? gl::ValueRange(Evaluate(s.minimum.View()), Evaluate(s.maximum.View())) : gl::ValueRange();
+  const uint8_t* first =
+      e.stride > 0 ? bytes.data() : bytes.data() + (e.bytes - static_cast<uint64_t>(-e.stride));
+  const bool scalar =
+      IsScalarFormat(s.colorFormat) && s.colorFormat != static_cast<int32_t>(ColorFormat::Bit1);
+  const gl::ValueRange range =
+      scalar ? gl::ValueRange(Evaluate(s.minimum.View()), Evaluate(s.maximum.View())) : gl::ValueRange();
   for (int32_t y = 0; y < image.Height(); ++y) {
     const uint8_t* row = image.Bits() + static_cast<size_t>(y) * image.Pitch();
     for (int32_t x = 0; x < image.Width(); ++x) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "model/ElementCodec.h"
 #include "model/Settings.h"
 #include "model/Vocabulary.h"
 #include "render/OffscreenImage.h"
@@ -23,35 +24,23 @@ using namespace render;
 
 namespace {
 
-template <typename T>
-double Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return static_cast<double>(v);
-}
-
+// The element as the codec reads it (a type code inside the table).
 double Reference(int32_t type, const uint8_t* p) {
-  switch (type) {
-    case 0: return Load<int8_t>(p);
-    case 1: return Load<uint8_t>(p);
-    case 2: return Load<int16_t>(p);
-    case 3: return Load<uint16_t>(p);
-    case 4: return Load<int32_t>(p);
-    case 5: return Load<uint32_t>(p);
-    case 6: return Load<int64_t>(p);
-    case 7: return Load<uint64_t>(p);
-    case 8: return Load<float>(p);
-    default: return Load<double>(p);
-  }
+  return ElementAsDouble(static_cast<ElementType>(type), p);
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 int32_t Coord(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange<int>(0, 4)) {
-    case 0: return in.ConsumeIntegral<int32_t>();
-    case 1: return in.ConsumeIntegralInRange<int32_t>(-100, 100);
-    default: return in.ConsumeIntegralInRange<int32_t>(0, 5000);
+    case 0:
+      return in.ConsumeIntegral<int32_t>();
+    case 1:
+      return in.ConsumeIntegralInRange<int32_t>(-100, 100);
+    default:
+      return in.ConsumeIntegralInRange<int32_t>(0, 5000);
   }
 }
 
@@ -66,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   DataSetting1D s;
   const int typePick = in.ConsumeIntegralInRange<int>(0, 12);
-  s.elementType = typePick < 10 ? typePick : typePick == 10 ? -1 : typePick == 11 ? 10 : in.ConsumeIntegral<int32_t>();
+  s.elementType = typePick < 10    ? typePick
+                  : typePick == 10 ? -1
+                  : typePick == 11 ? 10
+                                   : in.ConsumeIntegral<int32_t>();
   s.viewAuto = in.ConsumeBool();
   if (!s.viewAuto) {
     s.viewMin.Assign(fuzz::ExprText(in));
@@ -94,12 +86,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
       double v = 0;
       switch (in.ConsumeIntegralInRange<int>(0, 5)) {
-        case 0: v = NAN; break;
-        case 1: v = in.ConsumeBool() ? INFINITY : -INFINITY; break;
-        case 2: v = in.ConsumeBool() ? 1e308 : 5e-324; break;
-        case 3: v = std::nextafter(static_cast<double>(in.ConsumeIntegralInRange<int>(-8, 300)), -INFINITY); break;
-        case 4: v = static_cast<double>(in.ConsumeIntegralInRange<int>(-8, 300)); break;
-        default: continue;
+        case 0:
+          v = NAN;
+          break;
+        case 1:
+          v = in.ConsumeBool() ? INFINITY : -INFINITY;
+          break;
+        case 2:
+          v = in.ConsumeBool() ? 1e308 : 5e-324;
+          break;
+        case 3:
+          v = std::nextafter(static_cast<double>(in.ConsumeIntegralInRange<int>(-8, 300)), -INFINITY);
+          break;
+        case 4:
+          v = static_cast<double>(in.ConsumeIntegralInRange<int>(-8, 300));
+          break;
+        default:
+          continue;
       }
       std::memcpy(&bytes[at], &v, 8);
     }
@@ -107,9 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t elementSize = ElementTypeSize(s.elementType);
   const size_t elements = elementSize > 0 ? bytes.size() / static_cast<size_t>(elementSize) : 0;
   switch (countPick) {
-    case 0: s.count.Assign(fuzz::ExprText(in)); break;
-    case 1: s.count.Assign(Number(static_cast<int64_t>(elements) + in.ConsumeIntegralInRange<int>(-3, 3))); break;
-    default: s.count.Assign(Number(static_cast<int64_t>(elements))); break;
+    case 0:
+      s.count.Assign(fuzz::ExprText(in));
+      break;
+    case 1:
+      s.count.Assign(Number(static_cast<int64_t>(elements) + in.ConsumeIntegralInRange<int>(-3, 3)));
+      break;
+    default:
+      s.count.Assign(Number(static_cast<int64_t>(elements)));
+      break;
   }
 
   const std::vector<double> oldValues = values;
@@ -125,7 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   OffscreenImage image(imageW, imageH);
-  if (image.Bits() != nullptr) std::memset(image.Bits(), in.ConsumeIntegral<uint8_t>(), static_cast<size_t>(image.Pitch()) * image.Height());
+  if (image.Bits() != nullptr)
+    std::memset(image.Bits(), in.ConsumeIntegral<uint8_t>(),
+                static_cast<size_t>(image.Pitch()) * image.Height());
   const uint8_t* bits = image.Bits();
   const int32_t w = image.Width(), h = image.Height();
   const bool mustRefuse = values.empty() || w <= 0 || h <= 0 || static_cast<int64_t>(client.bottom) - 60 < 2;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "model/Acquisition.h"
+#include "model/ElementCodec.h"
 #include "model/ProcessModules.h"
 #include "model/Settings.h"
 #include "model/Utf.h"
@@ -157,34 +158,24 @@ std::size_t PeekBytes(expression_source::Peek peek, int pointerBytes) {
   return 0;
 }
 
-// The value of n little-endian bytes read as the peek's type.
+// The value of n little-endian bytes read as the peek's type (a pointer: n is its width).
 double Value(expression_source::Peek peek, const unsigned char* b, std::size_t n) {
   using expression_source::Peek;
-  uint64_t u = 0;
-  for (std::size_t i = n; i-- > 0;) u = (u << 8) | b[i];
+  ElementType type = ElementType::UnsignedLongLong;
   switch (peek) {
-    case Peek::S8:
-      return static_cast<double>(static_cast<int8_t>(u));
-    case Peek::S16:
-      return static_cast<double>(static_cast<int16_t>(u));
-    case Peek::S32:
-      return static_cast<double>(static_cast<int32_t>(u));
-    case Peek::S64:
-      return static_cast<double>(static_cast<int64_t>(u));
-    case Peek::F32: {
-      const auto bits = static_cast<uint32_t>(u);
-      float f = 0;
-      std::memcpy(&f, &bits, sizeof f);
-      return f;
-    }
-    case Peek::F64: {
-      double d = 0;
-      std::memcpy(&d, &u, sizeof d);
-      return d;
-    }
-    default:
-      return static_cast<double>(u);
+    case Peek::U8: type = ElementType::UnsignedChar; break;
+    case Peek::U16: type = ElementType::UnsignedShort; break;
+    case Peek::U32: type = ElementType::UnsignedInt; break;
+    case Peek::U64: type = ElementType::UnsignedLongLong; break;
+    case Peek::S8: type = ElementType::Char; break;
+    case Peek::S16: type = ElementType::Short; break;
+    case Peek::S32: type = ElementType::Int; break;
+    case Peek::S64: type = ElementType::LongLong; break;
+    case Peek::F32: type = ElementType::Float; break;
+    case Peek::F64: type = ElementType::Double; break;
+    case Peek::Ptr: type = n == 4 ? ElementType::UnsignedInt : ElementType::UnsignedLongLong; break;
   }
+  return ElementAsDouble(type, b);
 }
 
 // Pointer width of the process: the class byte of its executable's ELF header.

@@ -138,8 +138,11 @@ std::string ReadSizeMessage(const IDataSetting& data, int32_t size, const Messag
                 " bytes: " + TooLarge(h * uint64_t(r.lineBytes));
           break;
         }
-        default:
-          break;
+        case SettingField::None:
+        case SettingField::Count:
+        case SettingField::ElementType:
+        case SettingField::ByteCount:
+          break;  // nothing in the way of a 2D read
       }
       break;
     }
@@ -262,8 +265,12 @@ std::string DecodeFailureMessage(const DataSetting2D& s, std::size_t byteCount, 
              " a line), but a line stride of " + std::to_string(r.lineStep) + " gives " +
              std::to_string(absL * uint64_t(r.h));
     }
-    default:
-      break;
+    case SettingField::None:
+    case SettingField::Count:
+    case SettingField::ElementType:
+    case SettingField::ByteCount:
+    case SettingField::Size:
+      break;  // drawable settings: the byte count or the memory is what failed
   }
   if (r.blockBytes != byteCount) {
     const uint64_t absL = uint64_t(r.lineStep < 0 ? -r.lineStep : r.lineStep);

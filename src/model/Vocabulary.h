@@ -1,7 +1,8 @@
 #pragma once
 // The two vocabularies of the data model: element types of a 1D array and colour formats of a
-// 2D image, with their codes, display names and sizes. Codes outside the tables are valid
-// inputs everywhere and give empty names, size 0 and "not scalar".
+// 2D image, with their codes, display names and sizes (the rows are in model/FormatTable.h).
+// Codes outside the tables are valid inputs everywhere and give empty names, size 0 and "not
+// scalar".
 
 #include <cstdint>
 #include <optional>
@@ -10,12 +11,32 @@
 namespace model {
 
 enum class ElementType : int32_t {
-  Char = 0, UnsignedChar, Short, UnsignedShort, Int, UnsignedInt, LongLong, UnsignedLongLong, Float, Double,
+  Char = 0,
+  UnsignedChar,
+  Short,
+  UnsignedShort,
+  Int,
+  UnsignedInt,
+  LongLong,
+  UnsignedLongLong,
+  Float,
+  Double,
 };
 inline constexpr int32_t kElementTypeCount = 10;
 
 enum class ColorFormat : int32_t {
-  B5G6R5 = 0, B8G8R8, B8G8R8A8, F32, F64, Bit1, U8, U16, U32, S8, S16, S32,
+  B5G6R5 = 0,
+  B8G8R8,
+  B8G8R8A8,
+  F32,
+  F64,
+  Bit1,
+  U8,
+  U16,
+  U32,
+  S8,
+  S16,
+  S32,
 };
 inline constexpr int32_t kColorFormatCount = 12;
 
@@ -30,7 +51,7 @@ std::u16string_view ColorFormatName(int32_t code);
 int32_t ColorFormatFromName(std::u16string_view name);
 // Bytes per pixel; 0 for "1" and for codes outside the table.
 int32_t BytesPerPixel(int32_t code);
-// True for codes 3 to 11 ("F32" ... "S32", "1" included).
+// True for the formats of one number a pixel ("F32" ... "S32", "1" included).
 bool IsScalarFormat(int32_t code);
 
 // trunc32: a double to a signed 32-bit integer by truncation toward zero; NaN and values

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "gl/Buffer2D.h"
 #include "gl/ConvertToColor4.h"
 #include "gl/ValueRange.h"
+#include "model/ElementCodec.h"
+#include "model/FormatTable.h"
 #include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
 #include "render/OffscreenImage.h"
@@ -21,9 +24,14 @@ gl::Buffer2D<T> SourceView(int32_t w, int32_t h, int32_t pitch, const uint8_t* f
   return gl::Buffer2D<T>(w, h, pitch, static_cast<const void*>(first));
 }
 
-template <typename T>
-void ConvertScalar(gl::Buffer2D<gl::Pixel4>& dst, int32_t w, int32_t h, int32_t pitch, const uint8_t* first,
-                   int32_t pixelStride, const gl::ValueRange& range) {
+// A grey format: its pixels are numbers of the table's element type, read as that type's C++
+// type (fixed per loop, so the row loops stay free of per-element branches).
+template <model::ColorFormat F>
+void ConvertGrey(gl::Buffer2D<gl::Pixel4>& dst, int32_t w, int32_t h, int32_t pitch, const uint8_t* first,
+                 int32_t pixelStride, const gl::ValueRange& range) {
+  constexpr std::optional<model::ElementType> element = model::RowOf(F).element;
+  static_assert(element.has_value(), "a grey format has an element type");
+  using T = model::ElementValue<*element>;
   gl::ConvertToColor4(dst, SourceView<T>(w, h, pitch, first), pixelStride, w, h, range);
 }
 
@@ -58,42 +66,46 @@ bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count,
 
   auto& dst = image.Buffer();
   const auto pitch = static_cast<int32_t>(r.lineStep);
-  const auto kind = static_cast<model::ColorFormat>(r.colorFormat);
-  switch (kind) {
-    case model::ColorFormat::B5G6R5: ConvertColour<ColorB5G6R5>(dst, w, h, pitch, first, pixelStride); break;
-    case model::ColorFormat::B8G8R8: ConvertColour<gl::Pixel3>(dst, w, h, pitch, first, pixelStride); break;
-    case model::ColorFormat::B8G8R8A8: ConvertColour<gl::Pixel4>(dst, w, h, pitch, first, pixelStride); break;
-    case model::ColorFormat::Bit1:
+  if (model::FindColorFormat(r.colorFormat) == nullptr) return true;  // no conversion for an unknown code
+  const gl::ValueRange range(r.minimum, r.maximum);
+  using model::ColorFormat;
+  switch (static_cast<ColorFormat>(r.colorFormat)) {
+    case ColorFormat::B5G6R5:
+      ConvertColour<ColorB5G6R5>(dst, w, h, pitch, first, pixelStride);
+      break;
+    case ColorFormat::B8G8R8:
+      ConvertColour<gl::Pixel3>(dst, w, h, pitch, first, pixelStride);
+      break;
+    case ColorFormat::B8G8R8A8:
+      ConvertColour<gl::Pixel4>(dst, w, h, pitch, first, pixelStride);
+      break;
+    case ColorFormat::Bit1:
       gl::ConvertToColor4(dst, gl::Buffer2D<bool>(w, h, pitch, static_cast<const void*>(first)));
       break;
-    default: {
-      const gl::ValueRange range(r.minimum, r.maximum);
-      switch (kind) {
-        case model::ColorFormat::F32:
-          ConvertScalar<float>(dst, w, h, pitch, first, pixelStride, range);
-          break;
-        case model::ColorFormat::F64:
-          ConvertScalar<double>(dst, w, h, pitch, first, pixelStride, range);
-          break;
-        case model::ColorFormat::U8:
-          ConvertScalar<unsigned char>(dst, w, h, pitch, first, pixelStride, range);
-          break;
-        case model::ColorFormat::U16:
-          ConvertScalar<unsigned short>(dst, w, h, pitch, first, pixelStride, range);
-          break;
-        case model::ColorFormat::U32:
-          ConvertScalar<unsigned int>(dst, w, h, pitch, first, pixelStride, range);
-          break;
-        case model::ColorFormat::S8:
-          ConvertScalar<signed char>(dst, w, h, pitch, first, pixelStride, range);
-          break;
-        case model::ColorFormat::S16:
-          ConvertScalar<short>(dst, w, h, pitch, first, pixelStride, range);
-          break;
-        case model::ColorFormat::S32: ConvertScalar<int>(dst, w, h, pitch, first, pixelStride, range); break;
-        default: break;
-      }
-    }
+    case ColorFormat::F32:
+      ConvertGrey<ColorFormat::F32>(dst, w, h, pitch, first, pixelStride, range);
+      break;
+    case ColorFormat::F64:
+      ConvertGrey<ColorFormat::F64>(dst, w, h, pitch, first, pixelStride, range);
+      break;
+    case ColorFormat::U8:
+      ConvertGrey<ColorFormat::U8>(dst, w, h, pitch, first, pixelStride, range);
+      break;
+    case ColorFormat::U16:
+      ConvertGrey<ColorFormat::U16>(dst, w, h, pitch, first, pixelStride, range);
+      break;
+    case ColorFormat::U32:
+      ConvertGrey<ColorFormat::U32>(dst, w, h, pitch, first, pixelStride, range);
+      break;
+    case ColorFormat::S8:
+      ConvertGrey<ColorFormat::S8>(dst, w, h, pitch, first, pixelStride, range);
+      break;
+    case ColorFormat::S16:
+      ConvertGrey<ColorFormat::S16>(dst, w, h, pitch, first, pixelStride, range);
+      break;
+    case ColorFormat::S32:
+      ConvertGrey<ColorFormat::S32>(dst, w, h, pitch, first, pixelStride, range);
+      break;
   }
   return true;
 }

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "model/ElementCodec.h"
+#include "model/FormatTable.h"
 #include "model/Vocabulary.h"
 #include "render/DecodeImage.h"
 
@@ -11,42 +14,10 @@ namespace render {
 
 namespace {
 
-uint64_t LoadLittleEndian(const uint8_t* p, uint32_t count) {
-  uint64_t v = 0;
-  for (uint32_t b = 0; b < count; ++b) v |= static_cast<uint64_t>(p[b]) << (8 * b);
-  return v;
-}
-
-// The number a scalar element holds.
+// The number a grey pixel holds; 0 for the other formats.
 double ScalarValue(int32_t format, const uint8_t* p) {
-  switch (static_cast<model::ColorFormat>(format)) {
-    case model::ColorFormat::F32: {
-      const auto bits = static_cast<uint32_t>(LoadLittleEndian(p, 4));
-      float f = 0;
-      std::memcpy(&f, &bits, 4);
-      return f;
-    }
-    case model::ColorFormat::F64: {
-      const uint64_t bits = LoadLittleEndian(p, 8);
-      double d = 0;
-      std::memcpy(&d, &bits, 8);
-      return d;
-    }
-    case model::ColorFormat::U8:
-      return p[0];
-    case model::ColorFormat::U16:
-      return static_cast<double>(LoadLittleEndian(p, 2));
-    case model::ColorFormat::U32:
-      return static_cast<double>(LoadLittleEndian(p, 4));
-    case model::ColorFormat::S8:
-      return static_cast<int8_t>(p[0]);
-    case model::ColorFormat::S16:
-      return static_cast<int16_t>(LoadLittleEndian(p, 2));
-    case model::ColorFormat::S32:
-      return static_cast<int32_t>(LoadLittleEndian(p, 4));
-    default:
-      return 0.0;
-  }
+  const std::optional<model::ElementType> element = model::ScalarElementType(format);
+  return element ? model::ElementAsDouble(*element, p) : 0.0;
 }
 
 }  // namespace

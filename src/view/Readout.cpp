@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <iterator>
+#include <optional>
+#include <type_traits>
 
+#include "model/ElementCodec.h"
+#include "model/FormatTable.h"
 #include "model/ReadMessages.h"
 #include "model/Vocabulary.h"
 #include "view/ReadReport.h"
@@ -17,13 +19,6 @@ namespace view {
 namespace {
 
 const QString kDot = QStringLiteral(" \u00B7 ");
-
-template <typename T>
-T Load(const uint8_t* bytes) {
-  T value;
-  std::memcpy(&value, bytes, sizeof value);  // little-endian, may be unaligned
-  return value;
-}
 
 QString Number(double value) {
   return QString::fromStdString(model::FormatNumber(value));
@@ -54,52 +49,46 @@ struct Component {
 
 // The components of a colour pixel in memory order; count 0 for the scalar formats.
 int Components(int32_t format, const uint8_t* b, Component out[4]) {
-  switch (static_cast<model::ColorFormat>(format)) {
-    case model::ColorFormat::B5G6R5: {
-      const auto v = Load<uint16_t>(b);
+  const model::ColorFormatInfo* row = model::FindColorFormat(format);
+  if (row == nullptr) return 0;
+  switch (row->layout) {
+    case model::PixelLayout::B5G6R5: {
+      const auto v = model::LoadLittleEndian<uint16_t>(b);
       out[0] = {'B', v & 31u}, out[1] = {'G', (v >> 5) & 63u}, out[2] = {'R', (v >> 11) & 31u};
       return 3;
     }
-    case model::ColorFormat::B8G8R8:
+    case model::PixelLayout::B8G8R8:
       out[0] = {'B', b[0]}, out[1] = {'G', b[1]}, out[2] = {'R', b[2]};
       return 3;
-    case model::ColorFormat::B8G8R8A8:
+    case model::PixelLayout::B8G8R8A8:
       out[0] = {'B', b[0]}, out[1] = {'G', b[1]}, out[2] = {'R', b[2]}, out[3] = {'A', b[3]};
       return 4;
-    default:
+    case model::PixelLayout::Grey:
+    case model::PixelLayout::Bits1:
       return 0;
   }
+  return 0;
 }
+
+// An element's number as text; shortFloat cuts floating point to 4 significant digits.
+struct ElementText {
+  bool shortFloat = false;
+  template <typename T>
+  QString operator()(T value) const {
+    if constexpr (std::is_floating_point_v<T>) {
+      return shortFloat && std::isfinite(value) ? QString::number(value, 'g', 4) : Number(value);
+    } else {
+      return QString::number(value);
+    }
+  }
+};
 
 // The scalar value as text; shortFloat cuts floating point to 4 significant digits.
 QString ScalarText(int32_t format, const RawElement& raw, bool shortFloat) {
-  const uint8_t* b = raw.bytes;
-  switch (static_cast<model::ColorFormat>(format)) {
-    case model::ColorFormat::F32: {
-      const auto v = Load<float>(b);
-      return shortFloat && std::isfinite(v) ? QString::number(v, 'g', 4) : Number(v);
-    }
-    case model::ColorFormat::F64: {
-      const auto v = Load<double>(b);
-      return shortFloat && std::isfinite(v) ? QString::number(v, 'g', 4) : Number(v);
-    }
-    case model::ColorFormat::Bit1:
-      return (b[0] >> raw.bit) & 1 ? QStringLiteral("1") : QStringLiteral("0");
-    case model::ColorFormat::U8:
-      return QString::number(b[0]);
-    case model::ColorFormat::U16:
-      return QString::number(Load<uint16_t>(b));
-    case model::ColorFormat::U32:
-      return QString::number(Load<uint32_t>(b));
-    case model::ColorFormat::S8:
-      return QString::number(Load<int8_t>(b));
-    case model::ColorFormat::S16:
-      return QString::number(Load<int16_t>(b));
-    case model::ColorFormat::S32:
-      return QString::number(Load<int32_t>(b));
-    default:
-      return {};
-  }
+  if (format == static_cast<int32_t>(model::ColorFormat::Bit1))
+    return (raw.bytes[0] >> raw.bit) & 1 ? QStringLiteral("1") : QStringLiteral("0");
+  const std::optional<model::ElementType> element = model::ScalarElementType(format);
+  return element ? model::VisitElement(*element, raw.bytes, ElementText{shortFloat}) : QString();
 }
 
 bool Usable(int32_t format, const RawElement& raw) {
@@ -141,6 +130,7 @@ int PixelNumberLineCount(int32_t colorFormat) {
 }
 
 QString PixelNumberSample(int32_t colorFormat) {
+  if (model::FindColorFormat(colorFormat) == nullptr) return QStringLiteral("B255");
   switch (static_cast<model::ColorFormat>(colorFormat)) {
     case model::ColorFormat::Bit1:
       return QStringLiteral("1");
@@ -157,9 +147,12 @@ QString PixelNumberSample(int32_t colorFormat) {
     case model::ColorFormat::F32:
     case model::ColorFormat::F64:
       return QStringLiteral("-0.125");
-    default:
+    case model::ColorFormat::B5G6R5:
+    case model::ColorFormat::B8G8R8:
+    case model::ColorFormat::B8G8R8A8:
       return QStringLiteral("B255");
   }
+  return QStringLiteral("B255");
 }
 
 QString Readout2D(int32_t x, int32_t y, int32_t colorFormat, const RawElement& raw, int grey,
@@ -174,24 +167,9 @@ QString Readout2D(int32_t x, int32_t y, int32_t colorFormat, const RawElement& r
 
 QString Readout1D(uint64_t index, const RawElement& raw, int32_t elementType, double value,
                   uint64_t address) {
-  // The element types read their bytes as the scalar colour formats of the same type do; the
-  // 64-bit integers have none.
-  using model::ColorFormat;
-  using model::ElementType;
-  static constexpr ColorFormat kAlike[] = {
-      ColorFormat::S8,  ColorFormat::U8, ColorFormat::S16, ColorFormat::U16, ColorFormat::S32,
-      ColorFormat::U32, ColorFormat::U8, ColorFormat::U8,  ColorFormat::F32, ColorFormat::F64};
-  static_assert(std::size(kAlike) == model::kElementTypeCount);
   QString number = Number(value);
-  const bool known = elementType >= 0 && elementType < model::kElementTypeCount;
-  if (known && raw.bytes != nullptr && raw.count == model::ElementTypeSize(elementType)) {
-    if (elementType == static_cast<int32_t>(ElementType::LongLong))
-      number = QString::number(Load<int64_t>(raw.bytes));
-    else if (elementType == static_cast<int32_t>(ElementType::UnsignedLongLong))
-      number = QString::number(Load<uint64_t>(raw.bytes));
-    else
-      number = ScalarText(static_cast<int32_t>(kAlike[elementType]), raw, false);
-  }
+  if (raw.bytes != nullptr && raw.count > 0 && raw.count == model::ElementTypeSize(elementType))
+    number = model::VisitElement(static_cast<model::ElementType>(elementType), raw.bytes, ElementText{});
   return QStringLiteral("sample %1").arg(index) + kDot + HexBytes(raw) + kDot + number + kDot +
          StatusAddress(address);
 }
