@@ -21,6 +21,7 @@ class HexRendition final : public IRendition {
   bool DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs, const std::vector<uint8_t>& bytes,
                     const PixelRect& client, const PixelRect& repaint) override;
   void AttachGlyphs(const GlyphSet* glyphs) override { glyphs_ = glyphs; }
+  bool UsesGlyphs() const override { return true; }
   bool CanZoom() const override { return false; }
   // The cell under (x, y) as the last Draw laid the grid out.
   PointInfo Describe(const std::vector<uint8_t>& bytes, double x, double y) const override;

@@ -16,15 +16,7 @@ namespace render {
 namespace {
 
 std::size_t KindIndex(model::DataKind kind) {
-  switch (kind) {
-    case model::DataKind::OneD:
-      return 0;
-    case model::DataKind::TwoD:
-      return 1;
-    case model::DataKind::Text:
-      return 2;
-  }
-  return 0;
+  return static_cast<std::size_t>(kind);
 }
 
 }  // namespace
@@ -37,14 +29,14 @@ ReadCycle::ReadCycle(DocumentReader::ReadStep read) : read_(std::move(read)) {
 }
 
 IRendition& ReadCycle::Spare(model::DataKind kind) {
-  std::unique_ptr<IRendition>& spare = spares_[KindIndex(kind)];
+  std::unique_ptr<IRendition>& spare = spares_.at(KindIndex(kind));
   if (!spare) spare = MakeRendition(kind);
   return *spare;
 }
 
 void ReadCycle::Recycle(std::unique_ptr<IRendition> rendition, SharedBytes bytes) {
   if (rendition) {
-    std::unique_ptr<IRendition>& spare = spares_[KindIndex(rendition->Kind())];
+    std::unique_ptr<IRendition>& spare = spares_.at(KindIndex(rendition->Kind()));
     if (!spare) spare = std::move(rendition);
   }
   // Only a buffer that nobody else holds may be written again; the bytes of the last read stay
@@ -72,8 +64,8 @@ void ReadCycle::Prepare(ReadFrame& frame, const SharedBytes& bytes) {
   IRendition& rendition = Spare(data.Kind());
   frame.prepared = rendition.Prepare(*bytes, data);
   if (frame.prepared.status == PrepareResult::Status::Ready) {
-    if (data.Kind() == model::DataKind::TwoD) frame.layout = static_cast<const ImageRendition&>(rendition).Layout();
-    frame.rendition = std::move(spares_[KindIndex(data.Kind())]);
+    if (rendition.CanZoom()) frame.layout = static_cast<const ImageRendition&>(rendition).Layout();
+    frame.rendition = std::move(spares_.at(KindIndex(data.Kind())));
   } else if (data.Kind() == model::DataKind::TwoD) {
     static constexpr model::MessageNames kNames{"quorvel", false};
     try {

@@ -95,6 +95,7 @@ class IRendition {
   // The grid draws with a glyph set made where fonts may be used (the window's thread); a
   // rendition prepared elsewhere is given it before its first paint. Others ignore it.
   virtual void AttachGlyphs(const GlyphSet* /*glyphs*/) {}
+  virtual bool UsesGlyphs() const { return false; }
 
   // Bytes of what Prepare would make of byteCount bytes under setting (the graph's values, the
   // image's pixels), so that a read can be refused before it when they could not be held; 0

@@ -329,7 +329,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
   std::unique_ptr<render::IRendition> replaced;
   if (rendition_->Kind() != kind) {
     replaced = std::exchange(rendition_, render::MakeRendition(kind));
-    if (kind == model::DataKind::Text) rendition_->AttachGlyphs(&Glyphs());
+    if (rendition_->UsesGlyphs()) rendition_->AttachGlyphs(&Glyphs());
     decoded_.reset();
   }
   drawInputs_ = std::move(frame.draw);
@@ -348,11 +348,11 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
       const uint32_t oldWidth = before ? before->imageWidth : 0;
       const uint32_t oldHeight = before ? before->imageHeight : 0;
       if (frame.rendition && frame.rendition->Kind() == kind) {
-        if (kind == model::DataKind::Text) frame.rendition->AttachGlyphs(&Glyphs());
+        if (frame.rendition->UsesGlyphs()) frame.rendition->AttachGlyphs(&Glyphs());
         std::unique_ptr<render::IRendition> old = std::exchange(rendition_, std::move(frame.rendition));
         if (!replaced) replaced = std::move(old);
       }
-      if (kind == model::DataKind::TwoD) {
+      if (rendition_->CanZoom()) {
         if (frame.prepared.status == render::PrepareResult::Status::Ready && frame.layout) {
           decoded_ = frame.layout;
           // A new image size needs new scroll ranges, or a larger image could not be scrolled to.
