@@ -533,9 +533,7 @@ BENCHMARK(ReadPaintGraph16M)->Name("graph16M_read_paint/ours")->Unit(benchmark::
 BENCHMARK(Memcpy16M)->Name("graph16M_read_paint/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(AutoRead)->Name("autoRead4096_B8G8R8A8/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(AutoReadProcess)->Name("autoRead4096_process_B8G8R8A8/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(AutoReadProcessDirect)
-    ->Name("autoRead4096_process_B8G8R8A8/direct")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AutoReadProcessDirect)->Name("autoRead4096_process_B8G8R8A8/direct")->Unit(benchmark::kMillisecond);
 BENCHMARK(FrameToPaint)->Name("frameToPaint1080/ours")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintAlone1080)->Name("frameToPaint1080/paint")->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy64)->Name("autoRead4096_process_B8G8R8A8/memcpy")->Unit(benchmark::kMillisecond);

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <new>
@@ -26,7 +26,6 @@
 namespace panel {
 
 namespace {
-
 
 // A strip with one tab per row.
 template <typename Rows>

@@ -33,13 +33,13 @@ struct DocumentReader::State {
 
   mutable std::mutex mutex;
   std::condition_variable changed;
-  Wake wake;                             // cleared when the reader ends
-  std::deque<ReadRequest> queue;         // at most one Read and one Process, in order
-  std::optional<ReadFrame> frame;        // finished, not yet taken
-  bool working = false;                  // the thread carries out a request
+  Wake wake;                       // cleared when the reader ends
+  std::deque<ReadRequest> queue;   // at most one Read and one Process, in order
+  std::optional<ReadFrame> frame;  // finished, not yet taken
+  bool working = false;            // the thread carries out a request
   std::chrono::steady_clock::time_point since;
   bool stopping = false;
-  bool finished = false;                 // the thread has left its loop
+  bool finished = false;                                     // the thread has left its loop
   std::vector<std::unique_ptr<IRendition>> givenRenditions;  // handed back, for the thread's cycle
   std::vector<SharedBytes> givenBytes;
 

@@ -32,8 +32,9 @@ DrawInputs GraphRendition::ResolveDraw(const model::IDataSetting& setting) const
   return model::Resolve(static_cast<const model::DataSetting1D&>(setting));
 }
 
-bool GraphRendition::DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs, const std::vector<uint8_t>&,
-                                  const PixelRect& client, const PixelRect& repaint) {
+bool GraphRendition::DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs,
+                                  const std::vector<uint8_t>&, const PixelRect& client,
+                                  const PixelRect& repaint) {
   const auto* resolved = std::get_if<model::Resolved1D>(&inputs);
   if (values_.empty() || resolved == nullptr) return false;
   const model::Resolved1D& r = *resolved;

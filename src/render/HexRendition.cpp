@@ -17,8 +17,9 @@ DrawInputs HexRendition::ResolveDraw(const model::IDataSetting& setting) const {
   return model::Resolve(static_cast<const model::DataSettingTEXT&>(setting));
 }
 
-bool HexRendition::DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs, const std::vector<uint8_t>& bytes,
-                                const PixelRect& client, const PixelRect&) {
+bool HexRendition::DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs,
+                                const std::vector<uint8_t>& bytes, const PixelRect& client,
+                                const PixelRect&) {
   const auto* resolved = std::get_if<model::ResolvedText>(&inputs);
   if (glyphs_ == nullptr || bytes.empty() || resolved == nullptr) return false;
   const model::ResolvedText& r = *resolved;

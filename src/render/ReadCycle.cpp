@@ -85,8 +85,8 @@ void ReadCycle::Describe(ReadFrame& frame, const model::ExpressionSourceScope& s
   ReadWords& words = frame.words;
   try {
     if (outcome.status != model::ReadStatus::Ok || !outcome.wentAhead)
-      words.failure = model::ReadFailureMessage(*frame.settings.source, *frame.settings.data, outcome, words.size,
-                                                kNames);
+      words.failure = model::ReadFailureMessage(*frame.settings.source, *frame.settings.data, outcome,
+                                                words.size, kNames);
     const model::ExpressionFailure& failure = scope.FirstFailure();
     if (failure.kind != model::ExpressionFailureKind::None) words.expressionFailure = failure.message;
     words.sourceName = model::ReadSourceName(*frame.settings.source, outcome.processId);

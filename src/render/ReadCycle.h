@@ -37,7 +37,8 @@ class ReadCycle {
   DocumentReader::ReadStep read_;
   std::shared_ptr<Bytes> last_;   // the bytes of the last read that went ahead (shared with frames)
   std::shared_ptr<Bytes> spare_;  // a buffer no frame holds any more
-  std::array<std::unique_ptr<IRendition>, model::kDataKindCount> spares_;  // one of each kind, for the next Prepare
+  std::array<std::unique_ptr<IRendition>, model::kDataKindCount>
+      spares_;  // one of each kind, for the next Prepare
 };
 
 }  // namespace render

@@ -54,9 +54,9 @@ struct ReadFrame {
   // so that what the window shows stays (the previous picture).
   std::unique_ptr<IRendition> rendition;
   PrepareResult prepared;
-  DrawInputs draw;                          // what a paint of settings.data needs
-  std::optional<model::Resolved2D> layout;  // 2D prepared: the layout of the image
-  std::string drawFailure;                  // 2D not prepared from non-empty bytes: why, in plain words
+  DrawInputs draw;                             // what a paint of settings.data needs
+  std::optional<model::Resolved2D> layout;     // 2D prepared: the layout of the image
+  std::string drawFailure;                     // 2D not prepared from non-empty bytes: why, in plain words
   std::chrono::steady_clock::duration took{};  // from the start of the request to the frame
 };
 

@@ -82,8 +82,9 @@ class IRendition {
   // True when it drew; the caller then shows the repaint rectangle of canvas. A rendition that
   // can zoom draws nothing here: its decoded image is shown through the zoom and the scroll
   // positions instead. Evaluates nothing.
-  virtual bool DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs, const std::vector<uint8_t>& bytes,
-                            const PixelRect& client, const PixelRect& repaint) = 0;
+  virtual bool DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs,
+                            const std::vector<uint8_t>& bytes, const PixelRect& client,
+                            const PixelRect& repaint) = 0;
 
   // ResolveDraw and DrawResolved at once, for callers that evaluate where they paint
   // (quorvel-snap, tests).

@@ -17,8 +17,8 @@ AutoReadScheduler::AutoReadScheduler(PairFor pairFor, QObject* parent)
 
 void AutoReadScheduler::SetAuto(CChildFrame* document, bool on) {
   if (document == nullptr) return;
-  const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [&](const Entry& e) { return e.document == document; });
+  const auto found =
+      std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.document == document; });
   document->SetAutoRead(on);
   if (!on) {
     if (found != entries_.end()) entries_.erase(found);
@@ -29,9 +29,8 @@ void AutoReadScheduler::SetAuto(CChildFrame* document, bool on) {
 }
 
 bool AutoReadScheduler::IsAuto(const CChildFrame* document) const {
-  return document != nullptr && std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-           return e.document == document;
-         });
+  return document != nullptr && std::any_of(entries_.begin(), entries_.end(),
+                                            [&](const Entry& e) { return e.document == document; });
 }
 
 std::vector<CChildFrame*> AutoReadScheduler::AutoDocuments() const {
@@ -70,7 +69,8 @@ void AutoReadScheduler::Arm() {
   }
   auto next = entries_.front().due;
   for (const Entry& e : entries_) next = std::min(next, e.due);
-  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+  const auto wait =
+      std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
   timer_.start(std::max(wait, std::chrono::milliseconds{0}));
 }
 

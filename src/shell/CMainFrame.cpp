@@ -23,8 +23,8 @@
 
 #include "cli/DocumentOptions.h"
 #include "panel/CSettingDialog.h"
-#include "shell/CAboutDlg.h"
 #include "shell/AutoReadScheduler.h"
+#include "shell/CAboutDlg.h"
 #include "shell/CChildFrame.h"
 #include "shell/Commands.h"
 #include "shell/DocumentLayout.h"

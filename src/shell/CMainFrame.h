@@ -181,7 +181,7 @@ class CMainFrame : public QMainWindow {
   StatusField* readout = nullptr;
   std::map<const view::CDataView*, view::ReadReport> readReports;  // one per open document that has read
   QObject* mnemonicRouter = nullptr;
-  view::CDataView* activeView = nullptr;  // not owning; cleared before the view goes
+  view::CDataView* activeView = nullptr;   // not owning; cleared before the view goes
   AutoReadScheduler* autoReads = nullptr;  // every document's "auto" timing
   SessionCommands sessionCommands;
   std::unique_ptr<DocumentLayout> documentLayout;  // made with the document area

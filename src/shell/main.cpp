@@ -2,8 +2,6 @@
 // Its command line opens documents with the options of quorvel-snap (quorvel --help).
 #include <QApplication>
 
-#include <chrono>
-#include <cstdlib>
 #include <QStringList>
 #include <chrono>
 #include <cstdio>

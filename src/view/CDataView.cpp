@@ -2,25 +2,25 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QElapsedTimer>
-#include <QMetaObject>
-#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -53,8 +53,8 @@ constexpr double kMinZoom = 1.0;
 constexpr double kMaxZoom = 128.0;
 constexpr int kMinZoomRect = 20;  // client pixels, in both directions
 constexpr int kWheelNotch = 120;
-constexpr int kWheelStep = 40;  // pixels per notch
-constexpr int kProgressStepMs = 100;     // how often a slow read's time so far is told
+constexpr int kWheelStep = 40;            // pixels per notch
+constexpr int kProgressStepMs = 100;      // how often a slow read's time so far is told
 constexpr double kSlowReadSeconds = 0.5;  // a read this long is shown as in progress
 
 // Truncation toward zero that saturates at the int32 limits (NaN gives 0): geometry that
@@ -332,7 +332,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
     if (rendition_->UsesGlyphs()) rendition_->AttachGlyphs(&Glyphs());
     decoded_.reset();
   }
-  drawInputs_ = std::move(frame.draw);
+  drawInputs_ = frame.draw;
   if (frame.kind == render::ReadRequest::Kind::Read) {
     lastRead_ = frame.outcome;
     lastWords_ = std::move(frame.words);

@@ -197,8 +197,8 @@ class CDataView : public QAbstractScrollArea {
   model::SourceSettingPtr source_;  // the newest pair handed to the view
   model::DataSettingPtr data_;
   model::DataSettingPtr shownData_;  // the record of the frame shown
-  render::SharedBytes bytes_;         // never null
-  render::DrawInputs drawInputs_;     // what a paint of the record shown needs
+  render::SharedBytes bytes_;        // never null
+  render::DrawInputs drawInputs_;    // what a paint of the record shown needs
   std::unique_ptr<render::DocumentReader> reader_;
   render::DocumentReader::ReadStep readStep_;
   QTimer progressTimer_;

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-
 namespace view {
 
 namespace {
@@ -27,7 +26,8 @@ void ReadReport::Add(const render::ReadWords& words, const model::ReadOutcome& o
   const bool copied = outcome.wentAhead && outcome.bytesCopied > 0;
   const int32_t size = words.size;
   QString reason = drawFailure;
-  if (outcome.status != model::ReadStatus::Ok || !outcome.wentAhead) reason = QString::fromStdString(words.failure);
+  if (outcome.status != model::ReadStatus::Ok || !outcome.wentAhead)
+    reason = QString::fromStdString(words.failure);
   // A name or peek of the read's expressions that failed made a field NaN: say that first.
   if (!reason.isEmpty() && !words.expressionFailure.empty())
     reason = QString::fromStdString(words.expressionFailure) + dot + reason;

@@ -82,7 +82,9 @@ std::optional<Image> ReadPpm(const char* path) {
 uint32_t Le32(const std::vector<uint8_t>& d, std::size_t at) {
   return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
 }
-uint16_t Le16(const std::vector<uint8_t>& d, std::size_t at) { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); }
+uint16_t Le16(const std::vector<uint8_t>& d, std::size_t at) {
+  return static_cast<uint16_t>(d[at] | d[at + 1] << 8);
+}
 
 struct Bitmap {
   int width = 0, height = 0;
@@ -134,8 +136,8 @@ int FindStatic(const Image& shot) {
     if (count > bestVotes) best = origin, bestVotes = count;
   const auto [ox, oy] = best;
   if (bestVotes == 0 || ox < 0 || oy < 0 || ox + w > shot.width || oy + h > shot.height) {
-    std::fprintf(stderr, "the static picture is not on the screen (best candidate %d,%d with %d pixels)\n", ox, oy,
-                 bestVotes);
+    std::fprintf(stderr, "the static picture is not on the screen (best candidate %d,%d with %d pixels)\n",
+                 ox, oy, bestVotes);
     return 1;
   }
   int wrong = 0;
@@ -143,7 +145,8 @@ int FindStatic(const Image& shot) {
     for (int x = 0; x < w; ++x)
       if (!(shot.At(ox + x, oy + y) == StaticRgb(x, y))) ++wrong;
   if (wrong) {
-    std::fprintf(stderr, "picture found at %d,%d but %d of %d pixels differ from the pattern\n", ox, oy, wrong, w * h);
+    std::fprintf(stderr, "picture found at %d,%d but %d of %d pixels differ from the pattern\n", ox, oy,
+                 wrong, w * h);
     return 1;
   }
   std::printf("%d %d\n", ox, oy);
@@ -195,8 +198,8 @@ int CheckStaticBmp(const Bitmap& bmp) {
       const demo::Bgra e = demo::StaticPicturePixel(x, y);
       if (p[0] != e.b || p[1] != e.g || p[2] != e.r || p[3] != e.a) {
         if (wrong < 5)
-          std::fprintf(stderr, "pixel %d,%d is %u,%u,%u,%u (BGRA), expected %u,%u,%u,%u\n", x, y, p[0], p[1], p[2],
-                       p[3], e.b, e.g, e.r, e.a);
+          std::fprintf(stderr, "pixel %d,%d is %u,%u,%u,%u (BGRA), expected %u,%u,%u,%u\n", x, y, p[0], p[1],
+                       p[2], p[3], e.b, e.g, e.r, e.a);
         ++wrong;
       }
     }
@@ -242,7 +245,8 @@ int main(int argc, char** argv) {
       if (!shot) return std::fprintf(stderr, "cannot read %s\n", argv[2]), 2;
       const int x = std::stoi(argv[3]);
       const int y = std::stoi(argv[4]);
-      if (x < 0 || y < 0 || x >= shot->width || y >= shot->height) return std::fprintf(stderr, "outside\n"), 1;
+      if (x < 0 || y < 0 || x >= shot->width || y >= shot->height)
+        return std::fprintf(stderr, "outside\n"), 1;
       const Rgb& p = shot->At(x, y);
       std::printf("%d %d %d\n", p.r, p.g, p.b);
       return 0;

@@ -213,16 +213,18 @@ TEST_F(DocumentReaderTest, RequestsWhileOneIsUnderWay) {
 // zeros where the count grew; the buffers handed back are used again.
 TEST_F(DocumentReaderTest, ANewReadStartsFromTheBytesHeld) {
   std::atomic<std::size_t> deliver{SIZE_MAX};
-  DocumentReader reader(frames_.Wake(), [&](Bytes& buffer, const SourceSetting& source, int32_t size, int64_t shift) {
-    ReadOutcome outcome = ReadSourceBytes(buffer, source, size, shift);
-    if (deliver.load() < outcome.bytesCopied) {
-      // What a failed copy leaves past its first bytes is up to the system: garbage here.
-      for (std::size_t i = deliver.load(); i < buffer.size(); ++i) buffer[i] = 0xEE;
-      outcome.bytesCopied = deliver.load();
-      outcome.status = ReadStatus::Unreadable;
-    }
-    return outcome;
-  });
+  DocumentReader reader(frames_.Wake(),
+                        [&](Bytes& buffer, const SourceSetting& source, int32_t size, int64_t shift) {
+                          ReadOutcome outcome = ReadSourceBytes(buffer, source, size, shift);
+                          if (deliver.load() < outcome.bytesCopied) {
+                            // What a failed copy leaves past its first bytes is up to the system: garbage
+                            // here.
+                            for (std::size_t i = deliver.load(); i < buffer.size(); ++i) buffer[i] = 0xEE;
+                            outcome.bytesCopied = deliver.load();
+                            outcome.status = ReadStatus::Unreadable;
+                          }
+                          return outcome;
+                        });
   const SourceSettingPtr source = FileWith(Counting(64));
   ASSERT_TRUE(reader.Submit({ReadRequest::Kind::Read, {source, Text(u"8")}, false}));
   std::optional<ReadFrame> first = frames_.Next(reader);

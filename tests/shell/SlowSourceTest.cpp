@@ -114,15 +114,18 @@ class SlowSourceTest : public QObject {
     view::CDataView* view = child->View();
     view->ReadAndShow(FileSource(path), Grey(64, 64));
     if (!view->WaitForFrames()) return nullptr;
-    view->SetReadStep([this](render::Bytes& buffer, const SourceSetting& source, int32_t size, int64_t shift) {
-      ++slowReads;
-      std::this_thread::sleep_for(2s);  // a read that cannot be interrupted
-      return ReadSourceBytes(buffer, source, size, shift);
-    });
+    view->SetReadStep(
+        [this](render::Bytes& buffer, const SourceSetting& source, int32_t size, int64_t shift) {
+          ++slowReads;
+          std::this_thread::sleep_for(2s);  // a read that cannot be interrupted
+          return ReadSourceBytes(buffer, source, size, shift);
+        });
     return child;
   }
 
-  QCheckBox* AutoCheck() const { return frame->SettingPanel()->findChild<QCheckBox*>(QStringLiteral("autoCheck")); }
+  QCheckBox* AutoCheck() const {
+    return frame->SettingPanel()->findChild<QCheckBox*>(QStringLiteral("autoCheck"));
+  }
 
  private slots:
   void init() {
