@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <string>
 
 #include "model/ExpressionSource.h"
@@ -146,7 +147,10 @@ mu::Parser& ThreadParser() {
     p.DefineFun("f32", PeekAt<Peek::F32>, false);
     p.DefineFun("f64", PeekAt<Peek::F64>, false);
     p.DefineFun("ptr", PeekAt<Peek::Ptr>, false);
-    p.SetDecSep('.');
+    // The separator lives in a locale that all of muParser's parsers share: set once, before
+    // any parser of any thread reads a number through it.
+    static std::once_flag separatorSet;
+    std::call_once(separatorSet, [&p] { p.SetDecSep('.'); });
     return p;
   }();
   return parser;
