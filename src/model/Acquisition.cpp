@@ -53,18 +53,13 @@ ReadOutcome ReadFileBytes(const FileSetting& file, uint64_t position, std::vecto
   return source.Read(position, buffer.data(), CopyLength(buffer, size));
 }
 
-ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
-                            int64_t startShift) {
-  if (size <= 0) return {};
-  if (ISource* scoped = ScopedSource(source))
-    return ReadSourceBytes(buffer, *scoped, source, size, startShift);
-  const LocalSource own(source);
-  if (own.Get() == nullptr) return {};
-  return ReadSourceBytes(buffer, *own.Get(), source, size, startShift);
-}
+namespace {
 
-ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, ISource& source, const SourceSetting& setting,
-                            int32_t size, int64_t startShift) {
+// A read through the given object, or (null) through the one that the current scope holds for
+// this record, or else one of its own. The address is evaluated first: when its expressions use
+// the source, they make the scope's object, which the read then uses too.
+ReadOutcome ReadThrough(std::vector<uint8_t>& buffer, ISource* given, const SourceSetting& setting,
+                        int32_t size, int64_t startShift) {
   ReadOutcome outcome;
   if (size <= 0) return outcome;
   const auto requested = static_cast<std::size_t>(size);
@@ -88,12 +83,20 @@ ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, ISource& source, const
     }
   }
 
+  ISource* source = given != nullptr ? given : ScopedSource(setting);
+  std::optional<LocalSource> own;
+  if (source == nullptr) {
+    own.emplace(setting);
+    source = own->Get();
+    if (source == nullptr) return outcome;
+  }
+
   // No request takes more memory than its source can deliver. A range that cannot be read at
   // all is not read (the buffer stays as it was); a source that delivers fewer bytes (a regular
   // file between the position and its end) grows the buffer no further than that.
   std::size_t length = requested;
   if (address) {
-    const RangeCheck range = source.CheckRange(*address, requested);
+    const RangeCheck range = source->CheckRange(*address, requested);
     if (range.refused != ReadStatus::Ok) {
       outcome.status = range.refused;
       return outcome;
@@ -120,12 +123,24 @@ ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, ISource& source, const
     return outcome;
   }
 
-  const ReadOutcome copy = source.Read(*address, buffer.data(), CopyLength(buffer, size));
+  const ReadOutcome copy = source->Read(*address, buffer.data(), CopyLength(buffer, size));
   outcome.status = copy.status;
   if (copy.status == ReadStatus::Ok && length < requested) outcome.status = ReadStatus::ShortRead;
   outcome.bytesCopied = copy.bytesCopied;
   outcome.processId = copy.processId;
   return outcome;
+}
+
+}  // namespace
+
+ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
+                            int64_t startShift) {
+  return ReadThrough(buffer, nullptr, source, size, startShift);
+}
+
+ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, ISource& source, const SourceSetting& setting,
+                            int32_t size, int64_t startShift) {
+  return ReadThrough(buffer, &source, setting, size, startShift);
 }
 
 }  // namespace model
