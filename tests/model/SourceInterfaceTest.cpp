@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,34 @@ class FileRegion : public Region {
  private:
   support::TempDir dir_{"interface"};
   std::filesystem::path path_;
+};
+
+// A source object that passes everything on to another one and notes the reads and range
+// checks, or answers the range check itself: as a source implemented outside the model would.
+class Wrapping final : public ISource {
+ public:
+  explicit Wrapping(ISource& inner) : inner_(inner) {}
+  SourceKind Kind() const override { return inner_.Kind(); }
+  ReadOutcome Read(uint64_t address, void* dest, std::size_t size) override {
+    calls.push_back("read " + std::to_string(size));
+    return inner_.Read(address, dest, size);
+  }
+  RangeCheck CheckRange(uint64_t address, std::size_t size) override {
+    calls.push_back("check " + std::to_string(size));
+    return answer ? *answer : inner_.CheckRange(address, size);
+  }
+  std::string Describe() const override { return inner_.Describe(); }
+  std::string WhyUnavailable() override { return inner_.WhyUnavailable(); }
+  SourceIdentity Identity() override { return inner_.Identity(); }
+  int PointerBytes() override { return inner_.PointerBytes(); }
+  SymbolLookup FindSymbol(std::string_view text) override { return inner_.FindSymbol(text); }
+  SymbolLookup ModuleBase(std::string_view name) override { return inner_.ModuleBase(name); }
+
+  std::vector<std::string> calls;
+  std::optional<RangeCheck> answer;
+
+ private:
+  ISource& inner_;
 };
 
 enum class Kind { Process, File };
@@ -350,6 +379,38 @@ TEST_P(SourceInterface, AProcessObjectKeepsToTheProcessItOpened) {
   const auto again = source_->At(0);
   EXPECT_EQ(ReadSourceBytes(buffer, *object, *again, 16).status, ReadStatus::ProcessNotFound);
   EXPECT_EQ(ReadSourceBytes(buffer, *OpenSource(*again), *again, 16).status, ReadStatus::Ok);
+}
+
+// The read and the peeks of its address go through the object given, the range is checked
+// before the buffer is sized, and what the check answers decides how far the buffer grows.
+TEST_P(SourceInterface, AReadGoesThroughTheObjectItIsGiven) {
+  const std::size_t page = source_->Page();
+  const auto plain = source_->At(0);
+  const std::unique_ptr<ISource> inner = OpenSource(*plain);
+  const uint64_t first = ReadAddress(*plain).value_or(0);
+  // The offset peeks the region's first byte and adds nothing.
+  const auto setting = source_->At(page, u"u8(" + support::Widen(std::to_string(first)) + u") * 0");
+  Wrapping wrapping(*inner);
+  const ExpressionSourceScope scope(&wrapping);
+  std::vector<uint8_t> buffer;
+  ASSERT_EQ(ReadSourceBytes(buffer, wrapping, *setting, 64).status, ReadStatus::Ok);
+  EXPECT_EQ(wrapping.calls, (std::vector<std::string>{"read 1", "check 64", "read 64"}));
+  EXPECT_EQ(buffer, Expected(page, 64));
+  EXPECT_EQ(scope.FirstFailure().kind, ExpressionFailureKind::None) << scope.FirstFailure().message;
+
+  // A range refused: nothing is read, the buffer stays as it was.
+  const std::vector<uint8_t> held = buffer;
+  wrapping.answer = RangeCheck{ReadStatus::Unreadable, 0};
+  const ReadOutcome refused = ReadSourceBytes(buffer, wrapping, *plain, 128);
+  EXPECT_FALSE(refused.wentAhead);
+  EXPECT_EQ(refused.status, ReadStatus::Unreadable);
+  EXPECT_EQ(buffer, held);
+  // Fewer bytes deliverable: the buffer grows no further than that, and the read says so.
+  wrapping.answer = RangeCheck{ReadStatus::Ok, 100};
+  const ReadOutcome cut = ReadSourceBytes(buffer, wrapping, *plain, 128);
+  EXPECT_TRUE(cut.wentAhead);
+  EXPECT_EQ(cut.status, ReadStatus::ShortRead);
+  EXPECT_EQ(buffer, Expected(0, 100));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceInterface, testing::Values(Kind::Process, Kind::File),
