@@ -1,6 +1,7 @@
 #pragma once
-// Reading the bytes of a view from another process or a file. Nothing is cached: every read
-// evaluates the address, looks the process up (by name or id), opens it, copies, and closes.
+// Reading the bytes of a view from its source (model/Source.h). Nothing is cached: every read
+// evaluates the address and reads through a source object, the caller's or one of its own
+// (which looks the process up by name or id, opens it, copies, and closes it).
 // Only ever reads: nothing here writes to a process or a file.
 
 #include <cstddef>
@@ -8,41 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "model/ProcessSource.h"  // FindProcessByName
 #include "model/Settings.h"
+#include "model/Source.h"
 #include "os/Process.h"
 
 namespace model {
-
-// Why a read did or did not copy bytes.
-enum class ReadStatus {
-  Ok,                // all bytes copied
-  NothingToRead,     // size 0 or less: buffer untouched
-  OutOfMemory,       // the buffer could not be sized: buffer untouched
-  BadAddress,        // the address expression gave no usable address
-  ProcessNotFound,   // no process of that name / id among those the user may inspect
-  EmptyProcessName,  // by name with an empty name
-  BadTargetKind,     // targetKind other than 0 or 1
-  PermissionDenied,  // the process exists but may not be read (ptrace rules)
-  Unreadable,        // the range is not (wholly) mapped in the process
-  FileMissing,       // the file does not exist
-  FileUnreadable,    // the file exists but cannot be opened or read (rights, directory, ...)
-  ShortRead,         // the file ended before size bytes: the rest of the buffer kept its bytes
-};
-
-// Plain-words description of a status, for messages.
-std::string_view ReadStatusText(ReadStatus status);
-
-// What one read did. Every acquisition function answers with one.
-struct ReadOutcome {
-  // ReadSourceBytes: the buffer was sized and the source consulted (false: size 0 or less, or no
-  // memory for the buffer; the buffer is unchanged). The single steps: the process or file was
-  // opened and the copy tried.
-  bool wentAhead = false;
-  ReadStatus status = ReadStatus::NothingToRead;
-  uint64_t address = 0;         // the address or file position that was read
-  std::size_t bytesCopied = 0;  // bytes placed at the start of the buffer by this read
-  uint32_t processId = 0;       // the process that was opened for the copy (0: none)
-};
 
 // Sizes buffer to size bytes (kept bytes stay, new ones are 0), computes the address
 // (ReadAddress + startShift) and copies from the process or file. wentAhead is false (buffer
@@ -53,21 +25,24 @@ struct ReadOutcome {
 // readable is not copied at all (Unreadable or PermissionDenied, wentAhead false, buffer
 // unchanged); past the end of a regular file the buffer grows no further than the file can fill
 // (it then holds fewer than size bytes, ShortRead).
+// Reads through a source object of its own (OpenSource), or, inside an expression scope that
+// holds a source object for this very record, through that one, so that the read reads the
+// process that the record's expressions read.
 ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, const SourceSetting& source, int32_t size,
                             int64_t startShift = 0);
+
+// The same through the given source object; the address is that of setting (its expressions
+// evaluated in the current expression scope), the bytes come from source.
+ReadOutcome ReadSourceBytes(std::vector<uint8_t>& buffer, ISource& source, const SourceSetting& setting,
+                            int32_t size, int64_t startShift = 0);
 
 // The steps of a read, for callers that need one of them alone. Each copies at most
 // min(size, buffer.size()) bytes into the start of buffer and never changes its size.
 
-// Reads from the process that the record names (by name or by id); status Ok when all bytes
-// were copied.
+// Reads from the process that the record names (by name or by id), or from the one that the
+// current expression scope holds for this record; status Ok when all bytes were copied.
 ReadOutcome ReadProcessBytes(const ProcessSetting& process, uint64_t address, std::vector<uint8_t>& buffer,
                              int32_t size);
-
-// The first process, in ascending id order, whose executable file name equals name (ASCII
-// letters compared without regard to case) and whose memory may be read, opened; when no match
-// may be read, the first match; an invalid handle when none matches or the name is empty.
-os::ProcessHandle FindProcessByName(std::u16string_view name);
 
 // Copies size bytes from address in the process into buffer, then closes the handle whatever
 // happened. ProcessNotFound for an invalid handle (nothing tried).

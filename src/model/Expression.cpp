@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <string>
 
 #include "model/ExpressionSource.h"
@@ -33,8 +34,8 @@ double Log10(double x) {
 }
 
 // Counts the calls of the functions below, so that an evaluation can tell whether its value
-// came from the source (and so must not be kept).
-unsigned gSourceReads = 0;
+// came from the source (and so must not be kept). Per thread, as the parser that calls them.
+thread_local unsigned gSourceReads = 0;
 
 // The functions that read from the view's own source (see ExpressionSource.h).
 double Sym(const char* name) {
@@ -77,7 +78,7 @@ bool NamesSourceFunction(std::u16string_view text) {
 // The values of the last few texts without source functions, so that the same text evaluated
 // again (the fields of a view, every auto read) neither parses nor allocates. The value of such a
 // text depends on the text alone; a parse error keeps its 0 too. Fixed storage, replaced round
-// robin; longer texts are not kept. One thread only, as the parser.
+// robin; longer texts are not kept. One per thread, as the parser.
 class ValueCache {
  public:
   static constexpr std::size_t kEntries = 16;
@@ -112,19 +113,20 @@ class ValueCache {
   std::size_t next_ = 0;
 };
 
-ValueCache& SharedValueCache() {
-  static ValueCache cache;
+ValueCache& ThreadValueCache() {
+  thread_local ValueCache cache;
   return cache;
 }
 
-// The one parser shared by every evaluation. The installed muParser lacks some names that
-// expressions use ("and", "or", "xor", "if") and makes "log" the natural logarithm; those are
-// defined here so that the expression language stays the same. Everything else is muParser's
-// own. sym, mod and the peeks are this program's; they are never folded into constants, since
+// The parser of every evaluation on this thread: one per thread that evaluates, made at its
+// first evaluation (a parser holds the expression it was last given, so threads cannot share one). The
+// installed muParser lacks some names that expressions use ("and", "or", "xor", "if") and makes "log" the
+// natural logarithm; those are defined here so that the expression language stays the same. Everything else
+// is muParser's own. sym, mod and the peeks are this program's; they are never folded into constants, since
 // the memory they read changes between evaluations. The parser reads numbers through its own classic-locale
 // stream, so the process locale does not change how "1.5" is read.
-mu::Parser& SharedParser() {
-  static mu::Parser parser = [] {
+mu::Parser& ThreadParser() {
+  thread_local mu::Parser parser = [] {
     mu::Parser p;
     p.DefineOprt("and", LogicalAnd, mu::prLOGIC);
     p.DefineOprt("or", LogicalOr, mu::prLOGIC);
@@ -145,7 +147,10 @@ mu::Parser& SharedParser() {
     p.DefineFun("f32", PeekAt<Peek::F32>, false);
     p.DefineFun("f64", PeekAt<Peek::F64>, false);
     p.DefineFun("ptr", PeekAt<Peek::Ptr>, false);
-    p.SetDecSep('.');
+    // The separator lives in a locale that all of muParser's parsers share: set once, before
+    // any parser of any thread reads a number through it.
+    static std::once_flag separatorSet;
+    std::call_once(separatorSet, [&p] { p.SetDecSep('.'); });
     return p;
   }();
   return parser;
@@ -205,7 +210,7 @@ bool IsSpace(char16_t c) {
 double Evaluate(std::u16string_view text) {
   text = text.substr(0, text.find(u'\0'));  // the parser's text ends there too
   const bool keep = !NamesSourceFunction(text);
-  ValueCache& cache = SharedValueCache();
+  ValueCache& cache = ThreadValueCache();
   if (keep) {
     if (const double* value = cache.Find(text)) return *value;
   }
@@ -214,7 +219,7 @@ double Evaluate(std::u16string_view text) {
   try {
     std::string expression = ToParserText(text);
     if (expression.empty()) expression.assign(1, '0');
-    mu::Parser& parser = SharedParser();
+    mu::Parser& parser = ThreadParser();
     parser.SetExpr(expression);
     value = parser.Eval();
   } catch (const mu::Parser::exception_type&) {

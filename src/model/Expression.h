@@ -1,6 +1,7 @@
 #pragma once
 // Evaluation of the expression fields and computation of the read address.
-// All evaluation goes through one shared muParser parser and must happen on one thread.
+// Every thread that evaluates has its own muParser parser and its own cache of values, so that
+// several threads (the readers of several documents, the window's) may evaluate at once.
 
 #include <cstdint>
 #include <optional>

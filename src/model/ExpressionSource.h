@@ -1,24 +1,23 @@
 #pragma once
 // The source that the name functions and peeks of an expression read from.
 //
-// sym("name"), mod("module"), u8(a) ... f64(a) and ptr(a) evaluate against the source of the
-// innermost ExpressionSourceScope: whoever evaluates a view's expressions (the view around its
-// read and its paint, quorvel-snap around its run) opens a scope with the view's source record,
-// and the scope ends with the block. Evaluate keeps its signature, and an expression without
-// those names never looks at the scope. Outside every scope those names give NaN.
-// One thread only, as all evaluation.
+// sym("name"), mod("module"), u8(a) ... f64(a) and ptr(a) evaluate against the source object of
+// the innermost ExpressionSourceScope (model/Source.h): whoever evaluates a view's expressions
+// (a document's reader around its read, quorvel-snap around its run) opens a scope with the
+// view's source object or record, and the scope ends with the block. Evaluate keeps its
+// signature, and an expression without those names never looks at the scope. Outside every
+// scope those names give NaN. Scopes are per thread: each thread that evaluates has its own
+// innermost scope.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "os/Process.h"
-
 namespace model {
 
+class ISource;
 class SourceSetting;
-class ProcessSetting;
 
 enum class ExpressionFailureKind {
   None,
@@ -37,8 +36,12 @@ struct ExpressionFailure {
 
 class ExpressionSourceScope {
  public:
-  // A scope inside one for the same record shares its state: the process found, the first
-  // failure.
+  // Expressions read through the given object, which must outlive the scope (null: there is no
+  // source). A scope inside one for the same object shares its state: the first failure.
+  explicit ExpressionSourceScope(ISource* source);
+  // Expressions read through a source object of the scope's own, made from the record at the
+  // first use of one of the names. A scope inside one for the same record shares its state: the
+  // source object (so the process found), the first failure.
   explicit ExpressionSourceScope(const SourceSetting* source);
   ~ExpressionSourceScope();
   ExpressionSourceScope(const ExpressionSourceScope&) = delete;
@@ -54,7 +57,10 @@ class ExpressionSourceScope {
   static State* Current(bool make);
 
  private:
-  const SourceSetting* source_ = nullptr;
+  friend ISource* ScopedSource(const SourceSetting& setting);
+
+  ISource* object_ = nullptr;
+  const SourceSetting* setting_ = nullptr;
   ExpressionSourceScope* outer_ = nullptr;
   ExpressionSourceScope* owner_ = this;  // the scope whose state this one uses: itself or an outer one
   std::unique_ptr<State> state_;         // in owner_ only
@@ -63,9 +69,10 @@ class ExpressionSourceScope {
 // The first failure of the current scope (see FirstFailure), or null outside every scope.
 const ExpressionFailure* CurrentExpressionFailure();
 
-// The process that the current scope has opened for this very record, if it has opened one: a
-// read of the record inside the scope then reads the process that its expressions read.
-const os::ProcessHandle* ScopedProcess(const ProcessSetting& process);
+// The source object that the current scope holds for this very record, once its expressions
+// have used it: a read of the record inside the scope then reads through it, so that it reads
+// the process that its expressions read. Null otherwise.
+ISource* ScopedSource(const SourceSetting& setting);
 
 // The functions of the expression language that read from the source. Each gives NaN on any
 // failure and keeps the first failure in the current scope.

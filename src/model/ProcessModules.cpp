@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace model {
@@ -12,6 +13,13 @@ namespace {
 constexpr std::size_t kProcessesKept = 8;
 // Files kept beyond those that kept processes use.
 constexpr std::size_t kFilesKept = 256;
+
+// Guards the two caches below and what Of reads and changes of their entries (the map texts);
+// a look-up of symbols inside one entry takes that entry's own lock.
+std::mutex& CacheMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 std::vector<std::shared_ptr<ProcessModules>>& Processes() {
   static std::vector<std::shared_ptr<ProcessModules>> processes;  // most recently used first
@@ -27,12 +35,19 @@ std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const os::ElfSymbols>>& 
 std::shared_ptr<const os::ElfSymbols> LoadFile(const std::string& path, uint64_t inode) {
   const auto identity = os::ElfSymbols::IdentityOf(path);
   if (!identity || identity->inode != inode) return nullptr;  // replaced since it was mapped
-  auto& files = Files();
   const std::pair<uint64_t, uint64_t> key{identity->device, identity->inode};
-  if (const auto it = files.find(key); it != files.end() && it->second->FileIdentity() == *identity)
-    return it->second;
+  {
+    const std::lock_guard<std::mutex> lock(CacheMutex());
+    auto& files = Files();
+    if (const auto it = files.find(key); it != files.end() && it->second->FileIdentity() == *identity)
+      return it->second;
+  }
+  // Read outside the lock: another thread's look-ups need not wait for this file. Two threads
+  // that read the same file at once keep the table of the last one.
   auto symbols = os::ElfSymbols::Load(path);
   if (!symbols || symbols->FileIdentity().inode != inode) return nullptr;
+  const std::lock_guard<std::mutex> lock(CacheMutex());
+  auto& files = Files();
   if (files.size() >= kFilesKept) {
     // Drop the tables no kept process holds.
     for (auto it = files.begin(); it != files.end();)
@@ -45,10 +60,11 @@ std::shared_ptr<const os::ElfSymbols> LoadFile(const std::string& path, uint64_t
 }  // namespace
 
 std::shared_ptr<ProcessModules> ProcessModules::Of(uint32_t id) {
-  auto& processes = Processes();
   // The same file-backed ranges in the same process: the same files (each file is checked
   // against the inode the map list gave when its symbols are read).
   const auto ranges = os::MappedFileRanges(id);
+  const std::lock_guard<std::mutex> lock(CacheMutex());
+  auto& processes = Processes();
   if (ranges) {
     for (auto it = processes.begin(); it != processes.end(); ++it) {
       if ((*it)->id_ != id || (*it)->ranges_ != *ranges) continue;
@@ -110,6 +126,7 @@ std::shared_ptr<ProcessModules> ProcessModules::Of(uint32_t id) {
 }
 
 void ProcessModules::ForgetAll() {
+  const std::lock_guard<std::mutex> lock(CacheMutex());
   Processes().clear();
   Files().clear();
 }
@@ -126,6 +143,7 @@ std::size_t ProcessModules::ModuleIndex(std::string_view name) {
 }
 
 std::optional<uint64_t> ProcessModules::ModuleBase(std::string_view name) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   const std::size_t i = ModuleIndex(name);
   if (i >= modules_.size()) return std::nullopt;
   return modules_[i].start - modules_[i].offset;  // modulo 2^64, as addresses are
@@ -150,11 +168,13 @@ std::optional<uint64_t> ProcessModules::Lookup(Module& module, std::string_view 
 }
 
 int ProcessModules::PointerBytes() {
+  const std::lock_guard<std::mutex> lock(mutex_);
   const os::ElfSymbols* exe = modules_.empty() ? nullptr : Symbols(modules_.front());
   return exe ? (exe->Is64Bit() ? 8 : 4) : 0;
 }
 
 ProcessModules::SymbolAddress ProcessModules::FindSymbol(std::string_view text) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   const auto bang = text.find('!');
   if (bang != std::string_view::npos) {
     const std::size_t i = ModuleIndex(text.substr(0, bang));

@@ -2,10 +2,12 @@
 // The ELF objects a process has mapped and their symbols, kept across reads: the modules of a
 // process are found again from a cache while its process id and its mapped files stay the same,
 // and the symbols of a file are read once for as long as the file is unchanged.
-// Not thread-safe: used on the one thread that evaluates expressions.
+// Safe for several threads: the caches are shared by every thread that evaluates expressions, and
+// an entry is shared by the threads that read the same process.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +65,7 @@ class ProcessModules {
   const os::ElfSymbols* Symbols(Module& module);
   std::optional<uint64_t> Lookup(Module& module, std::string_view name);
 
+  std::mutex mutex_;  // guards the modules' symbols, loaded at their first look-up
   uint32_t id_ = 0;
   std::string ranges_;                  // the file-backed ranges last seen: the same are the same entry
   std::string mapsText_;                // the map list last seen: the same text is the same entry

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +11,7 @@
 #include "model/ResolvedSettings.h"
 #include "model/Utf.h"
 #include "model/Vocabulary.h"
+#include "os/Process.h"
 
 namespace model {
 
@@ -87,10 +87,7 @@ std::string DescribeSource(const SourceSetting& source) {
 }
 
 std::string PtraceScope() {
-  std::ifstream in("/proc/sys/kernel/yama/ptrace_scope");
-  std::string scope;
-  if (!(in >> scope)) return {};
-  return scope;
+  return os::PtraceScope();
 }
 
 std::string ReadSizeMessage(const IDataSetting& data, int32_t size, const MessageNames& names) {

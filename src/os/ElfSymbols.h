@@ -1,9 +1,10 @@
 #pragma once
 // The data and function symbols of one ELF file and the layout of its loadable segments, read
-// once from the file (opened read-only) and kept in memory.
+// once from the file (opened read-only) and kept in memory. Look-ups may come from several threads.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,9 +57,10 @@ class ElfSymbols {
   std::string soname_;
   std::vector<Segment> segments_;
   std::unordered_map<std::string, uint64_t> symbols_;
-  // Demangled names without parameters, made on the first look-up that needs them.
+  // Demangled names without parameters, made once, by the first look-up that needs them (a
+  // table is shared by the threads that look names up).
   mutable std::unordered_map<std::string, uint64_t> demangled_;
-  mutable bool demangledMade_ = false;
+  mutable std::once_flag demangledOnce_;
 };
 
 }  // namespace os

@@ -65,6 +65,19 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
 // or NotFound.
 Error CheckRangeReadable(const ProcessHandle& process, uint64_t address, std::size_t size);
 
+// What tells this process apart from another that had its id before or has it later: on Linux
+// the digest of its program and start time (ProcessHandle::Program), on Windows its creation
+// time. 0 for an invalid handle, or when it could not be looked at.
+uint64_t ProcessInstance(const ProcessHandle& process);
+
+// The pointer width of the process's program, in bytes: 4 for a 32-bit program, 8 for a 64-bit
+// one; 0 when it cannot be told (Linux: the class byte of its executable's ELF header).
+int ProcessPointerBytes(const ProcessHandle& process);
+
+// The system's rule for reading other processes of the same user: Yama's ptrace_scope ("0" to
+// "3"), or empty where there is none (Yama not active, Windows).
+std::string PtraceScope();
+
 // Whether the process's memory can be read at all by this program: one byte of its first
 // readable region is copied. PermissionDenied where the system refuses (another user's process,
 // a ptrace policy), NotFound when it has ended, Unreadable when it has no readable memory.

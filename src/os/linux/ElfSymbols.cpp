@@ -208,8 +208,7 @@ std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string& path, cons
 
 std::optional<uint64_t> ElfSymbols::Find(std::string_view name) const {
   if (const auto it = symbols_.find(std::string(name)); it != symbols_.end()) return it->second;
-  if (!demangledMade_) {
-    demangledMade_ = true;
+  std::call_once(demangledOnce_, [this] {
     for (const auto& [mangled, value] : symbols_) {
       if (mangled.size() < 3 || mangled[0] != '_' || mangled[1] != 'Z') continue;
       int status = 0;
@@ -221,7 +220,7 @@ std::optional<uint64_t> ElfSymbols::Find(std::string_view name) const {
       }
       std::free(text);
     }
-  }
+  });
   if (const auto it = demangled_.find(std::string(name)); it != demangled_.end()) return it->second;
   return std::nullopt;
 }

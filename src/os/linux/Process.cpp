@@ -401,4 +401,47 @@ Error ProbeMemory(const ProcessHandle& process) {
   return Error::Unreadable;
 }
 
+uint64_t ProcessInstance(const ProcessHandle& process) {
+  return process.Valid() ? process.Program() : 0;
+}
+
+int ProcessPointerBytes(const ProcessHandle& process) {
+  if (!process.Valid()) return 0;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%u/exe", process.Id());
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  unsigned char ident[5] = {};
+  ssize_t n = 0;
+  do {
+    n = ::pread(fd, ident, sizeof ident, 0);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n != static_cast<ssize_t>(sizeof ident) || std::memcmp(ident,
+                                                             "\x7f"
+                                                             "ELF",
+                                                             4) != 0)
+    return 0;
+  return ident[4] == 1 ? 4 : 8;  // ELFCLASS32, else ELFCLASS64
+}
+
+std::string PtraceScope() {
+  const int fd = ::open("/proc/sys/kernel/yama/ptrace_scope", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char text[16];
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, text, sizeof text);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return {};
+  // The first word, as a stream would read it.
+  std::string_view word(text, static_cast<std::size_t>(n));
+  const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+  while (!word.empty() && isSpace(word.front())) word.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < word.size() && !isSpace(word[end])) ++end;
+  return std::string(word.substr(0, end));
+}
+
 }  // namespace os

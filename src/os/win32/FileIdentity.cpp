@@ -26,11 +26,17 @@ std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const std::string& path) {
 
 }  // namespace
 
+std::optional<FileId> FileIdOf(const std::string& path) {
+  const auto info = Identity(path);
+  if (!info) return std::nullopt;
+  return FileId{info->dwVolumeSerialNumber,
+                (static_cast<uint64_t>(info->nFileIndexHigh) << 32) | info->nFileIndexLow};
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
-  const auto first = Identity(a);
-  const auto second = Identity(b);
-  return first && second && first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
-         first->nFileIndexHigh == second->nFileIndexHigh && first->nFileIndexLow == second->nFileIndexLow;
+  const auto first = FileIdOf(a);
+  const auto second = FileIdOf(b);
+  return first && second && *first == *second;
 }
 
 }  // namespace os

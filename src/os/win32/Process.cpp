@@ -185,4 +185,24 @@ Error ProbeMemory(const ProcessHandle& process) {
   return process.Valid() ? Error::None : Error::NotFound;
 }
 
+uint64_t ProcessInstance(const ProcessHandle& process) {
+  if (!process.Valid()) return 0;
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(AsHandle(process.Native()), &created, &exited, &kernel, &user)) return 0;
+  const uint64_t time = (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  return time == 0 ? 1 : time;
+}
+
+int ProcessPointerBytes(const ProcessHandle& process) {
+  if (!process.Valid()) return 0;
+  // A 32-bit program on 64-bit Windows runs under WOW64; this build is a 64-bit one.
+  BOOL wow64 = FALSE;
+  if (!IsWow64Process(AsHandle(process.Native()), &wow64)) return 0;
+  return wow64 ? 4 : 8;
+}
+
+std::string PtraceScope() {
+  return {};
+}
+
 }  // namespace os
