@@ -29,7 +29,7 @@ constexpr std::chrono::milliseconds kJoinWait{20};
 }  // namespace
 
 struct DocumentReader::State {
-  explicit State(Wake w, ReadStep read) : wake(std::move(w)), cycle(std::move(read)) {}
+  explicit State(Wake w, SourceMaker sources) : wake(std::move(w)), cycle(std::move(sources)) {}
 
   mutable std::mutex mutex;
   std::condition_variable changed;
@@ -112,8 +112,8 @@ void ThreadMain(std::shared_ptr<DocumentReader::State> s) {
 
 }  // namespace
 
-DocumentReader::DocumentReader(Wake wake, ReadStep read)
-    : state_(std::make_shared<State>(std::move(wake), std::move(read))) {}
+DocumentReader::DocumentReader(Wake wake, SourceMaker sources)
+    : state_(std::make_shared<State>(std::move(wake), std::move(sources))) {}
 
 DocumentReader::~DocumentReader() {
   std::unique_lock lock(state_->mutex);

@@ -23,22 +23,22 @@
 
 #include "model/Acquisition.h"
 #include "model/Settings.h"
+#include "model/Source.h"
 #include "render/ReadFrame.h"
 
 namespace render {
 
 class DocumentReader {
  public:
-  // The step that copies the bytes of a read: ReadSourceBytes unless replaced (a source that
-  // answers slowly, in tests and benchmarks). Called on the reader's thread inside the expression
-  // scope of the request's source.
-  using ReadStep = std::function<model::ReadOutcome(Bytes& buffer, const model::SourceSetting& source,
-                                                    int32_t size, int64_t startShift)>;
+  // Makes the source object that a request reads through (its peeks and its read): OpenSource's
+  // unless replaced (a source that answers slowly, in tests and benchmarks). Called on the
+  // reader's thread, once a request.
+  using SourceMaker = std::function<std::unique_ptr<model::ISource>(const model::SourceSetting& setting)>;
   // Called on the reader's thread when a frame is ready to be taken. It must only post: the
   // window takes the frame on its own thread.
   using Wake = std::function<void()>;
 
-  explicit DocumentReader(Wake wake, ReadStep read = {});
+  explicit DocumentReader(Wake wake, SourceMaker sources = {});
   // Stops taking requests, drops what is queued, and ends the thread: joined when it is idle or
   // ends within a short wait, else abandoned. The wake is never called after this returns.
   ~DocumentReader();

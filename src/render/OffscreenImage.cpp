@@ -18,7 +18,9 @@ struct OffscreenImage::Block {
   std::unique_ptr<gl::IBuffer2D> view;
 };
 
-OffscreenImage::OffscreenImage(int32_t width, int32_t height) { Replace(width, height); }
+OffscreenImage::OffscreenImage(int32_t width, int32_t height) {
+  Replace(width, height);
+}
 
 OffscreenImage::~OffscreenImage() = default;
 
@@ -42,7 +44,8 @@ bool OffscreenImage::Replace(int32_t width, int32_t height) {
   if (pixels == nullptr || pixels->width != width || pixels->height != height || pixels->pitch != width * 4) {
     return false;
   }
-  buffer_ = gl::Buffer2D<gl::Pixel4>(pixels->width, pixels->height, pixels->pitch, static_cast<void*>(pixels->data));
+  buffer_ = gl::Buffer2D<gl::Pixel4>(pixels->width, pixels->height, pixels->pitch,
+                                     static_cast<void*>(pixels->data));
   block_ = std::move(block);  // releases the old block only now that the new one exists
   return true;
 }

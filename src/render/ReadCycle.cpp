@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "model/ExpressionSource.h"
@@ -21,12 +22,7 @@ std::size_t KindIndex(model::DataKind kind) {
 
 }  // namespace
 
-ReadCycle::ReadCycle(DocumentReader::ReadStep read) : read_(std::move(read)) {
-  if (!read_)
-    read_ = [](Bytes& buffer, const model::SourceSetting& source, int32_t size, int64_t shift) {
-      return model::ReadSourceBytes(buffer, source, size, shift);
-    };
-}
+ReadCycle::ReadCycle(DocumentReader::SourceMaker sources) : sources_(std::move(sources)) {}
 
 IRendition& ReadCycle::Spare(model::DataKind kind) {
   std::unique_ptr<IRendition>& spare = spares_.at(KindIndex(kind));
@@ -102,9 +98,21 @@ ReadFrame ReadCycle::Run(const ReadRequest& request) {
   frame.settings = request.settings;
   frame.bytes = last_;
   if (!frame.settings.source || !frame.settings.data) return frame;
-  const model::SourceSetting& source = *frame.settings.source;
+  const model::SourceSetting& setting = *frame.settings.source;
   const model::IDataSetting& data = *frame.settings.data;
-  const model::ExpressionSourceScope scope(&source);  // sym, mod and peeks read this source
+  // One source object for the whole request: its peeks and its read see the same process. The
+  // usual one is made in place (a steady read allocates nothing).
+  std::optional<model::LocalSource> local;
+  std::unique_ptr<model::ISource> made;
+  model::ISource* source = nullptr;
+  if (sources_) {
+    made = sources_(setting);
+    source = made.get();
+  } else {
+    source = local.emplace(setting).Get();
+  }
+  if (source == nullptr) return frame;
+  const model::ExpressionSourceScope scope(source);  // sym, mod and peeks read this source
 
   if (request.kind == ReadRequest::Kind::Process) {
     Prepare(frame, last_);
@@ -130,7 +138,8 @@ ReadFrame ReadCycle::Run(const ReadRequest& request) {
         sized = false;
         frame.outcome.status = model::ReadStatus::OutOfMemory;
       }
-      if (sized) frame.outcome = read_(*buffer, source, size, data.ReadStartShift());
+      if (sized)
+        frame.outcome = model::ReadSourceBytes(*buffer, *source, setting, size, data.ReadStartShift());
       if (sized && frame.outcome.wentAhead) {
         const std::size_t copied = std::min(frame.outcome.bytesCopied, buffer->size());
         const std::size_t kept = std::clamp(held, copied, buffer->size());

@@ -20,8 +20,8 @@ namespace render {
 
 class ReadCycle {
  public:
-  // read: the copying step (ReadSourceBytes when empty).
-  explicit ReadCycle(DocumentReader::ReadStep read = {});
+  // sources: the maker of each request's source object (OpenSource's when empty).
+  explicit ReadCycle(DocumentReader::SourceMaker sources = {});
 
   ReadFrame Run(const ReadRequest& request);
 
@@ -34,7 +34,7 @@ class ReadCycle {
   void Prepare(ReadFrame& frame, const SharedBytes& bytes);
   static void Describe(ReadFrame& frame, const model::ExpressionSourceScope& scope);
 
-  DocumentReader::ReadStep read_;
+  DocumentReader::SourceMaker sources_;
   std::shared_ptr<Bytes> last_;   // the bytes of the last read that went ahead (shared with frames)
   std::shared_ptr<Bytes> spare_;  // a buffer no frame holds any more
   std::array<std::unique_ptr<IRendition>, model::kDataKindCount>

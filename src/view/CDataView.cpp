@@ -222,8 +222,8 @@ const render::GlyphSet& CDataView::Glyphs() {
 
 // ---- reading and converting ----
 
-void CDataView::SetReadStep(render::DocumentReader::ReadStep step) {
-  readStep_ = std::move(step);
+void CDataView::SetSourceMaker(render::DocumentReader::SourceMaker maker) {
+  sourceMaker_ = std::move(maker);
   reader_.reset();  // the next request makes a reader with it
 }
 
@@ -240,7 +240,7 @@ render::DocumentReader& CDataView::Reader() {
               },
               Qt::QueuedConnection);
         },
-        readStep_);
+        sourceMaker_);
   }
   return *reader_;
 }

@@ -67,9 +67,9 @@ class CDataView : public QAbstractScrollArea {
   // measured against); for benchmarks.
   using GiveBack = std::function<void(std::unique_ptr<render::IRendition>, render::SharedBytes)>;
   void ShowFrame(render::ReadFrame frame, const GiveBack& giveBack);
-  // The copying step of this view's reads (a source that answers slowly, in tests); the default
-  // when empty. Takes effect from the next request.
-  void SetReadStep(render::DocumentReader::ReadStep step);
+  // The maker of the source objects of this view's reads (a source that answers slowly, in
+  // tests); OpenSource's when empty. Takes effect from the next request.
+  void SetSourceMaker(render::DocumentReader::SourceMaker maker);
   // Waits until the readers of every view, those of closed views included, have ended, or the
   // time is up; true when they have.
   static bool ReadersEnded(std::chrono::milliseconds timeout);
@@ -200,7 +200,7 @@ class CDataView : public QAbstractScrollArea {
   render::SharedBytes bytes_;        // never null
   render::DrawInputs drawInputs_;    // what a paint of the record shown needs
   std::unique_ptr<render::DocumentReader> reader_;
-  render::DocumentReader::ReadStep readStep_;
+  render::DocumentReader::SourceMaker sourceMaker_;
   QTimer progressTimer_;
   const GiveBack* giveBack_ = nullptr;  // ShowFrame's, while it shows its frame
   model::ReadOutcome lastRead_;

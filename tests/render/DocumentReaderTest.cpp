@@ -18,6 +18,7 @@
 
 #include "SourceSettings.h"
 #include "TempDir.h"
+#include "WrappedSource.h"
 #include "model/Acquisition.h"
 #include "model/Settings.h"
 #include "model/Vocabulary.h"
@@ -80,11 +81,11 @@ class Frames {
   int wakes_ = 0;
 };
 
-// A copying step that waits at a gate before each copy until the test opens it.
+// A source whose reads wait at a gate until the test opens it.
 class GatedStep {
  public:
-  DocumentReader::ReadStep Step() {
-    return [this](Bytes& buffer, const SourceSetting& source, int32_t size, int64_t shift) {
+  DocumentReader::SourceMaker Step() {
+    return support::WrappedSource::Maker([this](uint64_t, void*, std::size_t, const auto& read) {
       {
         std::unique_lock lock(mutex_);
         ++arrived_;
@@ -93,8 +94,8 @@ class GatedStep {
         --passes_;
       }
       ++copies_;
-      return ReadSourceBytes(buffer, source, size, shift);
-    };
+      return read();
+    });
   }
   void Pass(int n = 1) {
     const std::lock_guard lock(mutex_);
@@ -213,18 +214,20 @@ TEST_F(DocumentReaderTest, RequestsWhileOneIsUnderWay) {
 // zeros where the count grew; the buffers handed back are used again.
 TEST_F(DocumentReaderTest, ANewReadStartsFromTheBytesHeld) {
   std::atomic<std::size_t> deliver{SIZE_MAX};
-  DocumentReader reader(frames_.Wake(),
-                        [&](Bytes& buffer, const SourceSetting& source, int32_t size, int64_t shift) {
-                          ReadOutcome outcome = ReadSourceBytes(buffer, source, size, shift);
-                          if (deliver.load() < outcome.bytesCopied) {
-                            // What a failed copy leaves past its first bytes is up to the system: garbage
-                            // here.
-                            for (std::size_t i = deliver.load(); i < buffer.size(); ++i) buffer[i] = 0xEE;
-                            outcome.bytesCopied = deliver.load();
-                            outcome.status = ReadStatus::Unreadable;
-                          }
-                          return outcome;
-                        });
+  DocumentReader reader(frames_.Wake(), support::WrappedSource::Maker(
+                                            [&](uint64_t, void* dest, std::size_t size, const auto& read) {
+                                              ReadOutcome outcome = read();
+                                              if (deliver.load() < outcome.bytesCopied) {
+                                                // What a failed copy leaves past its first bytes is up to the
+                                                // system: garbage here.
+                                                auto* bytes = static_cast<uint8_t*>(dest);
+                                                for (std::size_t i = deliver.load(); i < size; ++i)
+                                                  bytes[i] = 0xEE;
+                                                outcome.bytesCopied = deliver.load();
+                                                outcome.status = ReadStatus::Unreadable;
+                                              }
+                                              return outcome;
+                                            }));
   const SourceSettingPtr source = FileWith(Counting(64));
   ASSERT_TRUE(reader.Submit({ReadRequest::Kind::Read, {source, Text(u"8")}, false}));
   std::optional<ReadFrame> first = frames_.Next(reader);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <thread>
 
+#include "WrappedSource.h"
 #include "model/Acquisition.h"
 #include "model/Settings.h"
 #include "model/Vocabulary.h"
@@ -114,12 +115,14 @@ class SlowSourceTest : public QObject {
     view::CDataView* view = child->View();
     view->ReadAndShow(FileSource(path), Grey(64, 64));
     if (!view->WaitForFrames()) return nullptr;
-    view->SetReadStep(
-        [this](render::Bytes& buffer, const SourceSetting& source, int32_t size, int64_t shift) {
+    // The panel shows the active document's pair, as after typing it: the ticks read with it.
+    frame->SettingPanel()->LoadSettings(view->Source(), view->Data());
+    view->SetSourceMaker(
+        support::WrappedSource::Maker([this](uint64_t, void*, std::size_t, const auto& read) {
           ++slowReads;
           std::this_thread::sleep_for(2s);  // a read that cannot be interrupted
-          return ReadSourceBytes(buffer, source, size, shift);
-        });
+          return read();
+        }));
     return child;
   }
 
