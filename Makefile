@@ -4,7 +4,7 @@
 PRESET ?= release
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build asan-test bench clean
+.PHONY: run test setup build asan-test tsan-test bench clean
 
 run: build
 	scripts/run
@@ -21,6 +21,9 @@ build: setup
 
 asan-test:
 	$(MAKE) test PRESET=asan-ubsan
+
+tsan-test:
+	$(MAKE) test PRESET=tsan
 
 bench:
 	bench/run
