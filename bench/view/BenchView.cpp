@@ -293,7 +293,11 @@ PictureFile& Picture4096() {
 }
 
 void AutoRead(benchmark::State& state) {
-  auto view = ShownView(Picture4096());  // the first read sizes the byte list and the image
+  auto view = ShownView(Picture4096());  // the first read sizes the byte list and the image ...
+  for (int i = 0; i < 2; ++i) {         // ... and two more the second of each the reader keeps
+    view->ReadAndShow(Picture4096().source, Picture4096().data);
+    view->WaitForFrames();
+  }
   if (view->DecodedImage() == nullptr || view->DecodedImage()->imageWidth != uint32_t(kSide))
     state.SkipWithError("the picture was not decoded");
   const long before = gAllocations.load();
@@ -509,8 +513,10 @@ void ReadPaintGraph16M(benchmark::State& state) {
   view->resize(1920, 1080);
   view->show();
   (void)QTest::qWaitForWindowExposed(view.get());
-  view->ReadAndShow(file.source, file.data);  // sizes the byte list and the value list
-  view->WaitForFrames();
+  for (int i = 0; i < 3; ++i) {  // sizes the byte lists and the value lists (the reader keeps two)
+    view->ReadAndShow(file.source, file.data);
+    view->WaitForFrames();
+  }
   QCoreApplication::processEvents();
   if (view->Values().size() != std::size_t(kGraphSamples)) state.SkipWithError("the samples were not read");
   for (auto _ : state) {
