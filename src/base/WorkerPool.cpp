@@ -64,7 +64,7 @@ class Pool {
   }
 
   // At exit: every helper is asked to stop; those that leave within kStopWait are joined, the
-  // others (inside a share that does not end, or absent in a forked child) are left. Runs from
+  // others (inside a share that does not end, or absent in a forked child) are left as they are. Runs from
   // now on go alone; the pool itself is never destroyed, so a helper left behind stays safe.
   void Stop() {
     stop_.store(true, std::memory_order_release);
@@ -72,12 +72,10 @@ class Pool {
     for (int i = 0; i < started; ++i) Call(i);
     std::unique_lock<std::mutex> hold(exitLock_);
     exited_.wait_for(hold, kStopWait, [this, started] { return left_ == started; });
-    for (int i = 0; i < started; ++i) {
-      if (gone_[i])
-        threads_[i].join();
-      else
-        threads_[i].detach();
-    }
+    // A thread left behind keeps its handle: detaching a forked child's copy of the parent's
+    // thread fails, and the pool is never destroyed.
+    for (int i = 0; i < started; ++i)
+      if (gone_[i]) threads_[i].join();
   }
 
  private:

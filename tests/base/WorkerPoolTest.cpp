@@ -76,4 +76,31 @@ TEST(WorkerPool, ConcurrentAndNestedCallersEachGetTheirSharesDone) {
   EXPECT_EQ(inner, 50 * 4 * 5);
 }
 
+// A run whose shares hold the caller's thread and a helper: runs on other threads meanwhile
+// find the helpers busy and get all their shares done alone, and once the held run ends the
+// helpers serve the next run again.
+TEST(WorkerPool, ARunThatHoldsTheHelpersKeepsNoOtherRunWaiting) {
+  if (base::MostShareThreads() < 2) GTEST_SKIP() << "one hardware thread";
+  std::atomic<int> holding{0};
+  std::atomic<bool> release{false};
+  std::thread held([&] {
+    auto hold = [&](int, int) {
+      ++holding;
+      while (!release) std::this_thread::yield();
+    };
+    base::RunShares(hold, 2, 2);
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (holding < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_EQ(holding, 2) << "a helper never took the held run's second share";
+  std::thread other([] {
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(EachShareOnce(6, 4));
+  });
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(EachShareOnce(9, 8));
+  other.join();
+  release = true;
+  held.join();
+  EXPECT_TRUE(EachShareOnce(16, 8));
+}
+
 }  // namespace
