@@ -22,8 +22,11 @@ namespace {
 
 constexpr int kMostThreads = 16;
 constexpr int kMostHelpers = kMostThreads - 1;
-// The run word: this bit while no run is open, below it the count of helpers inside the run.
+// The run word: kClosed while no run is open, the most helpers the run takes (threads - 1) from
+// kLimitShift up, and the count of helpers inside it below.
 constexpr uint32_t kClosed = uint32_t{1} << 31;
+constexpr int kLimitShift = 16;
+constexpr uint32_t kInside = (uint32_t{1} << kLimitShift) - 1;
 // How long leaving the program waits for a helper still inside a share.
 constexpr auto kStopWait = std::chrono::milliseconds(200);
 
@@ -52,11 +55,11 @@ class Pool {
     context_ = context;
     shares_ = shares;
     next_.store(0, std::memory_order_relaxed);
-    run_.store(0, std::memory_order_release);
+    run_.store(static_cast<uint32_t>(helpers) << kLimitShift, std::memory_order_release);
     for (int i = 0; i < helpers; ++i) Call(i);
     Claim(job, context, shares);
     uint32_t run = run_.fetch_or(kClosed, std::memory_order_acq_rel) | kClosed;
-    while (run != kClosed) {
+    while ((run & kInside) != 0) {
       run_.wait(run, std::memory_order_acquire);
       run = run_.load(std::memory_order_acquire);
     }
@@ -64,8 +67,9 @@ class Pool {
   }
 
   // At exit: every helper is asked to stop; those that leave within kStopWait are joined, the
-  // others (inside a share that does not end, or absent in a forked child) are left as they are. Runs from
-  // now on go alone; the pool itself is never destroyed, so a helper left behind stays safe.
+  // others (inside a share that does not end, or absent in a forked child) are left as they
+  // are. Runs from now on go alone; the pool itself is never destroyed, so a helper left behind
+  // stays safe.
   void Stop() {
     stop_.store(true, std::memory_order_release);
     const int started = started_.load(std::memory_order_acquire);
@@ -99,17 +103,20 @@ class Pool {
   }
 
   void Claim(ShareJob job, void* context, int shares) {
-    for (int share; (share = next_.fetch_add(1, std::memory_order_relaxed)) < shares;) job(context, share, shares);
+    for (int share; (share = next_.fetch_add(1, std::memory_order_relaxed)) < shares;)
+      job(context, share, shares);
   }
 
-  // Joins the open run, if there is one, and claims shares until none is left.
+  // Joins the open run, if there is one with room for another helper, and claims shares until
+  // none is left.
   void Join() {
     uint32_t run = run_.load(std::memory_order_relaxed);
     do {
-      if ((run & kClosed) != 0) return;
+      if ((run & kClosed) != 0 || (run & kInside) >= (run & ~kClosed) >> kLimitShift) return;
     } while (!run_.compare_exchange_weak(run, run + 1, std::memory_order_acquire, std::memory_order_relaxed));
     Claim(job_, context_, shares_);
-    if (run_.fetch_sub(1, std::memory_order_acq_rel) == (kClosed | 1)) run_.notify_one();
+    const uint32_t left = run_.fetch_sub(1, std::memory_order_acq_rel);
+    if ((left & kClosed) != 0 && (left & kInside) == 1) run_.notify_one();
   }
 
   void Help(int index, uint32_t seen) {

@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "gl/ConvertKernels.h"
 #include "base/WorkerPool.h"
+#include "gl/ConvertKernels.h"
 
 namespace gl {
 

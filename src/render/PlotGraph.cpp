@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/WorkerPool.h"
 #include "gl/ClipSegment.h"
 #include "gl/Color.h"
 #include "gl/Fill.h"
 #include "gl/LineDrawer_Nelson.h"
-#include "base/WorkerPool.h"
 #include "model/ResolvedSettings.h"
 #include "render/LineFootprint.h"
 #include "render/OffscreenImage.h"

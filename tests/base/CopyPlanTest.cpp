@@ -19,17 +19,17 @@ TEST(CopyPlan, ThreadsFollowTheSizeTheCoresAndTheCap) {
     unsigned cores;
     unsigned threads;
   } cases[] = {
-      {0, 16, 1},                     // nothing to copy
-      {1, 16, 1},                     //
-      {4 * kMiB - 1, 16, 1},          // below two threads' worth, splitting gains nothing
-      {4 * kMiB, 16, 2},              // 2 MiB a thread
-      {6 * kMiB - 1, 16, 2},          //
-      {6 * kMiB, 16, 3},              //
-      {4 * kMiB, 1, 1},               // one core: no split
-      {4 * kMiB, 0, 1},               // an unknown core count counts as one
-      {64 * kMiB, 5, 5},              // no more threads than cores
-      {24 * kMiB, 64, 12},            // at most 12
-      {std::size_t{1} << 40, 64, 12}, //
+      {0, 16, 1},                      // nothing to copy
+      {1, 16, 1},                      //
+      {4 * kMiB - 1, 16, 1},           // below two threads' worth, splitting gains nothing
+      {4 * kMiB, 16, 2},               // 2 MiB a thread
+      {6 * kMiB - 1, 16, 2},           //
+      {6 * kMiB, 16, 3},               //
+      {4 * kMiB, 1, 1},                // one core: no split
+      {4 * kMiB, 0, 1},                // an unknown core count counts as one
+      {64 * kMiB, 5, 5},               // no more threads than cores
+      {24 * kMiB, 64, 12},             // at most 12
+      {std::size_t{1} << 40, 64, 12},  //
       {std::numeric_limits<std::size_t>::max(), 16, 12},
   };
   for (const auto& c : cases) {
@@ -59,8 +59,8 @@ TEST(CopyPlan, PartsCoverTheRangeOnceWithBoundariesOnSourcePages) {
   for (const uint64_t address : addresses) {
     for (const std::size_t size : sizes) {
       for (const unsigned cores : {2u, 7u, 12u, 64u}) {
-        SCOPED_TRACE(testing::Message() << std::hex << "address 0x" << address << " size 0x" << size << std::dec
-                                        << " cores " << cores);
+        SCOPED_TRACE(testing::Message() << std::hex << "address 0x" << address << " size 0x" << size
+                                        << std::dec << " cores " << cores);
         const base::CopyPlan plan = base::PlanCopy(address, size, cores);
         ASSERT_GT(plan.parts, 1u);
         ASSERT_LE(plan.parts, base::kCopyPartsMaximum);

@@ -27,7 +27,8 @@ int Stuck() {
     base::RunShares(work, 2, 2);
   }).detach();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (started < 2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (started < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return started == 2 ? 0 : 3;  // 3: the helper never took the second share
 }
 

@@ -80,10 +80,11 @@ FileReadResult ReadFileAt(const char* path, uint64_t position, void* dest, std::
   auto* out = static_cast<unsigned char*>(dest);
   // A large read of a regular file that holds the whole range is copied from the page cache in
   // parts side by side by the worker pool.
-  const base::CopyPlan plan = S_ISREG(st.st_mode) && st.st_size >= 0 && size <= static_cast<uint64_t>(st.st_size) &&
-                                position <= static_cast<uint64_t>(st.st_size) - size
-                            ? base::PlanCopy(position, size)
-                            : base::CopyPlan{};
+  const base::CopyPlan plan = S_ISREG(st.st_mode) && st.st_size >= 0 &&
+                                      size <= static_cast<uint64_t>(st.st_size) &&
+                                      position <= static_cast<uint64_t>(st.st_size) - size
+                                  ? base::PlanCopy(position, size)
+                                  : base::CopyPlan{};
   if (plan.parts <= 1) {
     result = ReadRange(fd, position, out, size);
     result.opened = true;
