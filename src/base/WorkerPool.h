@@ -13,7 +13,8 @@
 // Any thread may call it at any time. One run uses the helpers at a time: a caller that finds
 // them busy (another thread's run, or a share that itself asks for shares) runs every share
 // alone, in order. A caller never waits for a helper that has not joined its run, so a forked
-// child (which has none of the helpers) runs every share itself. A job must not throw.
+// child, which has none of the parent's helpers, takes the shares they would have taken
+// itself. A job must not throw.
 //
 // The helpers end at exit: each is asked to stop and joined; one still inside a share of a run
 // that does not end (a read that hangs) is left behind after a short wait, so that leaving the
