@@ -48,8 +48,12 @@ class Pool {
       for (int share = 0; share < shares; ++share) job(context, share, shares);
       return;
     }
+    if (!startedAll_) {
+      // All at once: a child forked later has its parent's count and never starts its own.
+      StartHelpers(MostShareThreads() - 1);
+      startedAll_ = true;
+    }
     const int wanted = std::min({threads, shares, MostShareThreads()}) - 1;
-    StartHelpers(wanted);
     const int helpers = std::min(wanted, started_.load(std::memory_order_relaxed));
     job_ = job;
     context_ = context;
@@ -89,7 +93,7 @@ class Pool {
   }
 
   // Starts helpers up to count (by the run that holds busy_); a thread the system refuses
-  // leaves fewer.
+  // leaves fewer for good.
   void StartHelpers(int count) {
     for (int started = started_.load(std::memory_order_relaxed); started < count; ++started) {
       try {
@@ -138,6 +142,7 @@ class Pool {
   std::atomic<bool> busy_{false};
   std::atomic<bool> stop_{false};
   std::atomic<int> started_{0};
+  bool startedAll_ = false;  // by the run that holds busy_
   std::thread threads_[kMostHelpers];
   Wake wakes_[kMostHelpers];
   // The current run, written by its caller before it opens the run and read by the helpers
