@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/WorkerPool.h"
 #include "gl/ConvertKernels.h"
-#include "gl/WorkerPool.h"
 
 namespace gl {
 
@@ -159,7 +159,7 @@ template <typename Rows>
 void Banded(const Span& span, std::ptrdiff_t srcRowBytes, Rows rows) {
   int threads = conversionThreads.load(std::memory_order_relaxed);
   if (threads <= 0) threads = kDefaultThreads;
-  threads = std::min({threads, MostShareThreads(), span.height});
+  threads = std::min({threads, base::MostShareThreads(), span.height});
   if (threads <= 1 ||
       int64_t{span.width} * span.height * 4 < parallelThreshold.load(std::memory_order_relaxed) ||
       MayOverlap(span, srcRowBytes)) {
@@ -176,7 +176,7 @@ void Banded(const Span& span, std::ptrdiff_t srcRowBytes, Rows rows) {
     if (part.height > 0) rows(std::as_const(part));
   };
   // Several bands a thread: a helper that wakes late leaves its rows to the others.
-  RunShares(band, std::min(span.height, threads * kBandsPerThread), threads);
+  base::RunShares(band, std::min(span.height, threads * kBandsPerThread), threads);
 }
 
 // Runs op(srcElementAddress) -> word over every row; Stride > 0 fixes the element distance at

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/WorkerPool.h"
 #include "gl/ClipSegment.h"
 #include "gl/Color.h"
 #include "gl/Fill.h"
 #include "gl/LineDrawer_Nelson.h"
-#include "gl/WorkerPool.h"
 #include "model/ResolvedSettings.h"
 #include "render/LineFootprint.h"
 #include "render/OffscreenImage.h"
@@ -124,7 +124,7 @@ std::atomic<int> plotThreads{0};
 
 int PlotThreads() {
   const int threads = plotThreads.load(std::memory_order_relaxed);
-  return std::min(threads > 0 ? threads : kDefaultPlotThreads, gl::MostShareThreads());
+  return std::min(threads > 0 ? threads : kDefaultPlotThreads, base::MostShareThreads());
 }
 
 }  // namespace
@@ -258,7 +258,7 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const m
     drawRows(static_cast<int32_t>(int64_t{height} * share / shares),
              static_cast<int32_t>(int64_t{height} * (share + 1) / shares));
   };
-  gl::RunShares(band, bands, bands);
+  base::RunShares(band, bands, bands);
   return true;
 }
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gl/WorkerPool.h"
+#include "base/WorkerPool.h"
 #include "gl/ZoomBlit.h"
 
 namespace view {
@@ -72,7 +72,7 @@ QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Bu
   // for a plain copy (more wait longer for their helpers than they save), four when enlarging
   // (the numbers are stamped in the bands too).
   const int64_t bytes = int64_t{inWindow.width()} * inWindow.height() * 4;
-  const int most = std::min(z == 1.0 ? 3 : 4, gl::MostShareThreads());
+  const int most = std::min(z == 1.0 ? 3 : 4, base::MostShareThreads());
   const int threads =
       static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(bytes >> 18, inWindow.height() / 64), 1, most));
   if (columns.size() < static_cast<std::size_t>(threads)) columns.resize(static_cast<std::size_t>(threads));
@@ -99,7 +99,7 @@ QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Bu
     if (threads == 1)
       rows(0, 1);
     else
-      gl::RunShares(rows, threads, threads);
+      base::RunShares(rows, threads, threads);
     return QRect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                  static_cast<int>(y1 - y0));
   }
@@ -128,7 +128,7 @@ QRect BlitIntoWindow(const RasterWindow& window, const QRect& part, const gl::Bu
   if (threads == 1)
     band(0, 1);
   else
-    gl::RunShares(band, threads, threads);
+    base::RunShares(band, threads, threads);
   QRect done;
   for (int i = 0; i < threads; ++i)
     if (!bands[i].Empty())

@@ -60,7 +60,7 @@ expect 1 "a new row's forbidden include"
 rm -rf "$work/src/extra"
 
 # A uses entry the check cannot read is an error of its own.
-sed 's/^\(| `src\/gl` .*\)| std |$/\1| std, gizmo |/' "$work/README.orig" >"$work/README.md"
+sed 's/^\(| `src\/base` .*\)| std |$/\1| std, gizmo |/' "$work/README.orig" >"$work/README.md"
 expect 2 "an unreadable uses entry"
 cp "$work/README.orig" "$work/README.md"
 

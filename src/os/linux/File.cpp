@@ -10,7 +10,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "os/linux/CopyThreads.h"
+#include "base/CopyPlan.h"
+#include "base/WorkerPool.h"
 
 namespace os {
 
@@ -49,7 +50,7 @@ struct FilePart {
   FileReadResult read;
 };
 
-void FilePartRun(void* records, unsigned i) {
+void FilePartRun(void* records, int i, int /*parts*/) {
   FilePart& p = static_cast<FilePart*>(records)[i];
   p.read = ReadRange(p.fd, p.position, p.out, p.size);
 }
@@ -78,20 +79,21 @@ FileReadResult ReadFileAt(const char* path, uint64_t position, void* dest, std::
   }
   auto* out = static_cast<unsigned char*>(dest);
   // A large read of a regular file that holds the whole range is copied from the page cache in
-  // parts side by side by the kept copying threads.
-  const CopyPlan plan = S_ISREG(st.st_mode) && st.st_size >= 0 && size <= static_cast<uint64_t>(st.st_size) &&
-                                position <= static_cast<uint64_t>(st.st_size) - size
-                            ? PlanCopy(position, size)
-                            : CopyPlan{};
+  // parts side by side by the worker pool.
+  const base::CopyPlan plan = S_ISREG(st.st_mode) && st.st_size >= 0 &&
+                                      size <= static_cast<uint64_t>(st.st_size) &&
+                                      position <= static_cast<uint64_t>(st.st_size) - size
+                                  ? base::PlanCopy(position, size)
+                                  : base::CopyPlan{};
   if (plan.parts <= 1) {
     result = ReadRange(fd, position, out, size);
     result.opened = true;
   } else {
-    std::array<FilePart, kCopyPartsMaximum> part{};
+    std::array<FilePart, base::kCopyPartsMaximum> part{};
     for (unsigned i = 0; i < plan.parts; ++i)
       part[i] = {
           fd, position + plan.bounds[i], out + plan.bounds[i], plan.bounds[i + 1] - plan.bounds[i], {}};
-    RunCopyShares(FilePartRun, part.data(), plan.parts, plan.threads);
+    base::RunShares(FilePartRun, part.data(), static_cast<int>(plan.parts), static_cast<int>(plan.threads));
     // The first part that fell short names the failure and ends the run read.
     for (unsigned i = 0; i < plan.parts; ++i) {
       result.bytesRead += part[i].read.bytesRead;

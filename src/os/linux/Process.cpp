@@ -20,7 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "os/linux/CopyThreads.h"
+#include "base/CopyPlan.h"
+#include "base/WorkerPool.h"
 
 namespace os {
 
@@ -294,7 +295,7 @@ Error CopyRange(pid_t pid, uint64_t address, unsigned char* out, std::size_t siz
 
 // With 4 KiB pages one copying thread is bound by the kernel's per-page look-ups, not by memory
 // bandwidth, so a large read is split into parts copied side by side by kept threads
-// (PlanCopy, RunCopyShares); the caller waits for the whole copy.
+// (base::PlanCopy, base::RunShares); the caller waits for the whole copy.
 
 // One part of a split copy, copied by CopyPartRun on whichever thread takes it.
 struct CopyPart {
@@ -306,7 +307,7 @@ struct CopyPart {
   Error error;
 };
 
-void CopyPartRun(void* records, unsigned i) {
+void CopyPartRun(void* records, int i, int /*parts*/) {
   CopyPart& p = static_cast<CopyPart*>(records)[i];
   p.error = CopyRange(p.pid, p.address, p.out, p.size, p.done);
 }
@@ -322,16 +323,16 @@ Error ReadProcessMemory(const ProcessHandle& process, uint64_t address, void* de
   auto* out = static_cast<unsigned char*>(dest);
   Error result = Error::None;
 
-  const CopyPlan plan = PlanCopy(address, size);
+  const base::CopyPlan plan = base::PlanCopy(address, size);
   if (plan.parts <= 1) {
     result = CopyRange(pid, address, out, size, prefix);
   } else {
     const auto& bounds = plan.bounds;
-    std::array<CopyPart, kCopyPartsMaximum> part{};
+    std::array<CopyPart, base::kCopyPartsMaximum> part{};
     for (unsigned i = 0; i < plan.parts; ++i)
       part[i] = {pid, address + bounds[i], out + bounds[i], bounds[i + 1] - bounds[i], 0, Error::None};
     // Fixed records and kept threads: a steady auto read allocates nothing.
-    RunCopyShares(CopyPartRun, part.data(), plan.parts, plan.threads);
+    base::RunShares(CopyPartRun, part.data(), static_cast<int>(plan.parts), static_cast<int>(plan.threads));
     // The first failing part in address order names the failure and ends the copied run.
     for (unsigned i = 0; i < plan.parts; ++i) {
       prefix += part[i].done;
