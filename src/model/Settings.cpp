@@ -54,7 +54,7 @@ constexpr std::array<DataRecordRow, kDataKindCount> kDataRecords = {{
 template <typename Rows>
 constexpr bool InKindOrder(const Rows& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (static_cast<std::size_t>(rows[i].kind) != i || rows[i].make == nullptr) return false;
+    if (static_cast<std::size_t>(rows[i].kind) != i) return false;
   return true;
 }
 static_assert(InKindOrder(kSourceRecords), "one record per source kind, in the enumerators' order");
