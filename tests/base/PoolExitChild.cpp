@@ -14,6 +14,15 @@
 
 #include "base/WorkerPool.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer's check at exit locks the allocator, whose lock a thread of the parent may have
+// held at the fork: a forked child of a threaded program would hang in it. This program tests
+// the pool's exit, not leaks.
+extern "C" int __lsan_is_turned_off() {
+  return 1;
+}
+#endif
+
 namespace {
 
 int Stuck() {
