@@ -237,11 +237,16 @@ def parse_help(text, program):
 # ---- Manual pages.
 
 
+# An option as written in running text (--line-stride, -o): every dash of it is set as \-, which
+# is not a place to break the line.
+OPTION = re.compile(r"(?<![\w-])--?\w[\w-]*")
+
+
 def roff_text(text):
     """Plain text for a roff text line: backslashes escaped, option dashes as \\-, no line that
     starts with a control character."""
     text = text.replace("\\", "\\e")
-    text = re.sub(r"(?<![\w-])-(-?)(?=[\w])", lambda m: "\\-" + ("\\-" if m.group(1) else ""), text)
+    text = OPTION.sub(lambda m: m.group(0).replace("-", "\\-"), text)
     if text[:1] in (".", "'"):
         text = "\\&" + text
     return text
@@ -249,7 +254,7 @@ def roff_text(text):
 
 def roff_keep_escapes(text):
     """Page text that may hold font escapes of its own (\\fB...\\fR)."""
-    text = re.sub(r"(?<![\w-])-(-?)(?=[\w])", lambda m: "\\-" + ("\\-" if m.group(1) else ""), text)
+    text = OPTION.sub(lambda m: m.group(0).replace("-", "\\-"), text)
     if text[:1] in (".", "'"):
         text = "\\&" + text
     return text
