@@ -94,7 +94,8 @@ VALUE_WORDS = {"--1d": "types", "--2d": "formats", "--process": "processes", "--
 
 
 def run(argv):
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8")
+    # No display is needed for --help; a sanitizer build's leak report at exit is not the text.
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8", ASAN_OPTIONS="detect_leaks=0")
     return subprocess.run(argv, capture_output=True, text=True, env=env, check=False)
 
 
@@ -228,7 +229,7 @@ def parse_help(text, program):
     for kind, value in blocks:
         if kind == "exit":
             seen_exit = True
-        if seen_exit and kind in ("para", "notes"):
+        if seen_exit and kind == "para":
             kind = "notes"
         out.append((kind, value))
     return out
