@@ -80,6 +80,7 @@ set(CPACK_STRIP_FILES ON)
 # The Debian revision of the package: the package is made apart from the sources (not a Debian
 # native package), so its changelog is changelog.Debian.gz. quorvel_1.0.9-1_amd64.deb.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(QUORVEL_PACKAGE_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
