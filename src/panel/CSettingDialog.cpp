@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -110,6 +111,12 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   readButton_->setObjectName(QStringLiteral("readButton"));
   autoCheck_ = new QCheckBox(QStringLiteral("auto"), this);
   autoCheck_->setObjectName(QStringLiteral("autoCheck"));
+  // The interval of the active document's "auto" reads; its choices come with SetAutoIntervalChoices.
+  autoInterval_ = new QComboBox(this);
+  autoInterval_->setObjectName(QStringLiteral("autoInterval"));
+  autoInterval_->setToolTip(QStringLiteral("how often \"auto\" reads"));
+  autoInterval_->setAccessibleName(QStringLiteral("auto interval"));
+  autoInterval_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   processButton_ = new QPushButton(QStringLiteral("process"), this);
   processButton_->setObjectName(QStringLiteral("processButton"));
 
@@ -125,6 +132,7 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   auto* readRow = new QHBoxLayout;
   readRow->addStretch(1);
   readRow->addWidget(readButton_);
+  readRow->addWidget(autoInterval_);
   readRow->addWidget(autoCheck_);
 
   auto* dataRow = new QHBoxLayout;
@@ -148,7 +156,8 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   // (a hidden page's controls are skipped), and from there round to the source tabs.
   QWidgetList order{sourceTabs_};
   for (QWidget* page : sourcePages_) order += TabStopsIn(page);
-  order += {addressBase_, addressOffset_, multiplier_, readButton_, autoCheck_, dataTabs_, processButton_};
+  order += {addressBase_, addressOffset_, multiplier_, readButton_, autoInterval_, autoCheck_, dataTabs_,
+            processButton_};
   for (QWidget* page : dataPages_) order += TabStopsIn(page);
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
@@ -163,6 +172,8 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   connect(readButton_, &QPushButton::clicked, this, &CSettingDialog::RequestRead);
   connect(processButton_, &QPushButton::clicked, this, &CSettingDialog::RequestProcess);
   connect(autoCheck_, &QCheckBox::clicked, this, &CSettingDialog::autoToggled);
+  connect(autoInterval_, &QComboBox::activated, this,
+          [this](int index) { emit autoIntervalChosen(autoInterval_->itemData(index).toInt()); });
 
   qApp->installEventFilter(this);
 }
@@ -226,6 +237,25 @@ bool CSettingDialog::AutoShown() const {
 
 void CSettingDialog::SetAutoEnabled(bool enabled) {
   autoCheck_->setEnabled(enabled);
+  autoInterval_->setEnabled(enabled);
+}
+
+void CSettingDialog::SetAutoIntervalChoices(const std::vector<std::pair<QString, int>>& choices) {
+  const QSignalBlocker quiet(autoInterval_);
+  const int shown = AutoIntervalShown();
+  autoInterval_->clear();
+  for (const auto& [label, ms] : choices) autoInterval_->addItem(label, ms);
+  ShowAutoInterval(shown);
+}
+
+void CSettingDialog::ShowAutoInterval(int ms) {
+  const QSignalBlocker quiet(autoInterval_);
+  const int index = autoInterval_->findData(ms);
+  if (index >= 0) autoInterval_->setCurrentIndex(index);
+}
+
+int CSettingDialog::AutoIntervalShown() const {
+  return autoInterval_->currentIndex() >= 0 ? autoInterval_->currentData().toInt() : kDefaultAutoIntervalMs;
 }
 
 void CSettingDialog::LoadSettings(const model::SourceSettingPtr& source, const model::DataSettingPtr& data) {
