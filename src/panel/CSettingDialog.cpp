@@ -117,6 +117,8 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   autoInterval_->setToolTip(QStringLiteral("how often \"auto\" reads"));
   autoInterval_->setAccessibleName(QStringLiteral("auto interval"));
   autoInterval_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // Not a Tab stop, so that Tab goes from Read over "auto" to the interpretation tabs as before.
+  autoInterval_->setFocusPolicy(Qt::ClickFocus);
   processButton_ = new QPushButton(QStringLiteral("process"), this);
   processButton_->setObjectName(QStringLiteral("processButton"));
 
@@ -132,8 +134,8 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   auto* readRow = new QHBoxLayout;
   readRow->addStretch(1);
   readRow->addWidget(readButton_);
-  readRow->addWidget(autoInterval_);
   readRow->addWidget(autoCheck_);
+  readRow->addWidget(autoInterval_);
 
   auto* dataRow = new QHBoxLayout;
   dataRow->addWidget(dataTabs_, 0, Qt::AlignBottom);
@@ -156,8 +158,7 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   // (a hidden page's controls are skipped), and from there round to the source tabs.
   QWidgetList order{sourceTabs_};
   for (QWidget* page : sourcePages_) order += TabStopsIn(page);
-  order += {addressBase_, addressOffset_, multiplier_, readButton_, autoInterval_, autoCheck_, dataTabs_,
-            processButton_};
+  order += {addressBase_, addressOffset_, multiplier_, readButton_, autoCheck_, dataTabs_, processButton_};
   for (QWidget* page : dataPages_) order += TabStopsIn(page);
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
