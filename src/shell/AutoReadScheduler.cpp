@@ -41,7 +41,8 @@ AutoReadScheduler::Entry* AutoReadScheduler::Find(const CChildFrame* document) {
 }
 
 const AutoReadScheduler::Entry* AutoReadScheduler::Find(const CChildFrame* document) const {
-  return const_cast<AutoReadScheduler*>(this)->Find(document);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  return const_cast<AutoReadScheduler*>(this)->Find(
+      document);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
 }
 
 void AutoReadScheduler::SetAuto(CChildFrame* document, bool on) {
@@ -61,10 +62,9 @@ void AutoReadScheduler::SetAuto(CChildFrame* document, bool on) {
     entry.due = Clock::now() + entry.interval;
     if (view::CDataView* view = document->View()) {
       QPointer<CChildFrame> watched(document);
-      entry.shown = connect(view, &view::CDataView::frameShown, this,
-                            [this, watched](Clock::duration took) {
-                              if (watched) FrameShown(watched, took);
-                            });
+      entry.shown = connect(view, &view::CDataView::frameShown, this, [this, watched](Clock::duration took) {
+        if (watched) FrameShown(watched, took);
+      });
     }
     entries_.push_back(std::move(entry));
   }
@@ -137,7 +137,8 @@ QString AutoReadScheduler::RateText(const Rate& rate) {
                                : Seconds(std::chrono::duration<double>(rate.interval).count());
   QString text = QStringLiteral("auto %1: ").arg(interval);
   if (rate.reads >= 2)
-    text += QStringLiteral("%1 reads/s, ").arg(rate.readsPerSecond, 0, 'f', rate.readsPerSecond < 1.0 ? 2 : 1);
+    text +=
+        QStringLiteral("%1 reads/s, ").arg(rate.readsPerSecond, 0, 'f', rate.readsPerSecond < 1.0 ? 2 : 1);
   text += QStringLiteral("%1 a read").arg(Seconds(rate.readSeconds));
   if (!rate.keepsUp) text += QStringLiteral(" \u2014 the source cannot keep up");
   return text;
@@ -188,8 +189,8 @@ void AutoReadScheduler::Tick() {
     const bool handed = view->AutoRead(pair.source, pair.data);
     // As fast as possible waits for the frame of the read under way, this one or another; with
     // none under way it tries again shortly.
-    if (Entry* e = Find(document); e != nullptr && e->interval == kAsFastAsPossible && !handed &&
-                                   !view->ReadPending()) {
+    if (Entry* e = Find(document);
+        e != nullptr && e->interval == kAsFastAsPossible && !handed && !view->ReadPending()) {
       e->waiting = false;
       e->due = Clock::now() + kRetry;
     }

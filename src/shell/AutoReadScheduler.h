@@ -54,10 +54,10 @@ class AutoReadScheduler : public QObject {
 
   // What a document on "auto" achieves, over its last reads.
   struct Rate {
-    int reads = 0;                // the frames measured (the rate needs two)
-    double readsPerSecond = 0;    // 0 until two frames arrived
-    double readSeconds = 0;       // the mean time from a read's start to its frame
-    bool keepsUp = true;          // false when the reads take longer than the interval
+    int reads = 0;              // the frames measured (the rate needs two)
+    double readsPerSecond = 0;  // 0 until two frames arrived
+    double readSeconds = 0;     // the mean time from a read's start to its frame
+    bool keepsUp = true;        // false when the reads take longer than the interval
     std::chrono::milliseconds interval{kDefaultInterval};
   };
   std::optional<Rate> AchievedRate(const CChildFrame* document) const;

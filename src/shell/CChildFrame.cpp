@@ -32,7 +32,8 @@ bool CChildFrame::Covered() const {
   if (area == nullptr) return false;
   // Stacking order, the top last: a maximised window above this one covers it whole.
   const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
-  const auto at = stack.indexOf(const_cast<CChildFrame*>(this));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  const auto at =
+      stack.indexOf(const_cast<CChildFrame*>(this));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   if (at < 0) return false;
   for (auto i = at + 1; i < stack.size(); ++i)
     if (stack[i]->isMaximized() && !stack[i]->isHidden()) return true;

@@ -43,7 +43,8 @@ namespace {
 std::vector<std::pair<QString, int>> AutoIntervalChoices() {
   std::vector<std::pair<QString, int>> choices;
   for (const cli::AutoInterval& row : cli::kAutoIntervals)
-    choices.emplace_back(QString::fromUtf8(row.label.data(), static_cast<qsizetype>(row.label.size())), row.ms);
+    choices.emplace_back(QString::fromUtf8(row.label.data(), static_cast<qsizetype>(row.label.size())),
+                         row.ms);
   return choices;
 }
 
