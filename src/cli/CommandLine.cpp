@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "cli/AutoIntervals.h"
 #include "cli/KindOptions.h"
 #include "cli/ParseDecimal.h"
 
@@ -22,6 +23,7 @@ struct OptionSpec {
   const SourceRow* source = nullptr;  // the source kind it belongs to, if any
   const DataRow* data = nullptr;      // the interpretation it belongs to, if any
   bool selects = false;               // it chooses that kind
+  bool inlineValue = false;           // takes an optional value, only as --name=VALUE
 };
 
 constexpr std::array kAddressOptions = {
@@ -31,7 +33,7 @@ constexpr std::array kAddressOptions = {
 };
 
 constexpr std::array kProgramOptions = {
-    OptionSpec{"auto", false, kDesktop | kSession},
+    OptionSpec{"auto", false, kDesktop | kSession, nullptr, nullptr, false, true},
     OptionSpec{"zoom", true, kDesktop | kSession},
     OptionSpec{"new", false, kDesktop},
     OptionSpec{"session", true, kDesktop | kSnap},
@@ -223,6 +225,12 @@ bool Scan(const std::vector<std::string>& args, Context context, std::vector<Gro
         error = Dashed(known.name) + " needs a value";
         return false;
       }
+    } else if (inlineValue && known.inlineValue) {
+      if (inlineValue->empty()) {
+        error = Dashed(known.name) + "= needs a value";
+        return false;
+      }
+      group.values[index] = *inlineValue;
     } else if (inlineValue) {
       error = Dashed(known.name) + " takes no value";
       return false;
@@ -304,6 +312,11 @@ bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
   if (!given.FieldError().empty()) return fail(given.FieldError());
 
   o.autoRead = g.Given("auto");
+  if (o.autoRead && !g.Value("auto").empty()) {
+    const std::optional<int32_t> interval = ParseAutoInterval(g.Value("auto"));
+    if (!interval) return fail(AutoIntervalError(g.Value("auto")));
+    o.autoIntervalMs = *interval;
+  }
   if (g.Given("zoom")) {
     const std::string& text = g.Value("zoom");
     double zoom = 0;
@@ -596,8 +609,8 @@ or the CAP_SYS_PTRACE capability, or root.
 }
 
 std::string_view DesktopUsageLine() {
-  return "Usage: quorvel [DOCUMENT [--new DOCUMENT]...], DOCUMENT: SOURCE [ADDRESS] INTERPRETATION [--auto] "
-         "[--zoom N] | --session FILE";
+  return "Usage: quorvel [DOCUMENT [--new DOCUMENT]...], DOCUMENT: SOURCE [ADDRESS] INTERPRETATION "
+         "[--auto[=SECONDS]] [--zoom N] | --session FILE";
 }
 
 std::string_view DesktopHelpText() {
@@ -609,7 +622,8 @@ it starts with no document open; each DOCUMENT opens one, read once with its set
 DOCUMENT: the options of quorvel-snap that name a source, an address and an interpretation,
   )" + SourceUsage() + R"( [--base HEX] [--offset EXPR] [--multiplier N]
 )" + DataSynopsis("  ") + R"(  and for the desktop:
-  --auto                tick "auto": read again once a second
+  --auto[=SECONDS]      tick "auto": read again every SECONDS (0.05, 0.1, 0.2, 0.5, 1, 2,
+                        5 or 10; 1 without a value), or as fast as possible with max
   --zoom N              the view's zoom, 1 to 128
 or
   --session FILE        every document of a session file (File > Save Session...)

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/AutoIntervals.h"
 #include "cli/KindOptions.h"
 #include "model/Utf.h"
 
@@ -56,7 +57,9 @@ std::vector<std::string> DocumentArguments(const DocumentOptions& o) {
   addIfSet("--offset", o.offset);
   if (o.multiplier != 1) args.insert(args.end(), {"--multiplier", std::to_string(o.multiplier)});
   if (o.interpretation) RowOf(*o.interpretation).write(o, args);
-  if (o.autoRead) args.emplace_back("--auto");
+  if (o.autoRead && o.autoIntervalMs == kDefaultAutoMs) args.emplace_back("--auto");
+  if (o.autoRead && o.autoIntervalMs != kDefaultAutoMs)
+    args.push_back("--auto=" + std::string(AutoIntervalRow(o.autoIntervalMs).option));
   if (o.zoom != 1.0) args.insert(args.end(), {"--zoom", Number(o.zoom)});
   return args;
 }

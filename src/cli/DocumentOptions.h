@@ -48,6 +48,7 @@ struct DocumentOptions {
 
   // The desktop's document: "auto" ticked, and the view's zoom (1 to 128).
   bool autoRead = false;
+  int32_t autoIntervalMs = 1000;  // one of AutoIntervals.h's; 0 as fast as possible
   double zoom = 1.0;
 };
 
@@ -61,7 +62,7 @@ DocumentOptions OptionsFromSettings(const model::SourceSetting& source, const mo
 
 // The command-line options that recreate the document, as UTF-8 arguments: source, address
 // fields that differ from their defaults, the interpretation with every field it uses, then
-// --auto and --zoom when they are set.
+// --auto (with =SECONDS for another interval than 1 s) and --zoom when they are set.
 std::vector<std::string> DocumentArguments(const DocumentOptions& options);
 
 }  // namespace cli

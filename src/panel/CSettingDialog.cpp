@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -110,6 +111,14 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   readButton_->setObjectName(QStringLiteral("readButton"));
   autoCheck_ = new QCheckBox(QStringLiteral("auto"), this);
   autoCheck_->setObjectName(QStringLiteral("autoCheck"));
+  // The interval of the active document's "auto" reads; its choices come with SetAutoIntervalChoices.
+  autoInterval_ = new QComboBox(this);
+  autoInterval_->setObjectName(QStringLiteral("autoInterval"));
+  autoInterval_->setToolTip(QStringLiteral("how often \"auto\" reads"));
+  autoInterval_->setAccessibleName(QStringLiteral("auto interval"));
+  autoInterval_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // Not a Tab stop, so that Tab goes from Read over "auto" to the interpretation tabs as before.
+  autoInterval_->setFocusPolicy(Qt::ClickFocus);
   processButton_ = new QPushButton(QStringLiteral("process"), this);
   processButton_->setObjectName(QStringLiteral("processButton"));
 
@@ -126,6 +135,7 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   readRow->addStretch(1);
   readRow->addWidget(readButton_);
   readRow->addWidget(autoCheck_);
+  readRow->addWidget(autoInterval_);
 
   auto* dataRow = new QHBoxLayout;
   dataRow->addWidget(dataTabs_, 0, Qt::AlignBottom);
@@ -163,6 +173,8 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   connect(readButton_, &QPushButton::clicked, this, &CSettingDialog::RequestRead);
   connect(processButton_, &QPushButton::clicked, this, &CSettingDialog::RequestProcess);
   connect(autoCheck_, &QCheckBox::clicked, this, &CSettingDialog::autoToggled);
+  connect(autoInterval_, &QComboBox::activated, this,
+          [this](int index) { emit autoIntervalChosen(autoInterval_->itemData(index).toInt()); });
 
   qApp->installEventFilter(this);
 }
@@ -226,6 +238,25 @@ bool CSettingDialog::AutoShown() const {
 
 void CSettingDialog::SetAutoEnabled(bool enabled) {
   autoCheck_->setEnabled(enabled);
+  autoInterval_->setEnabled(enabled);
+}
+
+void CSettingDialog::SetAutoIntervalChoices(const std::vector<std::pair<QString, int>>& choices) {
+  const QSignalBlocker quiet(autoInterval_);
+  const int shown = AutoIntervalShown();
+  autoInterval_->clear();
+  for (const auto& [label, ms] : choices) autoInterval_->addItem(label, ms);
+  ShowAutoInterval(shown);
+}
+
+void CSettingDialog::ShowAutoInterval(int ms) {
+  const QSignalBlocker quiet(autoInterval_);
+  const int index = autoInterval_->findData(ms);
+  if (index >= 0) autoInterval_->setCurrentIndex(index);
+}
+
+int CSettingDialog::AutoIntervalShown() const {
+  return autoInterval_->currentIndex() >= 0 ? autoInterval_->currentData().toInt() : kDefaultAutoIntervalMs;
 }
 
 void CSettingDialog::LoadSettings(const model::SourceSettingPtr& source, const model::DataSettingPtr& data) {

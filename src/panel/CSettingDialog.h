@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "model/Settings.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
@@ -55,6 +57,13 @@ class CSettingDialog : public QWidget {
   bool AutoShown() const;
   // Without a document there is nothing to keep reading: the box is disabled.
   void SetAutoEnabled(bool enabled);
+  // The choices of the interval beside the box: label and milliseconds (0: as fast as possible),
+  // in the order shown. The box shows the active document's interval; setting it from code emits
+  // nothing, and an interval that is not among the choices leaves the box as it was.
+  static constexpr int kDefaultAutoIntervalMs = 1000;
+  void SetAutoIntervalChoices(const std::vector<std::pair<QString, int>>& choices);
+  void ShowAutoInterval(int ms);
+  int AutoIntervalShown() const;
 
   // The page of each kind (its row in PanelPages.h made it).
   QWidget* SourcePage(model::SourceKind kind) const;
@@ -74,6 +83,8 @@ class CSettingDialog : public QWidget {
  signals:
   // The user ticked or unticked "auto" (for the active document).
   void autoToggled(bool ticked);
+  // The user chose an interval (in milliseconds, 0 as fast as possible) for the active document.
+  void autoIntervalChosen(int ms);
 
  private:
   void OnSourceTabChanged(int index);
@@ -91,6 +102,7 @@ class CSettingDialog : public QWidget {
   CMultiplierBox* multiplier_;
   QPushButton* readButton_;
   QCheckBox* autoCheck_;
+  QComboBox* autoInterval_;
   QPushButton* processButton_;
   QTabBar* dataTabs_;
   std::vector<QWidget*> dataPages_;  // one per row of DataPages(), in tab order

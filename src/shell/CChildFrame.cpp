@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMenu>
 
 #include "shell/Icons.h"
@@ -23,6 +24,24 @@ CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent), view(new view
   // system menu's own copies would make those keys ambiguous while a document has the focus.
   if (QMenu* menu = systemMenu())
     for (QAction* action : menu->actions()) action->setShortcuts({});
+}
+
+bool CChildFrame::Covered() const {
+  if (isMinimized() || isHidden()) return true;
+  QMdiArea* area = mdiArea();
+  if (area == nullptr) return false;
+  // Stacking order, the top last: a maximised window above this one covers it whole.
+  const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+  const auto at =
+      stack.indexOf(const_cast<CChildFrame*>(this));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  if (at < 0) return false;
+  for (auto i = at + 1; i < stack.size(); ++i)
+    if (stack[i]->isMaximized() && !stack[i]->isHidden()) return true;
+  return false;
+}
+
+void CChildFrame::UpdateCovered() {
+  view->SetPaintDeferred(Covered());
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,8 @@
 
 #include <QMdiSubWindow>
 
+#include <chrono>
+
 namespace view {
 class CDataView;
 }  // namespace view
@@ -24,6 +26,14 @@ class CChildFrame : public QMdiSubWindow {
   // its own pair while another document is active; the panel's ticks read it while it is active.
   bool AutoRead() const { return autoRead; }
   void SetAutoRead(bool on) { autoRead = on; }
+  // The interval of its "auto" reads (0: as fast as possible), kept while "auto" is off; the
+  // scheduler sets it.
+  std::chrono::milliseconds AutoInterval() const { return autoInterval; }
+  void SetAutoInterval(std::chrono::milliseconds interval) { autoInterval = interval; }
+  // Nothing of the document shows: it is minimised, or a maximised document lies over it.
+  bool Covered() const;
+  // Tells the view whether its frames are painted as they arrive or when it shows again.
+  void UpdateCovered();
 
  protected:
   // Marks the window as closing when the close goes ahead, so that it is not counted among the
@@ -34,6 +44,7 @@ class CChildFrame : public QMdiSubWindow {
   view::CDataView* view;  // owned through the widget tree
   bool closing = false;
   bool autoRead = false;
+  std::chrono::milliseconds autoInterval{1000};
 };
 
 }  // namespace shell

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "cli/AutoIntervals.h"
 #include "cli/DocumentOptions.h"
 #include "panel/CSettingDialog.h"
 #include "shell/AutoReadScheduler.h"
@@ -37,6 +38,15 @@
 namespace shell {
 
 namespace {
+
+// The panel's interval choices: the command line's list, in its order.
+std::vector<std::pair<QString, int>> AutoIntervalChoices() {
+  std::vector<std::pair<QString, int>> choices;
+  for (const cli::AutoInterval& row : cli::kAutoIntervals)
+    choices.emplace_back(QString::fromUtf8(row.label.data(), static_cast<qsizetype>(row.label.size())),
+                         row.ms);
+  return choices;
+}
 
 constexpr int kSeparator = 0;
 
@@ -172,6 +182,19 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), sessionCommands(t
       autoReads->SetAuto(child, ticked);
     else
       settingPanel->ShowAuto(false);
+    ShowReadRate();
+  });
+  // The interval beside the box is the active document's as well.
+  settingPanel->SetAutoIntervalChoices(AutoIntervalChoices());
+  connect(settingPanel, &panel::CSettingDialog::autoIntervalChosen, this, [this](int ms) {
+    CChildFrame* child = CurrentDocument();
+    if (child && child->View() == activeView) {
+      autoReads->SetInterval(child, std::chrono::milliseconds(ms));
+      ShowReadRate();
+    }
+  });
+  connect(autoReads, &AutoReadScheduler::rateChanged, this, [this](CChildFrame* child) {
+    if (child->View() == activeView) ShowReadRate();
   });
   settingPanel->ShowAuto(false);
   settingPanel->SetAutoEnabled(false);
@@ -317,6 +340,10 @@ void CMainFrame::CreateStatusBar() {
   readout->SetWidthFor(
       QStringLiteral("4095, 4095 \u00B7 64 32 56 FF \u00B7 B 100 G 50 R 86 A 255 \u00B7 0x7FFD1234ABCD"));
   statusBar()->addPermanentWidget(readout, 0);
+  // What the active document's "auto" achieves, beside its outcome.
+  readRate = new StatusField("readRate", statusBar());
+  readRate->SetWidthFor(QStringLiteral("auto as fast as possible: 999.9 reads/s, 999 ms a read"));
+  statusBar()->addWidget(readRate, 0);
 }
 
 void CMainFrame::CreateClientArea() {
@@ -511,6 +538,7 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
     if (view == activeView) readOutcome->SetText(ReadInProgressText(seconds));
   });
   mdiArea->addSubWindow(child);
+  connect(child, &QMdiSubWindow::windowStateChanged, this, [this] { UpdateCoveredDocuments(); });
   if (maximised) {
     child->showMaximized();
   } else {
@@ -539,6 +567,7 @@ void CMainFrame::ActivateNeighbour(bool next) {
 }
 
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
+  UpdateCoveredDocuments();
   if (auto* child = qobject_cast<CChildFrame*>(window)) {
     // A window that is closing hands the activation on; the next one's activation does the rest.
     if (!child->IsClosing()) DocumentActivated(child);
@@ -552,6 +581,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
     UpdateCommandStates();
     readOutcome->SetText({});
     readout->SetText({});
+    readRate->SetText({});
     settingPanel->ShowAuto(false);
     settingPanel->SetAutoEnabled(false);
   }
@@ -566,6 +596,8 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
   // focus back from another one) keeps what the panel shows, typed but unsent texts included.
   settingPanel->SetAutoEnabled(true);
   settingPanel->ShowAuto(autoReads->IsAuto(child));
+  settingPanel->ShowAutoInterval(static_cast<int>(AutoReadScheduler::Interval(child).count()));
+  ShowReadRate();
   if (another) {
     settingPanel->LoadSettings(activeView->Source(), activeView->Data());
     ShowReadReport();
@@ -589,6 +621,20 @@ void CMainFrame::ShowReadReport() {
     readOutcome->SetText(found->second.Text(), found->second.Failed());
 }
 
+void CMainFrame::ShowReadRate() {
+  CChildFrame* child = CurrentDocument();
+  const std::optional<AutoReadScheduler::Rate> rate =
+      child && child->View() == activeView ? autoReads->AchievedRate(child) : std::nullopt;
+  if (rate)
+    readRate->SetText(AutoReadScheduler::RateText(*rate), !rate->keepsUp);
+  else
+    readRate->SetText({});
+}
+
+void CMainFrame::UpdateCoveredDocuments() {
+  for (CChildFrame* child : OpenDocuments()) child->UpdateCovered();
+}
+
 void CMainFrame::DocumentGone(const view::CDataView* view) {
   readReports.erase(view);
   if (activeView == view) activeView = nullptr;
@@ -597,9 +643,11 @@ void CMainFrame::DocumentGone(const view::CDataView* view) {
     ShowMenu(kFrameMenu);
   }
   UpdateCommandStates();
+  UpdateCoveredDocuments();
   if (activeView == nullptr) {
     readOutcome->SetText({});
     readout->SetText({});
+    readRate->SetText({});
     settingPanel->ShowAuto(false);
     settingPanel->SetAutoEnabled(false);
   }
@@ -617,6 +665,8 @@ CChildFrame* CMainFrame::OpenDocumentFrom(const cli::DocumentOptions& document) 
   if (document.zoom != 1.0) view->SetZoom(document.zoom);
   // The panel was loaded with the new window's default pair on its activation.
   if (view == activeView) settingPanel->LoadSettings(view->Source(), view->Data());
+  autoReads->SetInterval(child, std::chrono::milliseconds(document.autoIntervalMs));
+  if (view == activeView) settingPanel->ShowAutoInterval(document.autoIntervalMs);
   if (document.autoRead) {
     autoReads->SetAuto(child, true);
     if (view == activeView) settingPanel->ShowAuto(true);

@@ -107,6 +107,8 @@ class CMainFrame : public QMainWindow {
   // The field of ShowMessage's text; hidden while it has none.
   StatusField* MessageField() const { return message; }
   StatusField* ReadoutField() const { return readout; }
+  // The field with the rate the active document's "auto" achieves; empty while it is off.
+  StatusField* ReadRateField() const { return readRate; }
   // kFrameMenu or kDocumentMenu, whichever the menu bar shows.
   int CurrentMenu() const { return currentMenu; }
 
@@ -153,6 +155,9 @@ class CMainFrame : public QMainWindow {
   // A view finished a read: its report takes the outcome; the active view's is shown.
   void OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome);
   void ShowReadReport();
+  void ShowReadRate();
+  // Each document's view paints only while something of the document shows.
+  void UpdateCoveredDocuments();
   // The read outcome field's text while a read has been under way for a while.
   static QString ReadInProgressText(double seconds);
   QList<CChildFrame*> OpenDocuments() const;
@@ -179,6 +184,7 @@ class CMainFrame : public QMainWindow {
   QTimer* messageTimer = nullptr;  // takes the message away
   StatusField* readOutcome = nullptr;
   StatusField* readout = nullptr;
+  StatusField* readRate = nullptr;
   std::map<const view::CDataView*, view::ReadReport> readReports;  // one per open document that has read
   QObject* mnemonicRouter = nullptr;
   view::CDataView* activeView = nullptr;   // not owning; cleared before the view goes

@@ -5,8 +5,8 @@
 
 namespace shell {
 
-QIcon ProgramIcon();   // frame and About box
-QIcon DocumentIcon();  // document windows
+QIcon ProgramIcon();                  // frame and About box
+QIcon DocumentIcon();                 // document windows
 QIcon ToolbarIcon(const char* path);  // a toolbar image by resource path
 
 }  // namespace shell

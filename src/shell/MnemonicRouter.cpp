@@ -48,7 +48,8 @@ bool MnemonicRouter::OpenMenu(const QKeySequence& key) {
 bool MnemonicRouter::ActivatePanelControl(const QKeySequence& key) {
   for (QWidget* child : panel->findChildren<QWidget*>()) {
     if (!child->isVisible() || !child->isEnabled()) continue;
-    if (auto* button = qobject_cast<QAbstractButton*>(child); button && QKeySequence::mnemonic(button->text()) == key) {
+    if (auto* button = qobject_cast<QAbstractButton*>(child);
+        button && QKeySequence::mnemonic(button->text()) == key) {
       button->animateClick();
       return true;
     }

@@ -134,6 +134,7 @@ bool SessionCommands::SaveSession(const QString& path, QString& message) const {
     if (!view->Source() || !view->Data()) continue;
     cli::DocumentOptions document = cli::OptionsFromSettings(*view->Source(), *view->Data());
     document.autoRead = frame.readsAuto(*child);
+    document.autoIntervalMs = static_cast<int32_t>(child->AutoInterval().count());
     document.zoom = view->Zoom();
     documents.push_back(std::move(document));
   }

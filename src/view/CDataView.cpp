@@ -364,14 +364,30 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
         }
       }
     }
-    RepaintNow();
+    if (paintDeferred_)
+      paintOwed_ = true;
+    else
+      RepaintNow();
     UpdateReadout();
   }  // else not redrawn: the next paint draws under the record's new inputs
   if (giveBack_ != nullptr && *giveBack_)
     (*giveBack_)(std::move(replaced), std::move(released));
   else if (reader_ && (replaced || released))
     reader_->Recycle(std::move(replaced), std::move(released));
-  if (frame.kind == render::ReadRequest::Kind::Read) emit readFinished(lastRead_);
+  if (frame.kind == render::ReadRequest::Kind::Read) {
+    lastTook_ = frame.took;
+    emit readFinished(lastRead_);
+    emit frameShown(lastTook_);
+  }
+}
+
+void CDataView::SetPaintDeferred(bool deferred) {
+  if (deferred == paintDeferred_) return;
+  paintDeferred_ = deferred;
+  if (!deferred && paintOwed_) {
+    paintOwed_ = false;
+    viewport()->update();
+  }
 }
 
 QString CDataView::ReadoutAt(QPoint point) const {

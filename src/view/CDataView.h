@@ -70,6 +70,12 @@ class CDataView : public QAbstractScrollArea {
   // The maker of the source objects of this view's reads (a source that answers slowly, in
   // tests); OpenSource's when empty. Takes effect from the next request.
   void SetSourceMaker(render::DocumentReader::SourceMaker maker);
+  // While deferred (the document does not show), a frame that arrives is taken but not painted;
+  // ending the deferral paints the latest one taken meanwhile.
+  void SetPaintDeferred(bool deferred);
+  bool PaintDeferred() const { return paintDeferred_; }
+  // The time from the start of the last read to its frame.
+  std::chrono::steady_clock::duration LastReadTook() const { return lastTook_; }
   // Waits until the readers of every view, those of closed views included, have ended, or the
   // time is up; true when they have.
   static bool ReadersEnded(std::chrono::milliseconds timeout);
@@ -140,6 +146,9 @@ class CDataView : public QAbstractScrollArea {
   // After every ReadAndShow, with its outcome (also when nothing was read), once the view shows
   // what it read.
   void readFinished(const model::ReadOutcome& outcome);
+  // After readFinished, once the read's frame has been painted (or taken while painting is
+  // deferred), with the time from the start of the read to its frame.
+  void frameShown(std::chrono::steady_clock::duration took);
   // A read has been under way for a while (about half a second or more): its time so far, told
   // about ten times a second until it ends.
   void readInProgress(double seconds);
@@ -225,6 +234,9 @@ class CDataView : public QAbstractScrollArea {
   std::vector<std::vector<int32_t>>
       bandColumns_;  // the same for each band of a paint straight into the window
   bool directAllowed_ = true;
+  bool paintDeferred_ = false;
+  bool paintOwed_ = false;  // a frame was taken while painting was deferred
+  std::chrono::steady_clock::duration lastTook_{};
   QImage wrapped_;         // the last paint's canvas or image as a QImage
   QRegion wholeViewport_;  // the viewport's rectangle, for RepaintNow
   QPainter keptPainter_;   // begun and ended by every paint

@@ -324,3 +324,46 @@ TEST(DesktopCommandLine, RefusesWhatOnlySnapTakesAndMalformedDocuments) {
     EXPECT_EQ(r.error.find('\n'), std::string::npos) << c.line;
   }
 }
+
+// --auto alone is once a second; --auto=SECONDS takes each listed interval (as any decimal of the
+// same value) or max, and refuses every other value in one line.
+TEST(DesktopCommandLine, AutoTakesAnIntervalOfTheList) {
+  const std::string doc = "--pid 1 --text --bytes 4";
+  struct Case {
+    std::string option;
+    int32_t ms;
+  };
+  const std::vector<Case> good = {
+      {"--auto", 1000},    {"--auto=0.05", 50}, {"--auto=0.1", 100},  {"--auto=0.10", 100},
+      {"--auto=0.2", 200}, {"--auto=0.5", 500}, {"--auto=1", 1000},   {"--auto=1.0", 1000},
+      {"--auto=2", 2000},  {"--auto=5", 5000},  {"--auto=10", 10000}, {"--auto=max", 0},
+  };
+  for (const Case& c : good) {
+    const auto r = ParseDesktop(doc + " " + c.option);
+    ASSERT_TRUE(r.ok) << c.option << ": " << r.error;
+    EXPECT_TRUE(r.options.items.at(0).document.autoRead) << c.option;
+    EXPECT_EQ(r.options.items.at(0).document.autoIntervalMs, c.ms) << c.option;
+  }
+  // Without --auto the interval is the default, and it belongs to the document it follows.
+  const auto two = ParseDesktop(doc + " --auto=0.1 --new " + doc);
+  ASSERT_TRUE(two.ok) << two.error;
+  EXPECT_EQ(two.options.items.at(0).document.autoIntervalMs, 100);
+  EXPECT_FALSE(two.options.items.at(1).document.autoRead);
+  EXPECT_EQ(two.options.items.at(1).document.autoIntervalMs, 1000);
+
+  for (const std::string bad : {"0.3", "0", "-1", "20", "1s", "MAX", "inf", "nan", "0.05x", "1e9"}) {
+    const auto r = ParseDesktop(doc + " --auto=" + bad);
+    EXPECT_FALSE(r.ok) << bad;
+    EXPECT_NE(r.error.find(
+                  "--auto takes no value (1 s) or =SECONDS, one of 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10 or max"),
+              std::string::npos)
+        << r.error;
+    EXPECT_NE(r.error.find("\"" + bad + "\""), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find('\n'), std::string::npos) << bad;
+  }
+  const auto empty = ParseDesktop(doc + " --auto=");
+  EXPECT_FALSE(empty.ok);
+  EXPECT_NE(empty.error.find("--auto= needs a value"), std::string::npos) << empty.error;
+  // The value goes only with "=": a separate word is not taken as the interval.
+  EXPECT_FALSE(ParseDesktop(doc + " --auto 0.1").ok);
+}

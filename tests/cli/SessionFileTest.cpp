@@ -42,6 +42,7 @@ void ExpectSameDocument(const DocumentOptions& a, const DocumentOptions& b) {
   EXPECT_EQ(a.offset, b.offset);
   EXPECT_EQ(a.count, b.count);
   EXPECT_EQ(a.autoRead, b.autoRead);
+  EXPECT_EQ(a.autoIntervalMs, b.autoIntervalMs);
   EXPECT_EQ(a.zoom, b.zoom);
 }
 
@@ -198,9 +199,10 @@ TEST(SessionFile, EveryUnicodeCharacterSurvivesInSomeField) {
   };
   for (char32_t c = 1; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 61) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    const std::u16string units = c < 0x10000 ? std::u16string(1, static_cast<char16_t>(c))
-                                             : std::u16string{static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
-                                                              static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+    const std::u16string units =
+        c < 0x10000 ? std::u16string(1, static_cast<char16_t>(c))
+                    : std::u16string{static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                                     static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
     if (field.size() + units.size() > 127) flush();
     field += units;
   }
@@ -240,6 +242,39 @@ TEST(SessionFile, RecordsToLineAndBack) {
   EXPECT_EQ(file->offsetMultiplier, 4);
   EXPECT_EQ(image->colorFormat, 7);
   EXPECT_EQ(image->maximum, data->maximum);
+}
+
+// "auto" and its interval: alone for 1 s, as --auto=SECONDS for every other interval, nothing
+// without "auto" (whatever the interval), and each line reads back as it was.
+TEST(SessionFile, AutoAndItsIntervalRoundTrip) {
+  struct Case {
+    bool autoRead;
+    int32_t ms;
+    const char* written;  // the line's end
+  };
+  const std::vector<Case> cases = {
+      {true, 1000, " --auto"},       {true, 50, " --auto=0.05"},     {true, 100, " --auto=0.1"},
+      {true, 200, " --auto=0.2"},    {true, 500, " --auto=0.5"},     {true, 2000, " --auto=2"},
+      {true, 5000, " --auto=5"},     {true, 10000, " --auto=10"},    {true, 0, " --auto=max"},
+      {false, 100, " --height 256"}, {false, 1000, " --height 256"},
+  };
+  for (const Case& c : cases) {
+    DocumentOptions o = TwoDDocument();
+    o.autoRead = c.autoRead;
+    o.autoIntervalMs = c.ms;
+    const std::string line = cli::SessionLine(o);
+    const std::string end = c.written;
+    ASSERT_GE(line.size(), end.size());
+    EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
+    const auto back = cli::ParseSessionText(line);
+    ASSERT_EQ(back.size(), 1u);
+    ASSERT_TRUE(back[0].ok) << back[0].error;
+    EXPECT_EQ(back[0].document.autoRead, c.autoRead) << line;
+    EXPECT_EQ(back[0].document.autoIntervalMs, c.autoRead ? c.ms : 1000) << line;
+  }
+  const auto bad = cli::ParseSessionText("--pid 1 --text --bytes 4 --auto=0.3\n");
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_FALSE(bad[0].ok);
 }
 
 // Every row of the command line's kinds: a new record of each source kind with each
