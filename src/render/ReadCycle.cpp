@@ -17,6 +17,9 @@ namespace render {
 
 namespace {
 
+// How strongly the window's overlay tints a changed pixel, of 256.
+constexpr int kChangeTint = 128;
+
 std::size_t KindIndex(model::DataKind kind) {
   return static_cast<std::size_t>(kind);
 }
@@ -206,6 +209,10 @@ ReadFrame ReadCycle::Run(const ReadRequest& request) {
     const ChangeLayout layout = frame.layout ? ChangeLayout::Pixels(*frame.layout) : lastChanges_->mask.Layout();
     if (layout == lastChanges_->mask.Layout()) frame.changes = lastChanges_;
   }
+  // The image's overlay: its changed pixels tinted (a read that is all new marks nothing).
+  if (frame.changes && frame.rendition && frame.rendition->Kind() == model::DataKind::TwoD &&
+      !frame.changes->mask.IsAllNew())
+    static_cast<ImageRendition&>(*frame.rendition).MarkChanges(frame.changes->mask, kChangeTint);
   if (!request.changes) {
     changeLayout_ = {};
     fade_.Clear();
