@@ -152,6 +152,8 @@ class CMainFrame : public QMainWindow {
   void DocumentGone(const view::CDataView* view);
   // A view finished a read: its report takes the outcome; the active view's is shown.
   void OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome);
+  // The "show changes" check and status text of the active document.
+  void ShowChangesState();
   void ShowReadReport();
   // The read outcome field's text while a read has been under way for a while.
   static QString ReadInProgressText(double seconds);
@@ -179,6 +181,7 @@ class CMainFrame : public QMainWindow {
   QTimer* messageTimer = nullptr;  // takes the message away
   StatusField* readOutcome = nullptr;
   StatusField* readout = nullptr;
+  StatusField* changesField = nullptr;
   std::map<const view::CDataView*, view::ReadReport> readReports;  // one per open document that has read
   QObject* mnemonicRouter = nullptr;
   view::CDataView* activeView = nullptr;   // not owning; cleared before the view goes
