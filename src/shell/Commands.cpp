@@ -37,9 +37,7 @@ constexpr std::array<CommandInfo, 24> kCommands{{
     {Command::About, nullptr, "\nAbout", ":/quorvel/toolbar/about.png", nullptr},
     {Command::Pan, nullptr, nullptr, ":/quorvel/toolbar/pan.png", nullptr},
     {Command::ZoomRectangle, nullptr, nullptr, ":/quorvel/toolbar/zoomrect.png", nullptr},
-    {Command::ShowChanges, "show &changes",
-     "Highlight what changed in the active document since its read before\nshow changes",
-     ":/quorvel/toolbar/changes.png", nullptr},
+    {Command::ShowChanges, "show &changes", "\nshow changes", ":/quorvel/toolbar/changes.png", nullptr},
 }};
 
 QString HelpPart(const CommandInfo& info, bool afterBreak) {
