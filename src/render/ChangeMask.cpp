@@ -1,5 +1,5 @@
-// The change comparison: row by row, a packed row first compared whole (an unchanged row costs a
-// memcmp), a changed one element by element with fixed-size loads; large layouts are split into
+// The change comparison: row by row, element by element with fixed-size loads (packed words of
+// 1, 2, 4 or 8 bytes with the element distance known at compile time); large layouts are split into
 // ranges of elements over the worker pool, each range counting its own changes and box.
 
 #include "render/ChangeMask.h"
@@ -59,11 +59,16 @@ uint64_t CompareBitsRow(const uint8_t* a, const uint8_t* b, int64_t x0, int64_t 
 uint64_t CompareRowOf(const ChangeLayout& l, const uint8_t* a, const uint8_t* b, int64_t x0, int64_t x1,
                       uint8_t* mask) {
   if (l.bits) return CompareBitsRow(a, b, x0, x1, mask);
-  // A packed run of elements that is equal as a whole needs no look at each element.
-  if (l.step == l.size &&
-      std::memcmp(a + x0 * l.step, b + x0 * l.step, static_cast<std::size_t>((x1 - x0) * l.step)) == 0) {
-    std::memset(mask, 0, static_cast<std::size_t>(x1 - x0));
-    return 0;
+  // Packed elements of 1, 2, 4 or 8 bytes compare as whole words, which the compiler vectorises:
+  // faster than a memcmp of the row first.
+  if (l.step == l.size) {
+    switch (l.size) {
+      case 1: return CompareRow<1>(a, b, 1, x0, x1, mask);
+      case 2: return CompareRow<2>(a, b, 2, x0, x1, mask);
+      case 4: return CompareRow<4>(a, b, 4, x0, x1, mask);
+      case 8: return CompareRow<8>(a, b, 8, x0, x1, mask);
+      default: break;
+    }
   }
   switch (l.size) {
     case 1: return CompareRow<1>(a, b, l.step, x0, x1, mask);
