@@ -74,5 +74,11 @@ void ChangesMemcmp(benchmark::State& state) {
 
 BENCHMARK(ChangesOurs)->Name("changes_B8G8R8A8_4096/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ChangesMemcmp)->Name("changes_B8G8R8A8_4096/memcmp")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ChangesAllOurs)->Name("changes_all_B8G8R8A8_4096/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ChangesMemcmp)->Name("changes_all_B8G8R8A8_4096/memcmp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ChangesAllOurs)
+    ->Name("changes_all_B8G8R8A8_4096/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(ChangesMemcmp)
+    ->Name("changes_all_B8G8R8A8_4096/memcmp")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -63,23 +63,37 @@ uint64_t CompareRowOf(const ChangeLayout& l, const uint8_t* a, const uint8_t* b,
   // faster than a memcmp of the row first.
   if (l.step == l.size) {
     switch (l.size) {
-      case 1: return CompareRow<1>(a, b, 1, x0, x1, mask);
-      case 2: return CompareRow<2>(a, b, 2, x0, x1, mask);
-      case 4: return CompareRow<4>(a, b, 4, x0, x1, mask);
-      case 8: return CompareRow<8>(a, b, 8, x0, x1, mask);
-      default: break;
+      case 1:
+        return CompareRow<1>(a, b, 1, x0, x1, mask);
+      case 2:
+        return CompareRow<2>(a, b, 2, x0, x1, mask);
+      case 4:
+        return CompareRow<4>(a, b, 4, x0, x1, mask);
+      case 8:
+        return CompareRow<8>(a, b, 8, x0, x1, mask);
+      default:
+        break;
     }
   }
   switch (l.size) {
-    case 1: return CompareRow<1>(a, b, l.step, x0, x1, mask);
-    case 2: return CompareRow<2>(a, b, l.step, x0, x1, mask);
-    case 3: return CompareRow<3>(a, b, l.step, x0, x1, mask);
-    case 4: return CompareRow<4>(a, b, l.step, x0, x1, mask);
-    case 5: return CompareRow<5>(a, b, l.step, x0, x1, mask);
-    case 6: return CompareRow<6>(a, b, l.step, x0, x1, mask);
-    case 7: return CompareRow<7>(a, b, l.step, x0, x1, mask);
-    case 8: return CompareRow<8>(a, b, l.step, x0, x1, mask);
-    default: break;
+    case 1:
+      return CompareRow<1>(a, b, l.step, x0, x1, mask);
+    case 2:
+      return CompareRow<2>(a, b, l.step, x0, x1, mask);
+    case 3:
+      return CompareRow<3>(a, b, l.step, x0, x1, mask);
+    case 4:
+      return CompareRow<4>(a, b, l.step, x0, x1, mask);
+    case 5:
+      return CompareRow<5>(a, b, l.step, x0, x1, mask);
+    case 6:
+      return CompareRow<6>(a, b, l.step, x0, x1, mask);
+    case 7:
+      return CompareRow<7>(a, b, l.step, x0, x1, mask);
+    case 8:
+      return CompareRow<8>(a, b, l.step, x0, x1, mask);
+    default:
+      break;
   }
   uint64_t changed = 0;
   const auto size = static_cast<std::size_t>(l.size);
@@ -188,9 +202,10 @@ void ChangeMask::AllNew(const ChangeLayout& layout) {
     mask_.clear();
   }
   count_ = layout.count;
-  box_ = layout.count > 0 ? ChangeBox{0, 0, layout.count < static_cast<uint64_t>(layout.width)
-                                                ? static_cast<int64_t>(layout.count)
-                                                : layout.width,
+  box_ = layout.count > 0 ? ChangeBox{0, 0,
+                                      layout.count < static_cast<uint64_t>(layout.width)
+                                          ? static_cast<int64_t>(layout.count)
+                                          : layout.width,
                                       layout.height}
                           : ChangeBox{};
 }
@@ -251,12 +266,13 @@ void ChangeFade::Step(const ChangeMask& mask) {
 
 void MarkChangedPixels(OffscreenImage& image, const ChangeMask& mask, int strength) {
   const ChangeLayout& l = mask.Layout();
-  if (image.Bits() == nullptr || mask.Count() == 0 || l.width != image.imageWidth || l.height != image.imageHeight ||
-      mask.Mask().size() != l.count)
+  if (image.Bits() == nullptr || mask.Count() == 0 || l.width != image.imageWidth ||
+      l.height != image.imageHeight || mask.Mask().size() != l.count)
     return;
   const int s = std::clamp(strength, 0, 256);
   const int keep = 256 - s;
-  const int blue = kChangeHighlight.blue * s, green = kChangeHighlight.green * s, red = kChangeHighlight.red * s;
+  const int blue = kChangeHighlight.blue * s, green = kChangeHighlight.green * s,
+            red = kChangeHighlight.red * s;
   const ChangeBox& box = mask.Box();
   for (int64_t y = box.top; y < box.bottom; ++y) {
     uint8_t* row = image.Buffer().Row(static_cast<int32_t>(y));

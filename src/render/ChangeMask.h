@@ -53,8 +53,8 @@ class ChangeMask {
  public:
   // Compares now with before under layout (before was read under beforeLayout). Before missing or
   // of another length than now, now too short for the layout, or the layouts differing: all new.
-  void Compare(const std::vector<uint8_t>* before, const ChangeLayout& beforeLayout, const std::vector<uint8_t>& now,
-               const ChangeLayout& layout);
+  void Compare(const std::vector<uint8_t>* before, const ChangeLayout& beforeLayout,
+               const std::vector<uint8_t>& now, const ChangeLayout& layout);
   // Every element of layout changed (a first read).
   void AllNew(const ChangeLayout& layout);
   void Clear();

@@ -79,8 +79,8 @@ bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vecto
   return true;
 }
 
-void HighlightHexCells(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes, uint64_t n,
-                       const std::vector<uint8_t>& levels) {
+void HighlightHexCells(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
+                       uint64_t n, const std::vector<uint8_t>& levels) {
   if (image.Bits() == nullptr) return;
   const uint64_t cells = std::min<uint64_t>({n, bytes.size(), levels.size()});
   const int64_t imageW = image.Width();
@@ -99,7 +99,8 @@ void HighlightHexCells(OffscreenImage& image, const GlyphSet& glyphs, const std:
     const auto factor = [level](int highlight) {
       return 255 - (255 - highlight) * level / ChangeFade::kFadeFull;
     };
-    const int fb = factor(kChangeHighlight.blue), fg = factor(kChangeHighlight.green), fr = factor(kChangeHighlight.red);
+    const int fb = factor(kChangeHighlight.blue), fg = factor(kChangeHighlight.green),
+              fr = factor(kChangeHighlight.red);
     for (int64_t r = 0; r < h; ++r) {
       uint8_t* p = image.Buffer().Row(static_cast<int32_t>(y + r)) + x * 4;
       for (int64_t c = 0; c < w; ++c, p += 4) {

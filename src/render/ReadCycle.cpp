@@ -206,7 +206,8 @@ ReadFrame ReadCycle::Run(const ReadRequest& request) {
     Describe(frame, scope);
   } else if (request.changes && lastChanges_ && frame.rendition) {
     // Process keeps the changes of the last read while the elements stay the same.
-    const ChangeLayout layout = frame.layout ? ChangeLayout::Pixels(*frame.layout) : lastChanges_->mask.Layout();
+    const ChangeLayout layout =
+        frame.layout ? ChangeLayout::Pixels(*frame.layout) : lastChanges_->mask.Layout();
     if (layout == lastChanges_->mask.Layout()) frame.changes = lastChanges_;
   }
   // The image's overlay: its changed pixels tinted (a read that is all new marks nothing).

@@ -190,7 +190,8 @@ QString ElementValueText(int32_t elementType, const RawElement& raw) {
 QString ChangeReadout(bool allNew, bool changed, const QString& before) {
   if (allNew) return kDot + QStringLiteral("new");
   if (!changed) return kDot + QStringLiteral("unchanged");
-  return before.isEmpty() ? kDot + QStringLiteral("changed") : kDot + QStringLiteral("changed, was ") + before;
+  return before.isEmpty() ? kDot + QStringLiteral("changed")
+                          : kDot + QStringLiteral("changed, was ") + before;
 }
 
 QString ChangesSummary(uint64_t count, bool allNew, int64_t left, int64_t top, int64_t right, int64_t bottom,

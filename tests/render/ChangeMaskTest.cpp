@@ -75,8 +75,8 @@ TEST(ChangeMask, FirstReadSizeAndLayoutChangesAreAllNew) {
 }
 
 TEST(ChangeMask, IdenticalFramesChangeNothing) {
-  for (const ColorFormat format : {ColorFormat::B8G8R8A8, ColorFormat::B8G8R8, ColorFormat::U16, ColorFormat::F64,
-                                   ColorFormat::Bit1}) {
+  for (const ColorFormat format :
+       {ColorFormat::B8G8R8A8, ColorFormat::B8G8R8, ColorFormat::U16, ColorFormat::F64, ColorFormat::Bit1}) {
     const auto s = Picture(37, 5, format);
     const ChangeLayout layout = PixelsOf(*s);
     const std::vector<uint8_t> a(layout.blockBytes, 0x5A);
@@ -100,16 +100,29 @@ TEST(ChangeMask, PixelsByTheirOwnBytesAndStrides) {
     ChangeBox box;
   };
   const Case cases[] = {
-      {"packed BGRA, last byte of pixel (2, 1)", Picture(4, 3, ColorFormat::B8G8R8A8), (1 * 4 + 2) * 4 + 3, {6},
+      {"packed BGRA, last byte of pixel (2, 1)",
+       Picture(4, 3, ColorFormat::B8G8R8A8),
+       (1 * 4 + 2) * 4 + 3,
+       {6},
        {2, 1, 3, 2}},
       {"B8G8R8, first byte of pixel (3, 0)", Picture(4, 2, ColorFormat::B8G8R8), 9, {3}, {3, 0, 4, 1}},
       {"line stride 20: byte 16 is in the gap", Picture(4, 2, ColorFormat::B8G8R8A8, "20"), 16, {}, {}},
-      {"line stride 20: byte 24 is pixel (1, 1)", Picture(4, 2, ColorFormat::B8G8R8A8, "20"), 24, {5},
+      {"line stride 20: byte 24 is pixel (1, 1)",
+       Picture(4, 2, ColorFormat::B8G8R8A8, "20"),
+       24,
+       {5},
        {1, 1, 2, 2}},
       {"pixel stride 6: byte 4 is a gap", Picture(3, 1, ColorFormat::B8G8R8A8, {}, "6"), 4, {}, {}},
-      {"pixel stride 6: byte 7 is pixel 1", Picture(3, 1, ColorFormat::B8G8R8A8, {}, "6"), 7, {1}, {1, 0, 2, 1}},
+      {"pixel stride 6: byte 7 is pixel 1",
+       Picture(3, 1, ColorFormat::B8G8R8A8, {}, "6"),
+       7,
+       {1},
+       {1, 0, 2, 1}},
       {"negative line stride: the first block line is the last image line",
-       Picture(2, 3, ColorFormat::U8, "-2"), 1, {5}, {1, 2, 2, 3}},
+       Picture(2, 3, ColorFormat::U8, "-2"),
+       1,
+       {5},
+       {1, 2, 2, 3}},
       {"U16: the high byte of pixel 2", Picture(4, 1, ColorFormat::U16), 5, {2}, {2, 0, 3, 1}},
       {"1: bit 6 of byte 1 is pixel 9", Picture(16, 1, ColorFormat::Bit1), 1, {9}, {9, 0, 10, 1}},
   };
@@ -137,9 +150,9 @@ TEST(ChangeMask, SplitComparisonGathersEveryShare) {
   ASSERT_GE(layout.count, ChangeMask::kParallelElements);
   const std::vector<uint8_t> a(layout.blockBytes, 1);
   std::vector<uint8_t> b = a;
-  b[(3 * 1024 + 1000) * 4] = 2;    // (1000, 3)
+  b[(3 * 1024 + 1000) * 4] = 2;     // (1000, 3)
   b[(500 * 1024 + 7) * 4 + 2] = 2;  // (7, 500)
-  b[(511 * 1024 + 1023) * 4] = 2;  // (1023, 511)
+  b[(511 * 1024 + 1023) * 4] = 2;   // (1023, 511)
   ChangeMask m;
   m.Compare(&a, layout, b, layout);
   EXPECT_EQ(m.Count(), 3u);

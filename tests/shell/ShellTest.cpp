@@ -262,8 +262,8 @@ class ShellTest : public QObject {
     QList<int> buttons;
     for (QAction* action : frame->ToolBar()->actions())
       if (!action->isSeparator()) buttons << action->data().toInt();
-    QCOMPARE(buttons,
-             QList<int>({Command::New, Command::Pan, Command::ZoomRectangle, Command::ShowChanges, Command::About}));
+    QCOMPARE(buttons, QList<int>({Command::New, Command::Pan, Command::ZoomRectangle, Command::ShowChanges,
+                                  Command::About}));
     QVERIFY(frame->CommandAction(Command::Pan)->isChecked());
     QVERIFY(!frame->CommandAction(Command::ZoomRectangle)->isChecked());
 
