@@ -260,6 +260,11 @@ void ChangeFade::Step(const ChangeMask& mask) {
       return;
     }
   }
+  // A read that is all new was compared with nothing: no byte stands out.
+  if (mask.IsAllNew()) {
+    std::fill(levels_.begin(), levels_.end(), uint8_t{0});
+    return;
+  }
   for (std::size_t i = 0; i < m.size(); ++i)
     levels_[i] = m[i] != 0 ? kFadeFull : static_cast<uint8_t>(levels_[i] > 0 ? levels_[i] - 1 : 0);
 }

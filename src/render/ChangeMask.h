@@ -85,7 +85,7 @@ class ChangeFade {
   static constexpr uint8_t kFadeFull = 4;
 
   // One read: bytes the mask marks changed go to full, the others one level down. The levels
-  // follow the mask's length (a size change starts them anew).
+  // follow the mask's length; a read that is all new (a first read, a size change) shows none.
   void Step(const ChangeMask& mask);
   void Clear() { levels_.clear(); }
   const std::vector<uint8_t>& Levels() const { return levels_; }

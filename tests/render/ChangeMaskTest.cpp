@@ -183,25 +183,28 @@ TEST(ChangeFade, ChangedBytesFadeOverTheNextFourReads) {
   ChangeFade fade;
   m.Compare(nullptr, {}, r0, layout);
   fade.Step(m);
-  EXPECT_EQ(fade.Levels(), (std::vector<uint8_t>{4, 4, 4}));  // all new
+  EXPECT_EQ(fade.Levels(), (std::vector<uint8_t>{0, 0, 0}));  // all new: compared with nothing
   m.Compare(&r0, layout, r1, layout);
   fade.Step(m);
-  EXPECT_EQ(fade.Levels(), (std::vector<uint8_t>{3, 4, 3}));
+  EXPECT_EQ(fade.Levels(), (std::vector<uint8_t>{0, 4, 0}));
   m.Compare(&r1, layout, r2, layout);
   fade.Step(m);
-  EXPECT_EQ(fade.Levels(), (std::vector<uint8_t>{2, 3, 4}));
+  EXPECT_EQ(fade.Levels(), (std::vector<uint8_t>{0, 3, 4}));
   std::vector<std::vector<uint8_t>> seen;
   for (int i = 0; i < 4; ++i) {
     m.Compare(&r2, layout, r2, layout);
     fade.Step(m);
     seen.push_back(fade.Levels());
   }
-  EXPECT_EQ(seen, (std::vector<std::vector<uint8_t>>{{1, 2, 3}, {0, 1, 2}, {0, 0, 1}, {0, 0, 0}}));
-  // A size change starts the levels anew.
+  EXPECT_EQ(seen, (std::vector<std::vector<uint8_t>>{{0, 2, 3}, {0, 1, 2}, {0, 0, 1}, {0, 0, 0}}));
+  // A size change starts the levels anew, with nothing shown.
   const std::vector<uint8_t> longer{1, 9, 4, 5};
   m.Compare(&r2, layout, longer, ChangeLayout::Cells(4));
   fade.Step(m);
-  EXPECT_EQ(fade.Levels(), (std::vector<uint8_t>{4, 4, 4, 4}));
+  EXPECT_EQ(fade.Levels(), (std::vector<uint8_t>{0, 0, 0, 0}));
+  m.Compare(&longer, ChangeLayout::Cells(4), longer, ChangeLayout::Cells(4));
+  fade.Step(m);
+  EXPECT_EQ(fade.Levels(), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
 TEST(ChangeMask, MarkedPixelsTakeTheHighlightColour) {
@@ -265,7 +268,7 @@ TEST(ReadCycleChanges, ReadsOfAChangingFile) {
   ASSERT_TRUE(c.previous);
   EXPECT_EQ((*c.previous)[5], 0x11);
   EXPECT_EQ(c.fade.Level(5), ChangeFade::kFadeFull);
-  EXPECT_EQ(c.fade.Level(6), ChangeFade::kFadeFull - 1);
+  EXPECT_EQ(c.fade.Level(6), 0);
 
   ReadRequest process = request;
   process.kind = ReadRequest::Kind::Process;
