@@ -104,6 +104,7 @@ class CMainFrame : public QMainWindow {
   // The status bar's field with the outcome of the active view's last read, and the permanent
   // field at its right with the readout under the cursor.
   StatusField* ReadOutcomeField() const { return readOutcome; }
+  StatusField* ChangesField() const { return changesField; }
   // The field of ShowMessage's text; hidden while it has none.
   StatusField* MessageField() const { return message; }
   StatusField* ReadoutField() const { return readout; }

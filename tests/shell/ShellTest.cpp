@@ -387,6 +387,33 @@ class ShellTest : public QObject {
     QVERIFY(frame->CommandAction(Command::New)->isEnabled());
   }
 
+  // "show changes" belongs to each document: the command's check and the status bar's words
+  // follow the active one, and the command sets only the active one's.
+  void showChangesBelongsToTheDocument() {
+    QAction* command = frame->CommandAction(Command::ShowChanges);
+    QVERIFY(command && command->isCheckable());
+    QVERIFY(!command->isEnabled());
+    CChildFrame* first = frame->OpenDocumentWindow();
+    CChildFrame* second = frame->OpenDocumentWindow();
+    QVERIFY(command->isEnabled());
+    QVERIFY(!command->isChecked());
+    command->trigger();
+    QVERIFY(second->View()->ShowsChanges());
+    QVERIFY(!first->View()->ShowsChanges());
+    QVERIFY(command->isChecked());
+    frame->MdiArea()->setActiveSubWindow(first);
+    QCOMPARE(frame->ActiveView(), first->View());
+    QVERIFY(!command->isChecked());
+    QCOMPARE(frame->ChangesField()->FullText(), QString());
+    frame->MdiArea()->setActiveSubWindow(second);
+    QVERIFY(command->isChecked());
+    command->trigger();
+    QVERIFY(!second->View()->ShowsChanges());
+    QVERIFY(!command->isChecked());
+    delete first;
+    delete second;
+  }
+
   void keysWithoutHandlerChangeNothing_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
