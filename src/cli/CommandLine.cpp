@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -43,6 +44,8 @@ constexpr std::array kProgramOptions = {
     OptionSpec{"dib", true, kSnap},
     OptionSpec{"raw", true, kSnap},
     OptionSpec{"hex", false, kSnap},
+    OptionSpec{"changes-from", true, kSnap},
+    OptionSpec{"changes-after", true, kSnap},
     OptionSpec{"list-processes", false, kSnap},
     OptionSpec{"help", false, kSnap | kDesktop},
     OptionSpec{"version", false, kSnap | kDesktop},
@@ -329,6 +332,35 @@ bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
   return true;
 }
 
+// What a snapshot compares with: a previous --raw file, or a second read SECONDS after the first
+// (more than 0, at most an hour).
+bool BuildChanges(const Group& g, SnapOptions& o, std::string& error) {
+  if (g.Given("changes-from") && g.Given("changes-after")) {
+    error = "--changes-from and --changes-after cannot be used together: give one";
+    return false;
+  }
+  if (g.Given("changes-from")) {
+    o.changesFromPath = g.Value("changes-from");
+    if (o.changesFromPath.empty()) {
+      error = "--changes-from needs the name of a file written by --raw";
+      return false;
+    }
+  }
+  if (g.Given("changes-after")) {
+    const std::string& text = g.Value("changes-after");
+    char* end = nullptr;
+    const double seconds =
+        text.empty() || text[0] == '+' || text[0] == '-' ? 0.0 : std::strtod(text.c_str(), &end);
+    if (end == nullptr || *end != '\0' || !(seconds > 0.0 && seconds <= kMaxChangesAfter)) {
+      error = "--changes-after needs a number of seconds above 0 and at most " +
+              std::to_string(static_cast<int>(kMaxChangesAfter)) + ", not \"" + text + "\"";
+      return false;
+    }
+    o.changesAfterSeconds = seconds;
+  }
+  return true;
+}
+
 // The output options of quorvel-snap, in their form; what suits which interpretation is checked
 // with the document (CheckSnapDocument).
 bool BuildOutputs(const Group& g, SnapOptions& o, std::string& error) {
@@ -342,6 +374,7 @@ bool BuildOutputs(const Group& g, SnapOptions& o, std::string& error) {
   o.dibPath = g.Value("dib");
   o.rawPath = g.Value("raw");
   o.hex = g.Given("hex");
+  if (!BuildChanges(g, o, error)) return false;
   o.sizeGiven = g.Given("size");
   if (o.sizeGiven) {
     const std::string& size = g.Value("size");
@@ -565,7 +598,8 @@ std::string SourceUsage() {
 std::string_view SnapUsageLine() {
   static const std::string text = "Usage: quorvel-snap " + SourceUsage() +
                                   " [--base HEX] [--offset EXPR] [--multiplier N] " + DataUsage() +
-                                  " [-o FILE.png] [--size WxH] [--dib FILE] [--raw FILE] [--hex]";
+                                  " [-o FILE.png] [--size WxH] [--dib FILE] [--raw FILE] [--hex]"
+                                  " [--changes-from FILE | --changes-after SECONDS]";
   return text;
 }
 
@@ -594,6 +628,11 @@ Output (any of; none prints a one-line summary):
   --dib FILE            2D: the clipboard block (40-byte header, bottom-up 32-bit rows)
   --raw FILE            the bytes read
   --hex                 the bytes read to standard output, 16 a line
+Changes (one of; the summary gives the changed elements and their box, -o draws them in the
+highlight colour, --hex marks changed bytes with *):
+  --changes-from FILE   compared with the bytes of an earlier --raw FILE
+  --changes-after SECONDS
+                        compared with a second read SECONDS after the first (the one shown)
 Exit status: 0 done, 1 nothing to show (the reason is printed), 2 bad command line.
 )"
 #ifdef _WIN32

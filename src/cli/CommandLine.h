@@ -26,6 +26,9 @@ struct SnapOptions : DocumentOptions {
   // Outputs (paths as given, bytes as on the command line).
   std::string pngPath, dibPath, rawPath;
   bool hex = false;
+  // Changes: against an earlier --raw file, or a second read this many seconds later (0: none).
+  std::string changesFromPath;
+  double changesAfterSeconds = 0.0;
   bool sizeGiven = false;
   int32_t pictureWidth = 800, pictureHeight = 600;  // client size of 1D and TEXT pictures
 
@@ -52,6 +55,8 @@ using SnapParse = Parsed<SnapOptions>;
 using DesktopParse = Parsed<DesktopOptions>;
 using DocumentParse = Parsed<DocumentOptions>;
 
+// The longest wait --changes-after takes, in seconds.
+inline constexpr double kMaxChangesAfter = 3600.0;
 // Largest client size accepted by --size, in each direction.
 inline constexpr int32_t kMaxPictureSide = 8192;
 // The zoom range of a view.

@@ -6,6 +6,7 @@
 
 #include "model/Vocabulary.h"
 #include "render/OffscreenImage.h"
+#include "render/ReadFrame.h"
 
 namespace render {
 
@@ -46,10 +47,13 @@ bool GraphRendition::DrawResolved(OffscreenImage& canvas, const DrawInputs& inpu
                 conversions_,
                 canvas.Bits(),
                 canvas.Width(),
-                canvas.Height()};
+                canvas.Height(),
+                changes_};
   if (drawn_ && picture == picture_) return true;
   (void)repaint;  // drawn whole: every repaint rectangle shows the same picture
-  if (!PlotGraph(canvas, values_, r, client, client)) {
+  const std::vector<double>* previous =
+      changes_ != nullptr && !changes_->previousValues.empty() ? &changes_->previousValues : nullptr;
+  if (!PlotGraphOver(canvas, values_, previous, r, client, client)) {
     drawn_ = false;
     return false;
   }

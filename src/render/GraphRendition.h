@@ -23,6 +23,8 @@ class GraphRendition final : public IRendition {
   // The values: 8 bytes for each whole element of the bytes.
   uint64_t MadeBytes(const model::IDataSetting& setting, uint64_t byteCount) const override;
   bool CanZoom() const override { return false; }
+  // The previous read's values drawn faintly behind the current ones.
+  void ShowChanges(const ReadChanges* changes) override { changes_ = changes; }
   // The sample nearest to column x of the plot as the last Draw laid it out (anywhere between
   // the plot's left and right edges).
   PointInfo Describe(const std::vector<uint8_t>& bytes, double x, double y) const override;
@@ -43,9 +45,11 @@ class GraphRendition final : public IRendition {
     uint64_t values = 0;                // conversion count
     const void* canvas = nullptr;
     int32_t canvasWidth = 0, canvasHeight = 0;
+    const void* changes = nullptr;
     friend bool operator==(const Drawn&, const Drawn&) = default;
   };
   Drawn picture_;
+  const ReadChanges* changes_ = nullptr;
   uint64_t conversions_ = 0;
   // Layout of the last Draw.
   bool drawn_ = false;

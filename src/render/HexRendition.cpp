@@ -5,6 +5,7 @@
 
 #include "gl/Fill.h"
 #include "render/OffscreenImage.h"
+#include "render/ReadFrame.h"
 
 namespace render {
 
@@ -31,6 +32,7 @@ bool HexRendition::DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs
              std::min(client.bottom, canvas.Height()), gl::Pixel4::FromBytes(0, 0, 0, 255));
   if (!DrawHexText(canvas, *glyphs_, bytes, r)) return false;
   cells_ = std::min<uint64_t>(r.cells, bytes.size());
+  if (changes_ != nullptr) HighlightHexCells(canvas, *glyphs_, bytes, cells_, changes_->fade.Levels());
   return true;
 }
 

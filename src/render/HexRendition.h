@@ -23,12 +23,15 @@ class HexRendition final : public IRendition {
   void AttachGlyphs(const GlyphSet* glyphs) override { glyphs_ = glyphs; }
   bool UsesGlyphs() const override { return true; }
   bool CanZoom() const override { return false; }
+  // The bytes that changed, highlighted by their fade level.
+  void ShowChanges(const ReadChanges* changes) override { changes_ = changes; }
   // The cell under (x, y) as the last Draw laid the grid out.
   PointInfo Describe(const std::vector<uint8_t>& bytes, double x, double y) const override;
 
  private:
   const GlyphSet* glyphs_;
   uint64_t cells_ = 0;  // cells the last Draw showed
+  const ReadChanges* changes_ = nullptr;
 };
 
 }  // namespace render

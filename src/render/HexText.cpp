@@ -7,6 +7,7 @@
 
 #include "gl/Fill.h"
 #include "model/ResolvedSettings.h"
+#include "render/ChangeMask.h"
 #include "render/OffscreenImage.h"
 
 namespace render {
@@ -76,6 +77,39 @@ bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vecto
     }
   }
   return true;
+}
+
+void HighlightHexCells(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
+                       uint64_t n, const std::vector<uint8_t>& levels) {
+  if (image.Bits() == nullptr) return;
+  const uint64_t cells = std::min<uint64_t>({n, bytes.size(), levels.size()});
+  const int64_t imageW = image.Width();
+  const int64_t imageH = image.Height();
+  for (uint64_t i = 0; i < cells; ++i) {
+    const uint8_t level = std::min(levels[i], ChangeFade::kFadeFull);
+    if (level == 0) continue;
+    const int64_t x = static_cast<int64_t>(i % kPerRow) * kCell;
+    const int64_t y = static_cast<int64_t>(i / kPerRow) * kCell;
+    if (y >= imageH) break;
+    const GlyphSet::Glyph& g = glyphs[bytes[i]];
+    const int64_t w = std::min<int64_t>(g.width, imageW - x);
+    const int64_t h = std::min<int64_t>(g.height, imageH - y);
+    if (w <= 0 || h <= 0) continue;
+    // Each channel c of the cell goes to c * (255 - level / full * (255 - highlight)) / 255.
+    const auto factor = [level](int highlight) {
+      return 255 - (255 - highlight) * level / ChangeFade::kFadeFull;
+    };
+    const int fb = factor(kChangeHighlight.blue), fg = factor(kChangeHighlight.green),
+              fr = factor(kChangeHighlight.red);
+    for (int64_t r = 0; r < h; ++r) {
+      uint8_t* p = image.Buffer().Row(static_cast<int32_t>(y + r)) + x * 4;
+      for (int64_t c = 0; c < w; ++c, p += 4) {
+        p[0] = static_cast<uint8_t>(p[0] * fb / 255);
+        p[1] = static_cast<uint8_t>(p[1] * fg / 255);
+        p[2] = static_cast<uint8_t>(p[2] * fr / 255);
+      }
+    }
+  }
 }
 
 }  // namespace render

@@ -55,4 +55,10 @@ bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vecto
 bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
                  const model::ResolvedText& setting);
 
+// Highlights the cells of the grid DrawHexText drew for n bytes: the glyph box of byte i tinted
+// with the highlight colour by levels[i] of ChangeFade::kFadeFull (0: as drawn). Dark digits stay
+// dark: each channel is scaled towards the highlight colour's.
+void HighlightHexCells(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
+                       uint64_t n, const std::vector<uint8_t>& levels);
+
 }  // namespace render

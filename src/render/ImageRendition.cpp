@@ -8,6 +8,7 @@
 #include "model/ElementCodec.h"
 #include "model/FormatTable.h"
 #include "model/Vocabulary.h"
+#include "render/ChangeMask.h"
 #include "render/DecodeImage.h"
 
 namespace render {
@@ -45,6 +46,10 @@ uint64_t ImageRendition::MadeBytes(const model::IDataSetting& setting, uint64_t 
 bool ImageRendition::DrawResolved(OffscreenImage&, const DrawInputs&, const std::vector<uint8_t>&,
                                   const PixelRect&, const PixelRect&) {
   return false;
+}
+
+void ImageRendition::MarkChanges(const ChangeMask& mask, int strength) {
+  if (decoded_) MarkChangedPixels(*image_, mask, strength);
 }
 
 const OffscreenImage* ImageRendition::DecodedImage() const {

@@ -33,6 +33,10 @@ class ImageRendition final : public IRendition {
   // scalar formats and "1") and the colour shown.
   PointInfo Describe(const std::vector<uint8_t>& bytes, double x, double y) const override;
 
+  // Tints the changed pixels of the decoded image (a mask of its layout) with the highlight colour,
+  // strength of 256 parts.
+  void MarkChanges(const class ChangeMask& mask, int strength);
+
   // The record of the last decoding, resolved (valid once DecodedImage() is not null).
   const model::Resolved2D& Layout() const { return last_; }
 

@@ -44,6 +44,9 @@ using Drawer =
 
 constexpr gl::Pixel4 kBackground = gl::Pixel4::FromBytes(0, 0, 0, 255);
 constexpr gl::Pixel4 kLineColour(gl::fixed8(0.9), gl::fixed8(0.9), gl::fixed8(0.9), gl::fixed8::FromRaw(255));
+// The previous read's curve: a dim blue, so that the current one stays in front.
+constexpr gl::Pixel4 kPreviousColour(gl::fixed8(0.25), gl::fixed8(0.35), gl::fixed8(0.6),
+                                     gl::fixed8::FromRaw(255));
 
 // One line, cut to the clip rectangle, in the line colour.
 template <typename Lines>
@@ -145,6 +148,12 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const m
 
 bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const model::Resolved1D& setting,
                const PixelRect& client, const PixelRect& repaint) {
+  return PlotGraphOver(image, values, nullptr, setting, client, repaint);
+}
+
+bool PlotGraphOver(OffscreenImage& image, const std::vector<double>& values,
+                   const std::vector<double>* previous, const model::Resolved1D& setting,
+                   const PixelRect& client, const PixelRect& repaint) {
   if (values.empty()) return false;
   if (image.Width() <= 0 || image.Height() <= 0 || image.Bits() == nullptr) return false;
 
@@ -222,24 +231,29 @@ bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const m
     // The maps and the values in locals: the drawing's stores could alias them for the compiler.
     const double reachBegin = static_cast<double>(begin) - 8.0, reachEnd = static_cast<double>(end) + 8.0;
     const double xOffset = xs.offset, xScale = xs.scale, yOffset = ys.offset, yScale = ys.scale;
-    const double* const v = values.data();
-    if (samples >= 2) {
-      double py = yOffset + yScale * v[0];
-      for (std::size_t i = 1; i < samples; ++i) {
-        const double qy = yOffset + yScale * v[i];
-        if ((py < reachBegin && qy < reachBegin) || (py > reachEnd && qy > reachEnd)) {
+    const auto polyline = [&](const double* const v, std::size_t samples, const gl::Pixel4& colour) {
+      if (samples >= 2) {
+        double py = yOffset + yScale * v[0];
+        for (std::size_t i = 1; i < samples; ++i) {
+          const double qy = yOffset + yScale * v[i];
+          if ((py < reachBegin && qy < reachBegin) || (py > reachEnd && qy > reachEnd)) {
+            py = qy;
+            continue;
+          }
+          const double px = i == 1 ? xOffset : xOffset + xScale * static_cast<double>(i - 1);
+          const double qx = xOffset + xScale * static_cast<double>(i);
+          if (std::isfinite(py) && std::isfinite(qy) && std::isfinite(px) && std::isfinite(qx)) {
+            double x0 = px, y0 = py, x1 = qx, y1 = qy;
+            if (gl::ClipSegment(x0, y0, x1, y1, clip) >= 0) lines.Draw(colour, x0, y0, x1, y1);
+          }
           py = qy;
-          continue;
         }
-        const double px = i == 1 ? xOffset : xOffset + xScale * static_cast<double>(i - 1);
-        const double qx = xOffset + xScale * static_cast<double>(i);
-        if (std::isfinite(py) && std::isfinite(qy) && std::isfinite(px) && std::isfinite(qx)) {
-          double x0 = px, y0 = py, x1 = qx, y1 = qy;
-          if (gl::ClipSegment(x0, y0, x1, y1, clip) >= 0) lines.Draw(kLineColour, x0, y0, x1, y1);
-        }
-        py = qy;
       }
-    }
+    };
+    // The read before, faintly behind, under the current read's mapping.
+    if (previous != nullptr)
+      polyline(previous->data(), std::min<std::size_t>(n, previous->size()), kPreviousColour);
+    polyline(values.data(), samples, kLineColour);
   };
 
   // A long polyline or a large image: bands of rows side by side, each drawing every line in

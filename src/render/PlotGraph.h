@@ -74,4 +74,10 @@ void SetPlotThreads(int threads);
 bool PlotGraph(OffscreenImage& image, const std::vector<double>& values, const model::Resolved1D& setting,
                const PixelRect& client, const PixelRect& repaint);
 
+// The same plot with a previous read's values drawn faintly behind the current ones, under the
+// current values' range (not in the envelope of a graph of more than 8 samples a column).
+bool PlotGraphOver(OffscreenImage& image, const std::vector<double>& values,
+                   const std::vector<double>* previous, const model::Resolved1D& setting,
+                   const PixelRect& client, const PixelRect& repaint);
+
 }  // namespace render

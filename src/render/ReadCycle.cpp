@@ -10,11 +10,15 @@
 #include "model/MemoryBudget.h"
 #include "model/ReadMessages.h"
 #include "model/SourceName.h"
+#include "render/GraphRendition.h"
 #include "render/ImageRendition.h"
 
 namespace render {
 
 namespace {
+
+// How strongly the window's overlay tints a changed pixel, of 256.
+constexpr int kChangeTint = 128;
 
 std::size_t KindIndex(model::DataKind kind) {
   return static_cast<std::size_t>(kind);
@@ -91,6 +95,49 @@ void ReadCycle::Describe(ReadFrame& frame, const model::ExpressionSourceScope& s
   }
 }
 
+// The layout of the elements the frame shows: the image's pixels, the graph's elements, the grid's
+// bytes. Compared with the read before under the same layout, else all new.
+void ReadCycle::FindChanges(ReadFrame& frame, const SharedBytes& previous) {
+  if (!frame.rendition || !frame.bytes) return;
+  ChangeLayout layout;
+  const model::IDataSetting& data = *frame.settings.data;
+  switch (data.Kind()) {
+    case model::DataKind::TwoD:
+      if (!frame.layout) return;
+      layout = ChangeLayout::Pixels(*frame.layout);
+      break;
+    case model::DataKind::OneD: {
+      const int32_t size = model::Resolve(static_cast<const model::DataSetting1D&>(data)).elementSize;
+      if (size <= 0) return;
+      layout = ChangeLayout::Elements(frame.bytes->size() / static_cast<std::size_t>(size), size);
+      break;
+    }
+    case model::DataKind::Text:
+      layout = ChangeLayout::Cells(frame.bytes->size());
+      break;
+  }
+  try {
+    auto changes = std::make_shared<ReadChanges>();
+    changes->mask.Compare(previous.get(), changeLayout_, *frame.bytes, layout);
+    if (data.Kind() == model::DataKind::Text) {
+      fade_.Step(changes->mask);
+      changes->fade = fade_;
+    }
+    if (!changes->mask.IsAllNew()) changes->previous = previous;
+    if (data.Kind() == model::DataKind::OneD) {
+      const std::vector<double>& values = static_cast<const GraphRendition&>(*frame.rendition).Values();
+      if (!changes->mask.IsAllNew()) changes->previousValues = changeValues_;
+      changeValues_ = values;
+    }
+    changeLayout_ = layout;
+    lastChanges_ = std::move(changes);
+    frame.changes = lastChanges_;
+  } catch (const std::bad_alloc&) {
+    // Changes that cannot be held are not shown; the frame itself stays.
+    lastChanges_.reset();
+  }
+}
+
 ReadFrame ReadCycle::Run(const ReadRequest& request) {
   const auto start = std::chrono::steady_clock::now();
   ReadFrame frame;
@@ -145,16 +192,34 @@ ReadFrame ReadCycle::Run(const ReadRequest& request) {
         const std::size_t kept = std::clamp(held, copied, buffer->size());
         if (kept > copied) std::memcpy(buffer->data() + copied, last_->data() + copied, kept - copied);
         if (buffer->size() > kept) std::memset(buffer->data() + kept, 0, buffer->size() - kept);
-        last_ = buffer;
+        const SharedBytes previous = std::exchange(last_, buffer);
         frame.bytes = last_;
         Prepare(frame, last_);
+        if (request.changes) FindChanges(frame, previous);
       } else if (!spare_) {
         spare_ = std::move(buffer);
       }
     }
   }
   frame.draw = frame.rendition ? frame.rendition->ResolveDraw(data) : Spare(data.Kind()).ResolveDraw(data);
-  if (request.kind == ReadRequest::Kind::Read) Describe(frame, scope);
+  if (request.kind == ReadRequest::Kind::Read) {
+    Describe(frame, scope);
+  } else if (request.changes && lastChanges_ && frame.rendition) {
+    // Process keeps the changes of the last read while the elements stay the same.
+    const ChangeLayout layout =
+        frame.layout ? ChangeLayout::Pixels(*frame.layout) : lastChanges_->mask.Layout();
+    if (layout == lastChanges_->mask.Layout()) frame.changes = lastChanges_;
+  }
+  // The image's overlay: its changed pixels tinted (a read that is all new marks nothing).
+  if (frame.changes && frame.rendition && frame.rendition->Kind() == model::DataKind::TwoD &&
+      !frame.changes->mask.IsAllNew())
+    static_cast<ImageRendition&>(*frame.rendition).MarkChanges(frame.changes->mask, kChangeTint);
+  if (!request.changes) {
+    changeLayout_ = {};
+    fade_.Clear();
+    changeValues_.clear();
+    lastChanges_.reset();
+  }
   frame.took = std::chrono::steady_clock::now() - start;
   return frame;
 }

@@ -32,11 +32,18 @@ class ReadCycle {
   IRendition& Spare(model::DataKind kind);
   std::shared_ptr<Bytes> FreeBuffer();
   void Prepare(ReadFrame& frame, const SharedBytes& bytes);
+  void FindChanges(ReadFrame& frame, const SharedBytes& previous);
   static void Describe(ReadFrame& frame, const model::ExpressionSourceScope& scope);
 
   DocumentReader::SourceMaker sources_;
   std::shared_ptr<Bytes> last_;   // the bytes of the last read that went ahead (shared with frames)
   std::shared_ptr<Bytes> spare_;  // a buffer no frame holds any more
+  // What the next comparison starts from: the layout of the last read compared, the fade of the
+  // grid, a graph's values, and the changes the last read found (for Process).
+  ChangeLayout changeLayout_;
+  ChangeFade fade_;
+  std::vector<double> changeValues_;
+  std::shared_ptr<const ReadChanges> lastChanges_;
   std::array<std::unique_ptr<IRendition>, model::kDataKindCount>
       spares_;  // one of each kind, for the next Prepare
 };

@@ -13,6 +13,7 @@
 #include "model/Acquisition.h"
 #include "model/ResolvedSettings.h"
 #include "model/Settings.h"
+#include "render/ChangeMask.h"
 #include "render/Rendition.h"
 
 namespace render {
@@ -26,6 +27,8 @@ struct ReadRequest {
   model::SettingsPair settings;
   // An "auto" tick: skipped (not kept) while the reader has another request under way.
   bool tick = false;
+  // Whether the frame carries what changed since the read before (the "show changes" toggle).
+  bool changes = false;
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -38,6 +41,16 @@ struct ReadWords {
   std::string failure;            // why the read copied nothing usable; empty after a good read
   std::string expressionFailure;  // the first name or peek of the read's expressions that failed
   std::string sourceName;         // "quorvel-demo (pid 4242)", "pid 4242", or the file's path
+};
+
+// What changed between the read of a frame and the read before it, made by the reader.
+struct ReadChanges {
+  ChangeMask mask;  // per element of the interpretation
+  ChangeFade fade;  // the hex grid's highlight level per byte
+  // The read before: its bytes (for what a value was), and a graph's values (for its faint
+  // curve); empty when this read is all new.
+  SharedBytes previous;
+  std::vector<double> previousValues;
 };
 
 struct ReadFrame {
@@ -57,6 +70,7 @@ struct ReadFrame {
   DrawInputs draw;                             // what a paint of settings.data needs
   std::optional<model::Resolved2D> layout;     // 2D prepared: the layout of the image
   std::string drawFailure;                     // 2D not prepared from non-empty bytes: why, in plain words
+  std::shared_ptr<const ReadChanges> changes;  // with ReadRequest::changes, once prepared
   std::chrono::steady_clock::duration took{};  // from the start of the request to the frame
 };
 

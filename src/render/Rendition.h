@@ -26,6 +26,7 @@ namespace render {
 
 class GlyphSet;
 class OffscreenImage;
+struct ReadChanges;
 
 // What Prepare made of the bytes.
 struct PrepareResult {
@@ -97,6 +98,9 @@ class IRendition {
   // rendition prepared elsewhere is given it before its first paint. Others ignore it.
   virtual void AttachGlyphs(const GlyphSet* /*glyphs*/) {}
   virtual bool UsesGlyphs() const { return false; }
+  // What changed in the last read, shown by the next paints (the grid's highlight, the graph's
+  // previous curve); null shows none. Must outlive its use; others ignore it.
+  virtual void ShowChanges(const ReadChanges* /*changes*/) {}
 
   // Bytes of what Prepare would make of byteCount bytes under setting (the graph's values, the
   // image's pixels), so that a read can be refused before it when they could not be held; 0

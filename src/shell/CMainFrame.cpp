@@ -132,14 +132,15 @@ const MenuLayout kDocumentMenuLayout[] = {
       kSeparator, Command::Exit}},
     {"&Edit", {Command::Copy, Command::Paste, Command::CopyImage, Command::CopySettings}},
     {"&View",
-     {Command::ZoomIn, Command::ZoomOut, Command::ZoomReset, kSeparator, Command::Toolbar,
-      Command::StatusBar}},
+     {Command::ZoomIn, Command::ZoomOut, Command::ZoomReset, kSeparator, Command::ShowChanges, kSeparator,
+      Command::Toolbar, Command::StatusBar}},
     {"&Window", {Command::Cascade, Command::Tile}},
 };
 
-// Toolbar 128: New, pan, zoom rectangle, About, with separators between them.
-constexpr int kToolBarLayout[] = {Command::New,           kSeparator, Command::Pan,  kSeparator,
-                                  Command::ZoomRectangle, kSeparator, Command::About};
+// Toolbar 128: New, pan, zoom rectangle, show changes, About, with separators between them.
+constexpr int kToolBarLayout[] = {Command::New,           kSeparator, Command::Pan,         kSeparator,
+                                  Command::ZoomRectangle, kSeparator, Command::ShowChanges, kSeparator,
+                                  Command::About};
 
 // Adds the commands of ids in order to a menu or toolbar, a line for each kSeparator.
 template <typename Bar, typename Ids>
@@ -239,6 +240,8 @@ void CMainFrame::CreateCommands() {
   actions[Command::StatusBar]->setCheckable(true);
   actions[Command::StatusBar]->setChecked(true);
 
+  actions[Command::ShowChanges]->setCheckable(true);
+
   dragModeGroup = new QActionGroup(this);
   dragModeGroup->setExclusive(true);
   for (int id : {Command::Pan, Command::ZoomRectangle}) {
@@ -334,6 +337,10 @@ void CMainFrame::CreateStatusBar() {
   readOutcome = new StatusField("readOutcome", statusBar());
   readOutcome->SetElideMode(Qt::ElideMiddle);
   statusBar()->addWidget(readOutcome, 1);
+  // What the active document's last read changed, while it shows changes.
+  changesField = new StatusField("changes", statusBar());
+  statusBar()->addWidget(changesField, 0);
+  changesField->SetHiddenWhenEmpty(true);
   // What lies under the cursor, at the right, whatever else the bar shows; no room while the
   // cursor is over no picture, which leaves it to the outcome.
   readout = new StatusField("readout", statusBar());
@@ -344,6 +351,7 @@ void CMainFrame::CreateStatusBar() {
   readRate = new StatusField("readRate", statusBar());
   readRate->SetWidthFor(QStringLiteral("auto as fast as possible: 999.9 reads/s, 999 ms a read"));
   statusBar()->addWidget(readRate, 0);
+  readRate->SetHiddenWhenEmpty(true);
 }
 
 void CMainFrame::CreateClientArea() {
@@ -448,6 +456,12 @@ const CMainFrame::CommandRow* CMainFrame::FindCommandRow(int id) {
       {Command::ZoomIn, [](CMainFrame& frame) { frame.activeView->ZoomIn(); }, HasActiveView},
       {Command::ZoomOut, [](CMainFrame& frame) { frame.activeView->ZoomOut(); }, HasActiveView},
       {Command::ZoomReset, [](CMainFrame& frame) { frame.activeView->ZoomReset(); }, HasActiveView},
+      {Command::ShowChanges,
+       [](CMainFrame& frame) {
+         frame.activeView->SetShowChanges(!frame.activeView->ShowsChanges());
+         frame.ShowChangesState();
+       },
+       HasActiveView},
       {Command::Toolbar, [](CMainFrame& frame) { frame.ToggleToolBar(); }, nullptr},
       {Command::StatusBar, [](CMainFrame& frame) { frame.ToggleStatusBar(); }, nullptr},
       {Command::Cascade, [](CMainFrame& frame) { frame.documentLayout->Cascade(); }, nullptr},
@@ -582,6 +596,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
     readOutcome->SetText({});
     readout->SetText({});
     readRate->SetText({});
+    ShowChangesState();
     settingPanel->ShowAuto(false);
     settingPanel->SetAutoEnabled(false);
   }
@@ -598,6 +613,7 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
   settingPanel->ShowAuto(autoReads->IsAuto(child));
   settingPanel->ShowAutoInterval(static_cast<int>(AutoReadScheduler::Interval(child).count()));
   ShowReadRate();
+  ShowChangesState();
   if (another) {
     settingPanel->LoadSettings(activeView->Source(), activeView->Data());
     ShowReadReport();
@@ -607,7 +623,16 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
 
 void CMainFrame::OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome) {
   readReports[view].Add(view->LastReadWords(), outcome, QTime::currentTime(), view->DrawFailure());
-  if (view == activeView) ShowReadReport();
+  if (view == activeView) {
+    ShowReadReport();
+    ShowChangesState();
+  }
+}
+
+void CMainFrame::ShowChangesState() {
+  const bool on = activeView != nullptr && activeView->ShowsChanges();
+  actions[Command::ShowChanges]->setChecked(on);
+  changesField->SetText(on ? activeView->ChangesText() : QString());
 }
 
 void CMainFrame::ShowReadReport() {
@@ -648,6 +673,7 @@ void CMainFrame::DocumentGone(const view::CDataView* view) {
     readOutcome->SetText({});
     readout->SetText({});
     readRate->SetText({});
+    ShowChangesState();
     settingPanel->ShowAuto(false);
     settingPanel->SetAutoEnabled(false);
   }

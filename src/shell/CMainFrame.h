@@ -104,6 +104,7 @@ class CMainFrame : public QMainWindow {
   // The status bar's field with the outcome of the active view's last read, and the permanent
   // field at its right with the readout under the cursor.
   StatusField* ReadOutcomeField() const { return readOutcome; }
+  StatusField* ChangesField() const { return changesField; }
   // The field of ShowMessage's text; hidden while it has none.
   StatusField* MessageField() const { return message; }
   StatusField* ReadoutField() const { return readout; }
@@ -154,6 +155,8 @@ class CMainFrame : public QMainWindow {
   void DocumentGone(const view::CDataView* view);
   // A view finished a read: its report takes the outcome; the active view's is shown.
   void OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome);
+  // The "show changes" check and status text of the active document.
+  void ShowChangesState();
   void ShowReadReport();
   void ShowReadRate();
   // Each document's view paints only while something of the document shows.
@@ -185,6 +188,7 @@ class CMainFrame : public QMainWindow {
   StatusField* readOutcome = nullptr;
   StatusField* readout = nullptr;
   StatusField* readRate = nullptr;
+  StatusField* changesField = nullptr;
   std::map<const view::CDataView*, view::ReadReport> readReports;  // one per open document that has read
   QObject* mnemonicRouter = nullptr;
   view::CDataView* activeView = nullptr;   // not owning; cleared before the view goes

@@ -7,7 +7,7 @@ namespace shell {
 namespace {
 
 // Menu texts, help texts and keys by command number. Commands 32777 to 32792 have no help text.
-constexpr std::array<CommandInfo, 23> kCommands{{
+constexpr std::array<CommandInfo, 24> kCommands{{
     {Command::New, "&New", "Create a new document\nNew", ":/quorvel/toolbar/new.png", "Ctrl+N"},
     {Command::OpenSession, "&Open Session...", "Open the documents of a session file\nOpen Session", nullptr,
      "Ctrl+O"},
@@ -37,6 +37,7 @@ constexpr std::array<CommandInfo, 23> kCommands{{
     {Command::About, nullptr, "\nAbout", ":/quorvel/toolbar/about.png", nullptr},
     {Command::Pan, nullptr, nullptr, ":/quorvel/toolbar/pan.png", nullptr},
     {Command::ZoomRectangle, nullptr, nullptr, ":/quorvel/toolbar/zoomrect.png", nullptr},
+    {Command::ShowChanges, "show &changes", "\nshow changes", ":/quorvel/toolbar/changes.png", nullptr},
 }};
 
 QString HelpPart(const CommandInfo& info, bool afterBreak) {

@@ -32,6 +32,7 @@ enum : int {
   OpenSession = 32795,  // Ctrl+O
   SaveSession = 32796,
   CopySettings = 32797,  // Copy Settings As Command Line, Ctrl+Shift+C
+  ShowChanges = 32798,   // the active document's "show changes", checkable
 };
 }  // namespace Command
 

@@ -20,6 +20,7 @@ void StatusField::SetText(const QString& text, bool warning) {
   const bool emptiness = text.isEmpty() != full_.isEmpty();
   full_ = text;
   if (emptiness && width_ > 0) updateGeometry();
+  if (hiddenWhenEmpty_) setVisible(!full_.isEmpty());
   if (warning != warning_) {
     warning_ = warning;
     QPalette colours = palette();
@@ -43,6 +44,11 @@ void StatusField::SetText(const QString& text, bool warning) {
 void StatusField::SetWidthFor(const QString& sample) {
   width_ = fontMetrics().horizontalAdvance(sample) + 2 * margin() + 4;
   updateGeometry();
+}
+
+void StatusField::SetHiddenWhenEmpty(bool hidden) {
+  hiddenWhenEmpty_ = hidden;
+  if (hidden && full_.isEmpty()) setVisible(false);
 }
 
 void StatusField::SetElideMode(Qt::TextElideMode mode) {

@@ -23,6 +23,9 @@ class StatusField : public QLabel {
   // Where a text that does not fit is cut: at the right (the default) or in the middle, which
   // keeps both its start and its end.
   void SetElideMode(Qt::TextElideMode mode);
+  // A field that is hidden while it has no text, so that it takes no room (not even the bar's
+  // spacing) from the fields beside it.
+  void SetHiddenWhenEmpty(bool hidden);
 
   // As wide as the minimum width, whatever the text: the text is cut to the width it is given.
   QSize sizeHint() const override;
@@ -38,6 +41,7 @@ class StatusField : public QLabel {
   QString full_;
   bool warning_ = false;
   int width_ = 0;  // the width of SetWidthFor's sample
+  bool hiddenWhenEmpty_ = false;
   Qt::TextElideMode elide_ = Qt::ElideRight;
 };
 

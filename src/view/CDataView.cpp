@@ -40,6 +40,7 @@
 #include "model/Vocabulary.h"
 #include "render/GraphRendition.h"
 #include "render/ImageRendition.h"
+#include "render/ReadFrame.h"
 #include "view/DragMode.h"
 #include "view/PixelNumbers.h"
 #include "view/RasterWindow.h"
@@ -249,6 +250,7 @@ bool CDataView::Submit(render::ReadRequest::Kind kind, model::SourceSettingPtr s
                        model::DataSettingPtr data, bool tick) {
   if (!source || !data) return false;  // a view always holds a pair
   render::ReadRequest request{kind, {source, data}, tick};
+  request.changes = showChanges_;
   if (!Reader().Submit(std::move(request))) return false;
   // The view holds the newest pair it was handed; what it shows changes when the frame made under
   // it arrives.
@@ -364,12 +366,16 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
         }
       }
     }
+    changes_ = std::move(frame.changes);
+    rendition_->ShowChanges(changes_.get());
     if (paintDeferred_)
       paintOwed_ = true;
     else
       RepaintNow();
     UpdateReadout();
   }  // else not redrawn: the next paint draws under the record's new inputs
+  rendition_->ShowChanges(changes_.get());
+  if (replaced) replaced->ShowChanges(nullptr);
   if (giveBack_ != nullptr && *giveBack_)
     (*giveBack_)(std::move(replaced), std::move(released));
   else if (reader_ && (replaced || released))
@@ -390,7 +396,62 @@ void CDataView::SetPaintDeferred(bool deferred) {
   }
 }
 
+void CDataView::SetShowChanges(bool on) {
+  if (on == showChanges_) return;
+  showChanges_ = on;
+  if (!on) {
+    changes_.reset();
+    rendition_->ShowChanges(nullptr);
+  }
+  // The picture again, with or without the image's marks.
+  if (source_ && data_) Reprocess(source_, data_);
+}
+
+QString CDataView::ChangesText() const {
+  if (!changes_) return {};
+  const render::ChangeMask& m = changes_->mask;
+  const render::ChangeBox& b = m.Box();
+  QString what = QStringLiteral("bytes");
+  if (shownData_ && shownData_->Kind() == model::DataKind::TwoD) what = QStringLiteral("pixels");
+  if (shownData_ && shownData_->Kind() == model::DataKind::OneD) what = QStringLiteral("samples");
+  return ChangesSummary(m.Count(), m.IsAllNew(), b.left, b.top, b.right, b.bottom, what);
+}
+
+QString CDataView::ChangeText(const render::PointInfo& info) const {
+  if (!changes_ || info.what == render::PointInfo::What::Nothing || info.byteCount == 0) return {};
+  const render::ReadChanges& c = *changes_;
+  const uint64_t element =
+      info.what == render::PointInfo::What::Byte ? info.byteOffset : static_cast<uint64_t>(info.index);
+  const bool changed = c.mask.Changed(element);
+  QString before;
+  if (changed && c.previous && info.byteOffset + info.byteCount <= c.previous->size()) {
+    const uint8_t* was = c.previous->data() + info.byteOffset;
+    const RawElement raw{was, static_cast<int>(info.byteCount), info.bit};
+    switch (info.what) {
+      case render::PointInfo::What::Pixel:
+        if (decoded_) before = PixelValueText(decoded_->colorFormat, raw);
+        break;
+      case render::PointInfo::What::Sample:
+        if (shownData_->Kind() == model::DataKind::OneD)
+          before = ElementValueText(static_cast<const model::DataSetting1D&>(*shownData_).elementType, raw);
+        break;
+      case render::PointInfo::What::Byte:
+        before = QStringLiteral("%1").arg(was[0], 2, 16, QLatin1Char('0')).toUpper();
+        break;
+      case render::PointInfo::What::Nothing:
+        break;
+    }
+  }
+  return ChangeReadout(c.mask.IsAllNew(), changed, before);
+}
+
 QString CDataView::ReadoutAt(QPoint point) const {
+  QString text = PlainReadoutAt(point);
+  if (!text.isEmpty()) text += ChangeText(DescribeAt(point));
+  return text;
+}
+
+QString CDataView::PlainReadoutAt(QPoint point) const {
   const render::PointInfo info = DescribeAt(point);
   const RawElement raw{info.raw.data(), static_cast<int>(info.byteCount), info.bit};
   const uint64_t address = blockAddress_ + info.byteOffset;

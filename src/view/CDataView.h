@@ -138,6 +138,17 @@ class CDataView : public QAbstractScrollArea {
   // Whether a 2D paint may write its picture straight into a raster window's pixels (else it
   // copies it there with QPainter, and QPainter draws the numbers); for tests.
   void SetDirectPaintAllowed(bool allowed);
+  // "show changes": each read is compared with the one before; the grid highlights the bytes that
+  // changed (fading over the next reads), the image tints its changed pixels, the graph draws the
+  // previous curve faintly behind, and the readout says whether the element changed. Turning it
+  // on or off re-processes the bytes held.
+  void SetShowChanges(bool on);
+  bool ShowsChanges() const { return showChanges_; }
+  // What the frame shown found changed; null while changes are not shown or none were found yet.
+  const render::ReadChanges* Changes() const { return changes_.get(); }
+  // The status bar's words of Changes(); empty without them.
+  QString ChangesText() const;
+
   // Why the bytes of the last read or re-processing could not be drawn as a 2D image; empty when
   // they could (or are no 2D image).
   const QString& DrawFailure() const { return drawFailure_; }
@@ -252,6 +263,12 @@ class CDataView : public QAbstractScrollArea {
   bool settingPositions_ = false;  // positions set by the view itself: no contents move
   int32_t scrollBarExtent_ = -1;
   std::optional<render::GlyphSet> glyphs_;
+  bool showChanges_ = false;
+  std::shared_ptr<const render::ReadChanges> changes_;  // the frame shown's
+  // The readout without the words of changes.
+  QString PlainReadoutAt(QPoint point) const;
+  // The readout's words of whether the element under it changed.
+  QString ChangeText(const render::PointInfo& info) const;
 };
 
 }  // namespace view

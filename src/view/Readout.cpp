@@ -182,4 +182,30 @@ QString ReadoutText(uint64_t offset, uint8_t byte, uint64_t address) {
          QStringLiteral("%1 %2 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper().arg(byte) + shown;
 }
 
+QString ElementValueText(int32_t elementType, const RawElement& raw) {
+  if (raw.bytes == nullptr || raw.count <= 0 || raw.count != model::ElementTypeSize(elementType)) return {};
+  return model::VisitElement(static_cast<model::ElementType>(elementType), raw.bytes, ElementText{});
+}
+
+QString ChangeReadout(bool allNew, bool changed, const QString& before) {
+  if (allNew) return kDot + QStringLiteral("new");
+  if (!changed) return kDot + QStringLiteral("unchanged");
+  return before.isEmpty() ? kDot + QStringLiteral("changed")
+                          : kDot + QStringLiteral("changed, was ") + before;
+}
+
+QString ChangesSummary(uint64_t count, bool allNew, int64_t left, int64_t top, int64_t right, int64_t bottom,
+                       const QString& what) {
+  if (allNew) return QStringLiteral("all new (%1 %2)").arg(count).arg(what);
+  if (count == 0) return QStringLiteral("no changed ") + what;
+  // The box as its first and last element, inclusive.
+  return QStringLiteral("%1 changed %2 in %3, %4 - %5, %6")
+      .arg(count)
+      .arg(what)
+      .arg(left)
+      .arg(top)
+      .arg(right - 1)
+      .arg(bottom - 1);
+}
+
 }  // namespace view

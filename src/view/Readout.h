@@ -40,6 +40,18 @@ QString Readout1D(uint64_t index, const RawElement& raw, int32_t elementType, do
 // "offset 12 · 0x1000000C · 0C 12 '\f'" : the byte in hexadecimal, decimal and as a character.
 QString ReadoutText(uint64_t offset, uint8_t byte, uint64_t address);
 
+// An element's value in its type's own terms, as Readout1D says it; empty for a code outside the
+// table or a byte count that is not the type's.
+QString ElementValueText(int32_t elementType, const RawElement& raw);
+// What a readout adds while changes are shown: " · changed, was 41" or " · unchanged"; " · new"
+// after a read that is all new.
+QString ChangeReadout(bool allNew, bool changed, const QString& before);
+
+// The status bar's words of a read's changes: "3 changed pixels in 10, 4 - 12, 5", "no changed
+// bytes", "all new (4096 samples)". what names the elements ("pixels", "samples", "bytes").
+QString ChangesSummary(uint64_t count, bool allNew, int64_t left, int64_t top, int64_t right, int64_t bottom,
+                       const QString& what);
+
 // The zoom from which a 2D view draws each visible pixel's number inside it, whatever the format.
 inline constexpr double kPixelNumbersZoom = 32.0;
 

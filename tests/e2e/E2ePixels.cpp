@@ -6,6 +6,10 @@
 //   e2e_pixels same-as-bmp SHOT.ppm X Y CLIP.bmp  succeeds when the screen shows the bitmap
 //   e2e_pixels check-static-bmp CLIP.bmp       succeeds when the bitmap is the static picture
 //   e2e_pixels pixel SHOT.ppm X Y              prints "R G B" of that pixel
+//   e2e_pixels highlight-columns SHOT.ppm      the hex grid with changes shown: from the first
+//       pixel in the highlight colour (the grid's top-left cell), two lines of 16 counts, one a
+//       cell column of 16 rows: pixels in the highlight colour, then white pixels
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -207,11 +211,37 @@ int CheckStaticBmp(const Bitmap& bmp) {
   return wrong ? 1 : 0;
 }
 
+// The hex grid's cells are 30 x 30 pixels; a changed byte's white glyph box is drawn in the
+// highlight colour (255, 176, 0).
+int HighlightColumns(const Image& shot) {
+  const Rgb amber{255, 176, 0};
+  int x0 = shot.width, y0 = shot.height;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (shot.At(x, y) == amber) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+      }
+  if (x0 == shot.width) return std::fprintf(stderr, "no pixel in the highlight colour\n"), 1;
+  int counts[2][16] = {};
+  for (int y = y0; y < std::min(shot.height, y0 + 16 * 30); ++y)
+    for (int x = x0; x < std::min(shot.width, x0 + 16 * 30); ++x) {
+      const Rgb& p = shot.At(x, y);
+      if (p == amber) ++counts[0][(x - x0) / 30];
+      if (p == Rgb{255, 255, 255}) ++counts[1][(x - x0) / 30];
+    }
+  for (const auto& line : counts) {
+    for (int c = 0; c < 16; ++c) std::printf(c ? " %d" : "%d", line[c]);
+    std::printf("\n");
+  }
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: e2e_pixels find-static SHOT.ppm | differs A.ppm B.ppm X Y W H |\n"
                "       same-as-bmp SHOT.ppm X Y CLIP.bmp | check-static-bmp CLIP.bmp |\n"
-               "       pixel SHOT.ppm X Y\n");
+               "       pixel SHOT.ppm X Y | highlight-columns SHOT.ppm\n");
   return 2;
 }
 
@@ -250,6 +280,11 @@ int main(int argc, char** argv) {
       const Rgb& p = shot->At(x, y);
       std::printf("%d %d %d\n", p.r, p.g, p.b);
       return 0;
+    }
+    if (command == "highlight-columns" && argc == 3) {
+      auto shot = ReadPpm(argv[2]);
+      if (!shot) return std::fprintf(stderr, "cannot read %s\n", argv[2]), 2;
+      return HighlightColumns(*shot);
     }
     if (command == "check-static-bmp" && argc == 3) {
       std::string why;

@@ -257,11 +257,13 @@ class ShellTest : public QObject {
     QVERIFY(frame->CommandAction(Command::Toolbar)->isChecked());
     QVERIFY(frame->CommandAction(Command::StatusBar)->isChecked());
 
-    // The toolbar: New, pan, zoom rectangle, About; pan checked because the drag mode is Pan.
+    // The toolbar: New, pan, zoom rectangle, show changes, About; pan checked because the drag
+    // mode is Pan.
     QList<int> buttons;
     for (QAction* action : frame->ToolBar()->actions())
       if (!action->isSeparator()) buttons << action->data().toInt();
-    QCOMPARE(buttons, QList<int>({Command::New, Command::Pan, Command::ZoomRectangle, Command::About}));
+    QCOMPARE(buttons, QList<int>({Command::New, Command::Pan, Command::ZoomRectangle, Command::ShowChanges,
+                                  Command::About}));
     QVERIFY(frame->CommandAction(Command::Pan)->isChecked());
     QVERIFY(!frame->CommandAction(Command::ZoomRectangle)->isChecked());
 
@@ -309,7 +311,8 @@ class ShellTest : public QObject {
     QCOMPARE(ItemTexts(MenuNamed(bar, "&Edit")),
              QStringList({"&Copy", "&Paste", "Copy &Image To Clipboard", "Copy Settings As Co&mmand Line"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&View")),
-             QStringList({"Zoom In", "Zoom Out", "Zoom Reset", "-", "&Toolbar", "&Status Bar"}));
+             QStringList({"Zoom In", "Zoom Out", "Zoom Reset", "-", "show &changes", "-", "&Toolbar",
+                          "&Status Bar"}));
     // Only the two arrangements: no list of the open windows.
     QCOMPARE(ItemTexts(MenuNamed(bar, "&Window")), QStringList({"&Cascade", "&Tile"}));
     QVERIFY(!frame->CommandAction(Command::Copy)->isEnabled());
@@ -382,6 +385,33 @@ class ShellTest : public QObject {
     for (int id : viewCommands) QVERIFY(!frame->CommandAction(id)->isEnabled());
     QVERIFY(!frame->CommandAction(Command::Copy)->isEnabled());
     QVERIFY(frame->CommandAction(Command::New)->isEnabled());
+  }
+
+  // "show changes" belongs to each document: the command's check and the status bar's words
+  // follow the active one, and the command sets only the active one's.
+  void showChangesBelongsToTheDocument() {
+    QAction* command = frame->CommandAction(Command::ShowChanges);
+    QVERIFY(command && command->isCheckable());
+    QVERIFY(!command->isEnabled());
+    CChildFrame* first = frame->OpenDocumentWindow();
+    CChildFrame* second = frame->OpenDocumentWindow();
+    QVERIFY(command->isEnabled());
+    QVERIFY(!command->isChecked());
+    command->trigger();
+    QVERIFY(second->View()->ShowsChanges());
+    QVERIFY(!first->View()->ShowsChanges());
+    QVERIFY(command->isChecked());
+    frame->MdiArea()->setActiveSubWindow(first);
+    QCOMPARE(frame->ActiveView(), first->View());
+    QVERIFY(!command->isChecked());
+    QCOMPARE(frame->ChangesField()->FullText(), QString());
+    frame->MdiArea()->setActiveSubWindow(second);
+    QVERIFY(command->isChecked());
+    command->trigger();
+    QVERIFY(!second->View()->ShowsChanges());
+    QVERIFY(!command->isChecked());
+    delete first;
+    delete second;
   }
 
   void keysWithoutHandlerChangeNothing_data() {

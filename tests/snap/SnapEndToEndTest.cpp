@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -653,5 +655,127 @@ TEST(SnapSession, DocumentNOfASessionFile) {
     EXPECT_EQ(r.status, 2) << message;
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// Changes against an earlier --raw file: the summary counts the changed elements of the
+// interpretation and gives their box; --hex marks the changed bytes; -o draws the changed pixels
+// in the highlight colour (255, 176, 0) and leaves the others as decoded. A file of another
+// length is all new.
+TEST(SnapChanges, AgainstAnEarlierRawFile) {
+  TempDir dir;
+  const std::string path = dir / "c.bin";
+  const std::string prev = dir / "prev.raw";
+  std::string data(32, '\x10');
+  WriteFile(path, data);
+  ASSERT_EQ(Snap({"--file", path, "--text", "--bytes", "32", "--raw", prev}).status, 0);
+  data[5] = '\x11';
+  data[27] = '\x12';
+  WriteFile(path, data);
+  struct Case {
+    std::vector<std::string> interpretation;
+    std::string words;
+  };
+  const Case cases[] = {
+      {{"--text", "--bytes", "32"}, ", changes: 2 changed bytes in 5, 0 - 11, 1\n"},
+      {{"--2d", "U8", "--width", "8", "--height", "4"}, ", changes: 2 changed pixels in 3, 0 - 5, 3\n"},
+      {{"--2d", "B8G8R8A8", "--width", "4", "--height", "2"}, ", changes: 2 changed pixels in 1, 0 - 2, 1\n"},
+      {{"--1d", "short", "--count", "16"}, ", changes: 2 changed samples in 2, 0 - 13, 0\n"},
+      {{"--text", "--bytes", "16"}, ", changes: all new (16 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interpretation[0] + " " + c.interpretation[1]);
+    const RunResult r = Snap(std::vector<std::string>{"--file", path} + c.interpretation +
+                             std::vector<std::string>{"--changes-from", prev});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.out.size(), c.words.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - c.words.size()), c.words) << r.out;
+  }
+
+  const RunResult hex =
+      Snap({"--file", path, "--2d", "U8", "--width", "8", "--height", "4", "--changes-from", prev, "--hex"});
+  ASSERT_EQ(hex.status, 0) << hex.err;
+  EXPECT_EQ(hex.out,
+            "10 10 10 10 10 11* 10 10 10 10 10 10 10 10 10 10\n"
+            "10 10 10 10 10 10 10 10 10 10 10 12* 10 10 10 10\n");
+
+  const std::string png = dir / "c.png";
+  const RunResult picture = Snap({"--file", path, "--2d", "U8", "--width", "8", "--height", "4", "--minimum",
+                                  "0", "--maximum", "255", "--changes-from", prev, "-o", png});
+  ASSERT_EQ(picture.status, 0) << picture.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+  ASSERT_EQ(image.size(), QSize(8, 4));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool changed = (x == 5 && y == 0) || (x == 3 && y == 3);
+      EXPECT_EQ(image.pixel(x, y), changed ? qRgb(255, 176, 0) : qRgb(16, 16, 16)) << x << "," << y;
+    }
+
+  // The grid: the changed cell holds the highlight colour, an unchanged one none.
+  const std::string grid = dir / "g.png";
+  const RunResult text = Snap({"--file", path, "--text", "--bytes", "32", "--changes-from", prev, "-o", grid},
+                              {"QT_QPA_PLATFORM=offscreen"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  ASSERT_TRUE(image.load(QString::fromStdString(grid), "PNG"));
+  const auto amberIn = [&image](int column, int row) {
+    int amber = 0;
+    for (int y = row * 30; y < row * 30 + 30; ++y)
+      for (int x = column * 30; x < column * 30 + 30; ++x)
+        if (image.pixel(x, y) == qRgb(255, 176, 0)) ++amber;
+    return amber;
+  };
+  EXPECT_GT(amberIn(5, 0), 20);
+  EXPECT_GT(amberIn(11, 1), 20);
+  EXPECT_EQ(amberIn(4, 0), 0);
+  EXPECT_EQ(amberIn(11, 0), 0);
+}
+
+// A second read after SECONDS: the file is changed in between; the bytes shown are the second
+// read's. Without a change in between, nothing changed.
+TEST(SnapChanges, ASecondReadLater) {
+  TempDir dir;
+  const std::string path = dir / "later.bin";
+  WriteFile(path, std::string(16, 'a'));
+  const RunResult same = Snap({"--file", path, "--text", "--bytes", "16", "--changes-after", "0.05"});
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_NE(same.out.find(", changes: no changed bytes\n"), std::string::npos) << same.out;
+
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    WriteFile(path, std::string("aaaaaaabaaaaaaaa"));
+  });
+  const RunResult later =
+      Snap({"--file", path, "--text", "--bytes", "16", "--changes-after", "1.5", "--hex"});
+  writer.join();
+  ASSERT_EQ(later.status, 0) << later.err;
+  EXPECT_EQ(later.out, "61 61 61 61 61 61 61 62* 61 61 61 61 61 61 61 61\n");
+}
+
+TEST(SnapChanges, RefusedCommandLines) {
+  TempDir dir;
+  const std::string path = dir / "r.bin";
+  WriteFile(path, std::string(16, 'a'));
+  const std::vector<std::string> doc{"--file", path, "--text", "--bytes", "16"};
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--changes-after", "0"},
+       2,
+       "--changes-after needs a number of seconds above 0 and at most 3600, not \"0\""},
+      {{"--changes-after", "-1"}, 2, "not \"-1\""},
+      {{"--changes-after", "1s"}, 2, "not \"1s\""},
+      {{"--changes-after", "4000"}, 2, "not \"4000\""},
+      {{"--changes-from", path, "--changes-after", "1"}, 2, "cannot be used together"},
+      {{"--changes-from", dir / "missing.raw"}, 1, "cannot read the earlier bytes of --changes-from"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    const RunResult r = Snap(doc + c.options);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }

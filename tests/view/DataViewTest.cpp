@@ -16,6 +16,7 @@
 #include "glyphs/HexGlyphs.h"
 #include "model/Utf.h"
 #include "render/PlotGraph.h"
+#include "render/ReadFrame.h"
 #include "view/CDataView.h"
 #include "view/DragMode.h"
 
@@ -1324,6 +1325,121 @@ class DataViewTest : public QObject {
     QVERIFY(lit(0));
     QVERIFY(lit(9));
     QVERIFY(!lit(10));
+  }
+
+  // "show changes" on the grid: after a read that changed byte 5, its cell is drawn in the
+  // highlight colour and no other; the readout says what it was; the highlight fades over the
+  // next four reads; the toggle off shows none at once.
+  void showChangesOnTheGrid() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(600, 200)));
+    std::vector<uint8_t> bytes(32, 0x10);
+    QVERIFY(file_.Write(bytes));
+    view.SetShowChanges(true);
+    QVERIFY(view.ShowsChanges());
+    view.ReadAndShow(file_.Source(), SettingText(32));
+    QVERIFY(view.WaitForFrames());
+    QCOMPARE(view.ChangesText(), QStringLiteral("all new (32 bytes)"));
+    bytes[5] = 0x41;
+    QVERIFY(file_.Write(bytes));
+    view.ReadAndShow(file_.Source(), SettingText(32));
+    QVERIFY(view.WaitForFrames());
+    QCOMPARE(view.ChangesText(), QStringLiteral("1 changed bytes in 5, 0 - 5, 0"));
+    // Amber where the glyph's box was white, and the count of it in a cell.
+    const auto amber = [&view](int cell) {
+      const QImage screen = OnScreen(view);
+      int n = 0;
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+          const QRgb p = screen.pixel(30 * cell + x, y);
+          if (qRed(p) > 200 && qBlue(p) < 60 && qGreen(p) > 60) ++n;
+        }
+      return n;
+    };
+    QVERIFY(amber(5) > 20);
+    QCOMPARE(amber(4), 0);
+    QCOMPARE(amber(6), 0);
+    QSignalSpy readouts(&view, &CDataView::readoutChanged);
+    Hover(view, QPoint(5 * 30 + 3, 3));
+    QCOMPARE(Last(readouts), QStringLiteral("offset 5 \u00B7 0x5 \u00B7 41 65 'A' \u00B7 changed, was 10"));
+    Hover(view, QPoint(4 * 30 + 3, 3));
+    QCOMPARE(Last(readouts),
+             QStringLiteral("offset 4 \u00B7 0x4 \u00B7 10 16 no character \u00B7 unchanged"));
+    // How far the cell is from grey: the tint, weaker with each read.
+    const auto tint = [&view](int cell) {
+      const QImage screen = OnScreen(view);
+      int64_t sum = 0;
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+          sum += qRed(screen.pixel(30 * cell + x, y)) - qBlue(screen.pixel(30 * cell + x, y));
+      return sum;
+    };
+    QList<int64_t> fading{tint(5)};
+    for (int i = 0; i < 4; ++i) {
+      view.ReadAndShow(file_.Source(), SettingText(32));
+      QVERIFY(view.WaitForFrames());
+      fading << tint(5);
+    }
+    for (int i = 0; i < 3; ++i) QVERIFY2(fading[i] > fading[i + 1], qPrintable(QString::number(i)));
+    QVERIFY(fading[3] > 0);
+    QCOMPARE(fading[4], 0);
+    QCOMPARE(amber(5), 0);
+    QCOMPARE(view.ChangesText(), QStringLiteral("no changed bytes"));
+
+    bytes[7] = 0x42;
+    QVERIFY(file_.Write(bytes));
+    view.ReadAndShow(file_.Source(), SettingText(32));
+    QVERIFY(view.WaitForFrames());
+    QVERIFY(amber(7) > 20);
+    view.SetShowChanges(false);
+    QVERIFY(view.WaitForFrames());
+    QCOMPARE(view.Changes(), nullptr);
+    QCOMPARE(view.ChangesText(), QString());
+    QCOMPARE(amber(7), 0);
+  }
+
+  // On an image the changed pixel is tinted (the overlay) and counted; off, the image is the
+  // decoded one again. On a graph the frame carries the previous read's values.
+  void showChangesOnAnImageAndAGraph() {
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(300, 200)));
+    std::vector<uint8_t> bytes = PatternBytes(4, 2);
+    QVERIFY(file_.Write(bytes));
+    view.SetShowChanges(true);
+    view.ReadAndShow(file_.Source(), Setting2D(4, 2));
+    QVERIFY(view.WaitForFrames());
+    bytes[(1 * 4 + 2) * 4] ^= 0x80;  // pixel (2, 1)
+    QVERIFY(file_.Write(bytes));
+    view.ReadAndShow(file_.Source(), Setting2D(4, 2));
+    QVERIFY(view.WaitForFrames());
+    QCOMPARE(view.ChangesText(), QStringLiteral("1 changed pixels in 2, 1 - 2, 1"));
+    const auto shown = [&view](int x, int y) {
+      uint32_t p = 0;
+      std::memcpy(&p, view.DecodedImage()->Buffer().Row(y) + x * 4, 4);
+      return p & 0xFFFFFFu;
+    };
+    const auto pattern = [&bytes](int x, int y) {
+      uint32_t p = 0;
+      std::memcpy(&p, bytes.data() + (y * 4 + x) * 4, 4);
+      return p & 0xFFFFFFu;
+    };
+    QVERIFY(shown(2, 1) != pattern(2, 1));
+    QCOMPARE(shown(1, 1), pattern(1, 1));
+    QCOMPARE(shown(2, 0), pattern(2, 0));
+    view.SetShowChanges(false);
+    QVERIFY(view.WaitForFrames());
+    QCOMPARE(shown(2, 1), pattern(2, 1));
+
+    view.SetShowChanges(true);
+    QVERIFY(file_.Write({1, 2, 3, 4}));
+    view.ReadAndShow(file_.Source(), Setting1D(4));
+    QVERIFY(view.WaitForFrames());
+    QVERIFY(file_.Write({1, 9, 3, 4}));
+    view.ReadAndShow(file_.Source(), Setting1D(4));
+    QVERIFY(view.WaitForFrames());
+    QVERIFY(view.Changes() != nullptr);
+    QCOMPARE(view.Changes()->previousValues, std::vector<double>({1, 2, 3, 4}));
+    QCOMPARE(view.ChangesText(), QStringLiteral("1 changed samples in 1, 0 - 1, 0"));
   }
 };
 

@@ -23,6 +23,9 @@ std::optional<std::vector<uint8_t>> MakeDibBlock(const render::OffscreenImage& i
 // The bytes as text: 16 two-digit uppercase hexadecimal numbers a line, separated by one space,
 // written a bounded piece at a time (the text of a large read is never held whole). False when
 // the stream failed.
-bool WriteHexDump(std::ostream& out, const std::vector<uint8_t>& bytes);
+// With changed (one entry a byte, non-zero for a changed one), a changed byte's digits are
+// followed by "*".
+bool WriteHexDump(std::ostream& out, const std::vector<uint8_t>& bytes,
+                  const std::vector<uint8_t>* changed = nullptr);
 
 }  // namespace snap

@@ -1,9 +1,13 @@
 #include "SnapRunner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "SnapMessages.h"
@@ -17,9 +21,12 @@
 #include "model/Vocabulary.h"
 #include "os/FileIdentity.h"
 #include "os/ProcessList.h"
+#include "render/ChangeMask.h"
 #include "render/GraphRendition.h"
+#include "render/ImageRendition.h"
 #include "render/OffscreenImage.h"
 #include "render/PlotGraph.h"
+#include "render/ReadFrame.h"
 #include "render/Rendition.h"
 
 using namespace model;
@@ -42,20 +49,62 @@ int Fail(SnapIo& io, const std::string& message) {
 std::string OutputOverwritingSource(const SnapOptions& o) {
   if (o.source != SourceKind::File) return {};
   const std::string source = Utf16ToUtf8(o.filePath);
-  const std::pair<const char*, const std::string*> outputs[] = {{"--output", &o.pngPath}, {"--dib", &o.dibPath},
-                                                                {"--raw", &o.rawPath}};
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--output", &o.pngPath}, {"--dib", &o.dibPath}, {"--raw", &o.rawPath}};
   for (const auto& [option, path] : outputs) {
     if (!path->empty() && os::SameFile(*path, source)) return option;
   }
   return {};
 }
 
+// The bytes of an earlier --raw file; false when it cannot be read.
+bool ReadEarlierBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return !in.bad();
+}
+
+// The elements of the interpretation over bytes: the image's pixels, the graph's elements, the
+// grid's bytes. Empty (no elements) for a record that cannot be drawn.
+ChangeLayout ElementsOf(const IDataSetting& data, std::size_t bytes) {
+  switch (data.Kind()) {
+    case DataKind::TwoD:
+      return ChangeLayout::Pixels(Resolve(static_cast<const DataSetting2D&>(data)));
+    case DataKind::OneD: {
+      const int32_t size = Resolve(static_cast<const DataSetting1D&>(data)).elementSize;
+      return size > 0 ? ChangeLayout::Elements(bytes / static_cast<std::size_t>(size), size) : ChangeLayout{};
+    }
+    case DataKind::Text:
+      return ChangeLayout::Cells(bytes);
+  }
+  return {};
+}
+
+// ", changes: 3 changed pixels in 10, 4 - 12, 5" (the box by its first and last element).
+std::string ChangesWords(const ChangeMask& mask, DataKind kind) {
+  const char* what = kind == DataKind::TwoD ? "pixels" : kind == DataKind::OneD ? "samples" : "bytes";
+  const ChangeBox& b = mask.Box();
+  if (mask.IsAllNew()) return ", changes: all new (" + std::to_string(mask.Count()) + " " + what + ")";
+  if (mask.Count() == 0) return std::string(", changes: no changed ") + what;
+  return ", changes: " + std::to_string(mask.Count()) + " changed " + what + " in " + std::to_string(b.left) +
+         ", " + std::to_string(b.top) + " - " + std::to_string(b.right - 1) + ", " +
+         std::to_string(b.bottom - 1);
+}
+
 }  // namespace
 
-bool NeedsGlyphs(const SnapOptions& o) { return o.interpretation == DataKind::Text && !o.pngPath.empty(); }
+bool NeedsGlyphs(const SnapOptions& o) {
+  return o.interpretation == DataKind::Text && !o.pngPath.empty();
+}
 
 int RunListProcesses(SnapIo& io) {
-  for (const os::ProcessEntry& entry : os::ListProcesses()) io.out << entry.executableName << ' ' << entry.id << '\n';
+  for (const os::ProcessEntry& entry : os::ListProcesses())
+    io.out << entry.executableName << ' ' << entry.id << '\n';
   io.out.flush();
   if (!io.out) return Fail(io, "cannot write to standard output");
   return kExitOk;
@@ -63,7 +112,8 @@ int RunListProcesses(SnapIo& io) {
 
 int RunSnap(const SnapOptions& o, SnapIo& io) {
   if (const std::string option = OutputOverwritingSource(o); !option.empty()) {
-    io.err << "quorvel-snap: " << option << " names the file being read; it is only ever read, never replaced\n"
+    io.err << "quorvel-snap: " << option
+           << " names the file being read; it is only ever read, never replaced\n"
            << UsageLine() << '\n';
     return kExitUsage;
   }
@@ -85,8 +135,33 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
 
   std::vector<uint8_t> bytes;
   const ReadOutcome outcome = ReadSourceBytes(bytes, *source, size, data->ReadStartShift());
-  if (!outcome.wentAhead || outcome.status != ReadStatus::Ok || bytes.size() != static_cast<std::size_t>(size))
+  if (!outcome.wentAhead || outcome.status != ReadStatus::Ok ||
+      bytes.size() != static_cast<std::size_t>(size))
     return Fail(io, ReadFailureMessage(o, outcome, size));
+
+  // Changes: what the bytes were before (an earlier --raw file, or this first read when a second
+  // one follows), compared element by element with the bytes shown.
+  const bool changes = !o.changesFromPath.empty() || o.changesAfterSeconds > 0.0;
+  std::vector<uint8_t> before;
+  ReadOutcome shownOutcome = outcome;
+  if (!o.changesFromPath.empty() && !ReadEarlierBytes(o.changesFromPath, before))
+    return Fail(io, "cannot read the earlier bytes of --changes-from " + o.changesFromPath);
+  if (o.changesAfterSeconds > 0.0) {
+    before = bytes;
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.changesAfterSeconds));
+    shownOutcome = ReadSourceBytes(bytes, *source, size, data->ReadStartShift());
+    if (!shownOutcome.wentAhead || shownOutcome.status != ReadStatus::Ok ||
+        bytes.size() != static_cast<std::size_t>(size))
+      return Fail(io, "the second read: " + ReadFailureMessage(o, shownOutcome, size));
+  }
+  std::optional<ReadChanges> found;
+  if (changes) {
+    found.emplace();
+    const ChangeLayout layout = ElementsOf(*data, bytes.size());
+    // An earlier file of another length is all new: nothing stale is compared.
+    found->mask.Compare(&before, layout, bytes, layout);
+    found->fade.Step(found->mask);
+  }
 
   std::optional<std::vector<uint8_t>> png;
   std::optional<std::vector<uint8_t>> dib;
@@ -107,6 +182,17 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
     return Fail(io, "not enough memory for the picture");
   }
   const PrepareResult prepared = rendition->Prepare(bytes, *data);
+  if (found && !found->mask.IsAllNew()) {
+    // The picture shows the changes: the image's changed pixels and the grid's changed cells in
+    // the highlight colour, the graph's earlier curve behind the current one.
+    if (data->Kind() == DataKind::TwoD && prepared.status == PrepareResult::Status::Ready)
+      static_cast<ImageRendition&>(*rendition).MarkChanges(found->mask, 256);
+    if (data->Kind() == DataKind::OneD) {
+      ConvertValues(found->previousValues, static_cast<const DataSetting1D&>(*data), before.data(),
+                    before.size());
+    }
+    rendition->ShowChanges(&*found);
+  }
   // Draws the picture of the graph or the grid into a canvas of the client size, as the view does.
   const auto drawPicture = [&]() -> std::optional<std::string> {
     std::unique_ptr<OffscreenImage> canvas;
@@ -134,7 +220,9 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
               std::to_string(h) + " pixels";
       if (!o.pngPath.empty()) {
         png = EncodePng(image.Bits(), w, h, image.Pitch());
-        if (!png) return Fail(io, "cannot encode the " + std::to_string(w) + " x " + std::to_string(h) + " image as PNG");
+        if (!png)
+          return Fail(io,
+                      "cannot encode the " + std::to_string(w) + " x " + std::to_string(h) + " image as PNG");
       }
       if (!o.dibPath.empty()) {
         dib = MakeDibBlock(image);
@@ -146,12 +234,12 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
       const auto& s = static_cast<const DataSetting1D&>(*data);
       if (prepared.status == PrepareResult::Status::OutOfMemory) {
         const uint64_t made = rendition->MadeBytes(s, bytes.size());
-        return Fail(io, NotEnoughMemory("the " + std::to_string(made / sizeof(double)) + " values of the graph",
-                                        made));
+        return Fail(io, NotEnoughMemory(
+                            "the " + std::to_string(made / sizeof(double)) + " values of the graph", made));
       }
       const std::vector<double>& values = static_cast<const GraphRendition&>(*rendition).Values();
-      drawn = "1D " + Utf16ToUtf8(ElementTypeName(s.elementType)) + " graph of " + std::to_string(values.size()) +
-              " values";
+      drawn = "1D " + Utf16ToUtf8(ElementTypeName(s.elementType)) + " graph of " +
+              std::to_string(values.size()) + " values";
       if (!values.empty()) {
         // The range the graph uses when it takes it from the data.
         const Resolved1D r = Resolve(s);
@@ -185,10 +273,18 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
   if (!o.rawPath.empty() && !outputs.Add(o.rawPath, text(bytes), error)) return Fail(io, error);
   if (!outputs.WriteAll(error)) return Fail(io, error);
 
-  if (o.hex && !WriteHexDump(io.out, bytes)) return Fail(io, "cannot write to standard output");
+  // The dump marks bytes, whatever the interpretation's elements are.
+  ChangeMask changedBytes;
+  if (found && o.hex)
+    changedBytes.Compare(&before, ChangeLayout::Cells(before.size()), bytes,
+                         ChangeLayout::Cells(bytes.size()));
+  const std::vector<uint8_t>* marks =
+      found && o.hex && !changedBytes.IsAllNew() ? &changedBytes.Mask() : nullptr;
+  if (o.hex && !WriteHexDump(io.out, bytes, marks)) return Fail(io, "cannot write to standard output");
+  if (found) drawn += ChangesWords(found->mask, data->Kind());
   if (!o.HasOutput())
-    io.out << DescribeSource(o) << " at " << FormatHex(outcome.address) << ": " << bytes.size() << " bytes read, " << drawn
-           << '\n';
+    io.out << DescribeSource(o) << " at " << FormatHex(shownOutcome.address) << ": " << bytes.size()
+           << " bytes read, " << drawn << '\n';
   io.out.flush();
   if (!io.out) return Fail(io, "cannot write to standard output");
   return kExitOk;
