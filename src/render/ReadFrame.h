@@ -13,6 +13,7 @@
 #include "model/Acquisition.h"
 #include "model/ResolvedSettings.h"
 #include "model/Settings.h"
+#include "render/DataRange.h"
 #include "render/Rendition.h"
 
 namespace render {
@@ -56,6 +57,7 @@ struct ReadFrame {
   PrepareResult prepared;
   DrawInputs draw;                             // what a paint of settings.data needs
   std::optional<model::Resolved2D> layout;     // 2D prepared: the layout of the image
+  std::optional<DataRange> usedRange;          // 2D prepared with a range from the data: that range
   std::string drawFailure;                     // 2D not prepared from non-empty bytes: why, in plain words
   std::chrono::steady_clock::duration took{};  // from the start of the request to the frame
 };
