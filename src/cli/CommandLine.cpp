@@ -22,6 +22,7 @@ struct OptionSpec {
   const SourceRow* source = nullptr;  // the source kind it belongs to, if any
   const DataRow* data = nullptr;      // the interpretation it belongs to, if any
   bool selects = false;               // it chooses that kind
+  bool optionalValue = false;         // its value may be left out (KindOption::optionalValue)
 };
 
 constexpr std::array kAddressOptions = {
@@ -50,7 +51,20 @@ OptionSpec KindSpec(const KindOption& option, const SourceRow& row) {
   return {option.name, !option.value.empty(), kDocument, &row, nullptr, option.selects};
 }
 OptionSpec KindSpec(const KindOption& option, const DataRow& row) {
-  return {option.name, !option.value.empty(), kDocument, nullptr, &row, option.selects};
+  return {option.name,
+          !option.value.empty() && !option.optionalValue,
+          kDocument,
+          nullptr,
+          &row,
+          option.selects,
+          option.optionalValue};
+}
+
+// Whether an argument after an option with an optional value is that value: anything but
+// another option ("-5" and "-.5" are numbers).
+bool IsOptionalValue(const std::string& arg) {
+  if (arg.empty() || arg[0] != '-') return true;
+  return arg.size() > 1 && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
 }
 
 // Every option, in the order usage texts and messages list them: the sources' options, the
@@ -222,6 +236,12 @@ bool Scan(const std::vector<std::string>& args, Context context, std::vector<Gro
       } else {
         error = Dashed(known.name) + " needs a value";
         return false;
+      }
+    } else if (known.optionalValue) {
+      if (inlineValue) {
+        group.values[index] = *inlineValue;
+      } else if (i + 1 < args.size() && IsOptionalValue(args[i + 1])) {
+        group.values[index] = args[++i];
       }
     } else if (inlineValue) {
       error = Dashed(known.name) + " takes no value";

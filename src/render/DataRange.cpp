@@ -8,6 +8,7 @@
 
 #include "model/ElementCodec.h"
 #include "model/FormatTable.h"
+#include "model/ReadMessages.h"
 #include "model/ResolvedSettings.h"
 
 namespace render {
@@ -195,6 +196,26 @@ std::optional<DataRange> FindDataRange(const model::Resolved2D& r, const uint8_t
   block.pixelStep = r.pixelStep;
   return r.rangeMode == model::kRangePercentiles ? PercentileRange(block, r.lowPercent, r.highPercent)
                                                  : FiniteRange(block);
+}
+
+std::string DataRangeWords(const DataRange& range) {
+  std::string words;
+  switch (range.state) {
+    case DataRange::State::Spread:
+      words = "grey range " + model::FormatNumber(range.minimum) + " to " +
+              model::FormatNumber(range.maximum) + " from the data";
+      break;
+    case DataRange::State::Constant:
+      words = "constant image at " + model::FormatNumber(range.minimum);
+      break;
+    case DataRange::State::NoFinite:
+      words = "no finite values";
+      break;
+  }
+  if (range.nonFinite > 0)
+    words += ", " + std::to_string(range.nonFinite) +
+             (range.nonFinite == 1 ? " NaN or infinite value ignored" : " NaN or infinite values ignored");
+  return words;
 }
 
 gl::ValueRange ConversionRange(const DataRange& range) {

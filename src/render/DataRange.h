@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "gl/ValueRange.h"
 #include "model/Vocabulary.h"
@@ -57,6 +58,11 @@ DataRange PercentileRange(const ScalarBlock& block, double lowPercent, double hi
 // not fit it.
 std::optional<DataRange> FindDataRange(const model::Resolved2D& setting, const uint8_t* bytes,
                                        std::size_t count);
+
+// The range in words, as the status bar and quorvel-snap's summary say it: "grey range 0.5 to 3
+// from the data", "constant image at 2" or "no finite values", each followed by
+// ", 12 NaN or infinite values ignored" when there were any.
+std::string DataRangeWords(const DataRange& range);
 
 // The conversion range of a data range. One without a spread (constant, or no finite value) maps
 // every value onto black, with no division by a zero span.
