@@ -348,6 +348,10 @@ void WriteTwoD(const DocumentOptions& o, Arguments& args) {
   AddIfSet(args, "--minimum", o.minimum);
   AddIfSet(args, "--maximum", o.maximum);
   if (o.addressedLine == 1) args.insert(args.end(), {"--addressed-line", "last"});
+  // A mode the format has no use for is not written: --auto-range refuses such a format.
+  const bool scalar =
+      model::IsScalarFormat(o.colorFormat) && o.colorFormat != static_cast<int32_t>(model::ColorFormat::Bit1);
+  if (!scalar) return;
   if (o.rangeMode == model::kRangeFiniteMinMax) args.emplace_back("--auto-range");
   if (o.rangeMode == model::kRangePercentiles)
     args.push_back("--auto-range=" + Number(o.lowPercent) + "," + Number(o.highPercent));

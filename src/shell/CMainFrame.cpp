@@ -23,6 +23,8 @@
 
 #include "cli/DocumentOptions.h"
 #include "panel/CSettingDialog.h"
+#include "panel/CSettingDialog_2D.h"
+#include "render/DataRange.h"
 #include "shell/AutoReadScheduler.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CChildFrame.h"
@@ -569,13 +571,17 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
   if (another) {
     settingPanel->LoadSettings(activeView->Source(), activeView->Data());
     ShowReadReport();
+    ShowUsedRange();
     readout->SetText({});
   }
 }
 
 void CMainFrame::OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome) {
   readReports[view].Add(view->LastReadWords(), outcome, QTime::currentTime(), view->DrawFailure());
-  if (view == activeView) ShowReadReport();
+  if (view == activeView) {
+    ShowReadReport();
+    ShowUsedRange();
+  }
 }
 
 void CMainFrame::ShowReadReport() {
@@ -586,7 +592,22 @@ void CMainFrame::ShowReadReport() {
   else if (found == readReports.end())
     readOutcome->SetText({});
   else
-    readOutcome->SetText(found->second.Text(), found->second.Failed());
+    readOutcome->SetText(found->second.Text() + UsedRangeText(), found->second.Failed());
+}
+
+QString CMainFrame::UsedRangeText() const {
+  if (activeView == nullptr || !activeView->UsedRange()) return {};
+  return QStringLiteral("; ") + QString::fromStdString(render::DataRangeWords(*activeView->UsedRange()));
+}
+
+void CMainFrame::ShowUsedRange() {
+  panel::CSettingDialog_2D* page = settingPanel->Page2D();
+  if (page == nullptr) return;
+  const std::optional<render::DataRange>& range = activeView ? activeView->UsedRange() : std::nullopt;
+  if (range && range->state != render::DataRange::State::NoFinite)
+    page->ShowUsedRange(range->minimum, range->maximum);
+  else
+    page->ClearUsedRange();
 }
 
 void CMainFrame::DocumentGone(const view::CDataView* view) {

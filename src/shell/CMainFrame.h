@@ -153,6 +153,10 @@ class CMainFrame : public QMainWindow {
   // A view finished a read: its report takes the outcome; the active view's is shown.
   void OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome);
   void ShowReadReport();
+  // The grey range the active view's image took from its data, in the 2D page's fields, and its
+  // words ("constant image at 2", "3 NaN or infinite values ignored") for the read outcome field.
+  void ShowUsedRange();
+  QString UsedRangeText() const;
   // The read outcome field's text while a read has been under way for a while.
   static QString ReadInProgressText(double seconds);
   QList<CChildFrame*> OpenDocuments() const;

@@ -344,6 +344,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
     if (!bytes_->empty()) {
       decoded_.reset();
       drawFailure_.clear();
+      usedRange_.reset();
       const render::OffscreenImage* before = rendition_->DecodedImage();
       const uint32_t oldWidth = before ? before->imageWidth : 0;
       const uint32_t oldHeight = before ? before->imageHeight : 0;
@@ -355,6 +356,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
       if (rendition_->CanZoom()) {
         if (frame.prepared.status == render::PrepareResult::Status::Ready && frame.layout) {
           decoded_ = frame.layout;
+          usedRange_ = frame.usedRange;
           // A new image size needs new scroll ranges, or a larger image could not be scrolled to.
           const render::OffscreenImage* after = rendition_->DecodedImage();
           if (after && (after->imageWidth != oldWidth || after->imageHeight != oldHeight))
