@@ -24,7 +24,6 @@
 #include "cli/DocumentOptions.h"
 #include "panel/CSettingDialog.h"
 #include "panel/CSettingDialog_2D.h"
-#include "render/DataRange.h"
 #include "shell/AutoReadScheduler.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CChildFrame.h"
@@ -596,16 +595,17 @@ void CMainFrame::ShowReadReport() {
 }
 
 QString CMainFrame::UsedRangeText() const {
-  if (activeView == nullptr || !activeView->UsedRange()) return {};
-  return QStringLiteral("; ") + QString::fromStdString(render::DataRangeWords(*activeView->UsedRange()));
+  const QString words = activeView != nullptr ? activeView->UsedRangeWords() : QString();
+  return words.isEmpty() ? words : QStringLiteral("; ") + words;
 }
 
 void CMainFrame::ShowUsedRange() {
   panel::CSettingDialog_2D* page = settingPanel->Page2D();
   if (page == nullptr) return;
-  const std::optional<render::DataRange>& range = activeView ? activeView->UsedRange() : std::nullopt;
-  if (range && range->state != render::DataRange::State::NoFinite)
-    page->ShowUsedRange(range->minimum, range->maximum);
+  const std::optional<std::pair<double, double>> range =
+      activeView != nullptr ? activeView->UsedRangeBounds() : std::nullopt;
+  if (range)
+    page->ShowUsedRange(range->first, range->second);
   else
     page->ClearUsedRange();
 }

@@ -38,6 +38,7 @@
 #include "model/ReadMessages.h"
 #include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
+#include "render/DataRange.h"
 #include "render/GraphRendition.h"
 #include "render/ImageRendition.h"
 #include "view/DragMode.h"
@@ -374,6 +375,15 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
   else if (reader_ && (replaced || released))
     reader_->Recycle(std::move(replaced), std::move(released));
   if (frame.kind == render::ReadRequest::Kind::Read) emit readFinished(lastRead_);
+}
+
+QString CDataView::UsedRangeWords() const {
+  return usedRange_ ? QString::fromStdString(render::DataRangeWords(*usedRange_)) : QString();
+}
+
+std::optional<std::pair<double, double>> CDataView::UsedRangeBounds() const {
+  if (!usedRange_ || usedRange_->state == render::DataRange::State::NoFinite) return std::nullopt;
+  return std::pair{usedRange_->minimum, usedRange_->maximum};
 }
 
 QString CDataView::ReadoutAt(QPoint point) const {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/Acquisition.h"
@@ -138,6 +139,10 @@ class CDataView : public QAbstractScrollArea {
   // The grey range the 2D image shown took from its data (found by the reader); none when it
   // takes the record's range or shows no image of the bytes held.
   const std::optional<render::DataRange>& UsedRange() const { return usedRange_; }
+  // That range in words for the status bar; empty without one.
+  QString UsedRangeWords() const;
+  // Its minimum and maximum; none without one or when the image held no finite value.
+  std::optional<std::pair<double, double>> UsedRangeBounds() const;
 
  signals:
   // After every ReadAndShow, with its outcome (also when nothing was read), once the view shows
