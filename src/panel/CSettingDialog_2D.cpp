@@ -59,10 +59,14 @@ CSettingDialog_2D::CSettingDialog_2D(QWidget* parent) : QWidget(parent) {
   maximum_ = NewField(this, "maximum");
   rangeMode_ = new QComboBox(this);
   rangeMode_->setObjectName(QStringLiteral("rangeMode"));
-  rangeMode_->addItems({QStringLiteral("given"), QStringLiteral("auto: finite min and max"),
-                        QStringLiteral("auto: percentiles")});
+  rangeMode_->addItems(
+      {QStringLiteral("given"), QStringLiteral("auto: min and max"), QStringLiteral("auto: percentiles")});
   lowPercent_ = NewField(this, "lowPercent");
   highPercent_ = NewField(this, "highPercent");
+  // Short fields: the row must not widen the panel.
+  const int percentWidth = fontMetrics().horizontalAdvance(QStringLiteral("99.999")) + 16;
+  lowPercent_->setMaximumWidth(percentWidth);
+  highPercent_->setMaximumWidth(percentWidth);
   rangeFault_ = new QLabel(this);
   rangeFault_->setObjectName(QStringLiteral("rangeFault"));
   rangeFault_->setWordWrap(true);
@@ -98,6 +102,7 @@ CSettingDialog_2D::CSettingDialog_2D(QWidget* parent) : QWidget(parent) {
   percentiles->addWidget(new QLabel(QStringLiteral("to"), this));
   percentiles->addWidget(highPercent_);
   percentiles->addWidget(new QLabel(QStringLiteral("%"), this));
+  percentiles->addStretch(1);
   grid->addLayout(percentiles, row++, 1);
   grid->addWidget(rangeFault_, row++, 0, 1, 3);
   grid->setColumnStretch(2, 1);
