@@ -596,7 +596,7 @@ void CMainFrame::ShowReadReport() {
 
 QString CMainFrame::UsedRangeText() const {
   const QString words = activeView != nullptr ? activeView->UsedRangeWords() : QString();
-  return words.isEmpty() ? words : QStringLiteral("; ") + words;
+  return words.isEmpty() ? words : QStringLiteral(" · ") + words;
 }
 
 void CMainFrame::ShowUsedRange() {
