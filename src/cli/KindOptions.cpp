@@ -397,17 +397,18 @@ constexpr std::array kSourceRows = {
 };
 
 constexpr std::array kDataRows = {
-    DataRow{
-        model::DataKind::OneD, kOneDOptions, "--1d TYPE --count EXPR",
-        "--1d TYPE --count EXPR [--view-min EXPR] [--view-max EXPR] [--view-auto all|finite]",
-        R"(TYPE: "char" ... "double"; a range bound turns the automatic range off; "finite" ignores NaN and infinities)",
-        false, ReadOneD, MakeOneD, LoadOneD, WriteOneD},
-    DataRow{
-        model::DataKind::TwoD, kTwoDOptions, "--2d FORMAT --width EXPR --height EXPR",
-        "--2d FORMAT --width EXPR --height EXPR [--pixel-stride EXPR] [--line-stride EXPR]\n"
-        "[--minimum EXPR] [--maximum EXPR] [--addressed-line first|last] [--auto-range[=LOW,HIGH]]",
-        R"(FORMAT: "B5G6R5" ... "S32"; a given stride is used instead of the packed one; --auto-range takes the grey range from the finite values, or their LOW and HIGH percentiles)",
-        true, ReadTwoD, MakeTwoD, LoadTwoD, WriteTwoD},
+    DataRow{model::DataKind::OneD, kOneDOptions, "--1d TYPE --count EXPR",
+            "--1d TYPE --count EXPR [--view-min EXPR] [--view-max EXPR]\n[--view-auto all|finite]",
+            "TYPE: \"char\" ... \"double\"; a range bound turns the automatic range off;\n"
+            "                        --view-auto finite takes it from the finite samples only",
+            false, ReadOneD, MakeOneD, LoadOneD, WriteOneD},
+    DataRow{model::DataKind::TwoD, kTwoDOptions, "--2d FORMAT --width EXPR --height EXPR",
+            "--2d FORMAT --width EXPR --height EXPR [--pixel-stride EXPR] [--line-stride EXPR]\n"
+            "[--minimum EXPR] [--maximum EXPR] [--addressed-line first|last]\n[--auto-range[=LOW,HIGH]]",
+            "FORMAT: \"B5G6R5\" ... \"S32\"; a given stride is used instead of the packed one;\n"
+            "                        --auto-range takes the grey range from the finite values, or\n"
+            "                        their LOW and HIGH percentiles (0 to 100)",
+            true, ReadTwoD, MakeTwoD, LoadTwoD, WriteTwoD},
     DataRow{model::DataKind::Text, kTextOptions, "--text --bytes EXPR", "--text --bytes EXPR",
             "hexadecimal grid of the bytes", false, ReadText, MakeText, LoadText, WriteText},
 };
