@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -83,16 +84,20 @@ std::size_t BinOfRank(const std::vector<uint32_t>& bins, uint64_t rank) {
 }
 
 template <typename T>
-DataRange Percentiles(const ScalarBlock& b, double lowPercent, double highPercent) {
+DataRange Percentiles(const ScalarBlock& b, double lowPercent, double highPercent,
+                      std::vector<uint32_t>& bins) {
   DataRange r = Bounds<T>(b);
   if (r.state != DataRange::State::Spread) return r;
   const double lo = r.minimum;
   const double hi = r.maximum;
-  std::vector<uint32_t> bins;
   // One bin per integer where the values span few enough of them: exact percentiles.
   const bool exact = std::is_integral_v<T> && hi - lo < kRangeHistogramBins;
-  bins.assign(exact ? static_cast<std::size_t>(hi - lo) + 1 : static_cast<std::size_t>(kRangeHistogramBins),
-              0);
+  try {
+    bins.assign(exact ? static_cast<std::size_t>(hi - lo) + 1 : static_cast<std::size_t>(kRangeHistogramBins),
+                0);
+  } catch (const std::bad_alloc&) {
+    return r;  // no room for the bins: the finite minimum and maximum
+  }
   const auto last = static_cast<int64_t>(bins.size() - 1);
   // A span beyond the double range (-max to max) is scaled by one half first.
   const double half = std::isfinite(hi - lo) ? 1.0 : 0.5;
@@ -168,17 +173,30 @@ DataRange FiniteRange(const ScalarBlock& block) {
 }
 
 DataRange PercentileRange(const ScalarBlock& block, double lowPercent, double highPercent) {
+  std::vector<uint32_t> bins;
+  return PercentileRange(block, lowPercent, highPercent, bins);
+}
+
+DataRange PercentileRange(const ScalarBlock& block, double lowPercent, double highPercent,
+                          std::vector<uint32_t>& bins) {
   if (!Usable(block)) return {};
   // Percentiles outside 0..100 or out of order are refused before they reach a record; any
   // pair that still comes is clamped and ordered.
   lowPercent = std::isnan(lowPercent) ? 0.0 : std::clamp(lowPercent, 0.0, 100.0);
   highPercent = std::isnan(highPercent) ? 100.0 : std::clamp(highPercent, 0.0, 100.0);
   if (lowPercent > highPercent) std::swap(lowPercent, highPercent);
-  return ByElement(block.element,
-                   [&](auto type) { return Percentiles<decltype(type)>(block, lowPercent, highPercent); });
+  return ByElement(block.element, [&](auto type) {
+    return Percentiles<decltype(type)>(block, lowPercent, highPercent, bins);
+  });
 }
 
 std::optional<DataRange> FindDataRange(const model::Resolved2D& r, const uint8_t* bytes, std::size_t count) {
+  std::vector<uint32_t> bins;
+  return FindDataRange(r, bytes, count, bins);
+}
+
+std::optional<DataRange> FindDataRange(const model::Resolved2D& r, const uint8_t* bytes, std::size_t count,
+                                       std::vector<uint32_t>& bins) {
   if (r.drawFault != model::SettingField::None || !r.usesRange || r.rangeMode == model::kRangeGiven)
     return std::nullopt;
   if (bytes == nullptr || r.blockBytes != count) return std::nullopt;
@@ -194,7 +212,7 @@ std::optional<DataRange> FindDataRange(const model::Resolved2D& r, const uint8_t
   block.height = r.h;
   block.lineStep = r.lineStep;
   block.pixelStep = r.pixelStep;
-  return r.rangeMode == model::kRangePercentiles ? PercentileRange(block, r.lowPercent, r.highPercent)
+  return r.rangeMode == model::kRangePercentiles ? PercentileRange(block, r.lowPercent, r.highPercent, bins)
                                                  : FiniteRange(block);
 }
 

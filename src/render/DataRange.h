@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gl/ValueRange.h"
 #include "model/Vocabulary.h"
@@ -52,12 +53,18 @@ DataRange FiniteRange(const ScalarBlock& block);
 // bin's lower edge, the high one its bin's upper edge, and 0 and 100 give the minimum and the
 // maximum exactly.
 DataRange PercentileRange(const ScalarBlock& block, double lowPercent, double highPercent);
+// The same with the histogram's bins kept in bins between calls (a steady read allocates
+// nothing). Where they cannot be held, the finite minimum and maximum stand in.
+DataRange PercentileRange(const ScalarBlock& block, double lowPercent, double highPercent,
+                          std::vector<uint32_t>& bins);
 
 // The range a resolved 2D record takes from bytes[0, count) (exactly its blockBytes) under its
 // range mode; none for a record that takes its range as given, that uses none, or bytes that do
 // not fit it.
 std::optional<DataRange> FindDataRange(const model::Resolved2D& setting, const uint8_t* bytes,
                                        std::size_t count);
+std::optional<DataRange> FindDataRange(const model::Resolved2D& setting, const uint8_t* bytes,
+                                       std::size_t count, std::vector<uint32_t>& bins);
 
 // The range in words, as the status bar and quorvel-snap's summary say it: "grey range 0.5 to 3
 // from the data", "constant image at 2" or "no finite values", each followed by

@@ -32,7 +32,7 @@ PrepareResult ImageRendition::Prepare(const std::vector<uint8_t>& bytes, const m
   if (r.drawFault != model::SettingField::None) return {PrepareResult::Status::Unusable, r.drawFault};
   if (r.blockBytes != bytes.size()) return {PrepareResult::Status::Unusable, model::SettingField::None};
   // A range from the data is found here, on the reader's thread, from the bytes being decoded.
-  const std::optional<DataRange> range = FindDataRange(r, bytes.data(), bytes.size());
+  const std::optional<DataRange> range = FindDataRange(r, bytes.data(), bytes.size(), bins_);
   const bool decoded = range ? DecodeImage(*image_, bytes.data(), bytes.size(), r, ConversionRange(*range))
                              : DecodeImage(*image_, bytes.data(), bytes.size(), r);
   if (!decoded) return {PrepareResult::Status::OutOfMemory};

@@ -45,6 +45,7 @@ class ImageRendition final : public IRendition {
   bool decoded_ = false;
   model::Resolved2D last_;  // the record of the last decoding
   std::optional<DataRange> usedRange_;
+  std::vector<uint32_t> bins_;  // the percentile histogram, kept from read to read
 };
 
 }  // namespace render
