@@ -42,9 +42,7 @@ void AppendUtf8(std::string& out, uint32_t code) {
 }
 
 // An escape as typed: a backslash and its letter.
-std::string Escape(char letter) {
-  return std::string{'\\', letter};
-}
+std::string Escape(char letter) { return std::string{'\\', letter}; }
 
 SplitResult Fail(std::size_t column, const std::string& what) {
   SplitResult result;

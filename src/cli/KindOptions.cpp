@@ -155,8 +155,11 @@ std::string CheckFile(const DocumentOptions& o) {
 // ---- 1D: an array of numbers drawn as a line graph.
 
 constexpr std::array kOneDOptions = {
-    Selects("1d", "TYPE"),       Refines("count", "EXPR"),           Refines("view-min", "EXPR"),
-    Refines("view-max", "EXPR"), Refines("view-auto", "all|finite"),
+    Selects("1d", "TYPE"),
+    Refines("count", "EXPR"),
+    Refines("view-min", "EXPR"),
+    Refines("view-max", "EXPR"),
+    Refines("view-auto", "all|finite"),
 };
 
 bool ReadOneD(GivenOptions& given, DocumentOptions& o, std::string& error) {
@@ -226,14 +229,10 @@ void WriteOneD(const DocumentOptions& o, Arguments& args) {
 // ---- 2D: a raster of pixels in one colour format.
 
 constexpr std::array kTwoDOptions = {
-    Selects("2d", "FORMAT"),
-    Refines("width", "EXPR"),
-    Refines("height", "EXPR"),
-    Refines("pixel-stride", "EXPR"),
-    Refines("line-stride", "EXPR"),
-    Refines("minimum", "EXPR"),
-    Refines("maximum", "EXPR"),
-    Refines("addressed-line", "first|last"),
+    Selects("2d", "FORMAT"),        Refines("width", "EXPR"),
+    Refines("height", "EXPR"),      Refines("pixel-stride", "EXPR"),
+    Refines("line-stride", "EXPR"), Refines("minimum", "EXPR"),
+    Refines("maximum", "EXPR"),     Refines("addressed-line", "first|last"),
     RefinesOptionally("auto-range", "LOW,HIGH"),
 };
 

@@ -198,10 +198,9 @@ TEST(SessionFile, EveryUnicodeCharacterSurvivesInSomeField) {
   };
   for (char32_t c = 1; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 61) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    const std::u16string units =
-        c < 0x10000 ? std::u16string(1, static_cast<char16_t>(c))
-                    : std::u16string{static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
-                                     static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+    const std::u16string units = c < 0x10000 ? std::u16string(1, static_cast<char16_t>(c))
+                                             : std::u16string{static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                                                              static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
     if (field.size() + units.size() > 127) flush();
     field += units;
   }

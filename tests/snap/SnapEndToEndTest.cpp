@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -147,8 +147,7 @@ class Demo {
 };
 
 // Replaces the value of option name in args (the picture lines name --width, --height, ...).
-std::vector<std::string> With(std::vector<std::string> args, const std::string& name,
-                              const std::string& value) {
+std::vector<std::string> With(std::vector<std::string> args, const std::string& name, const std::string& value) {
   for (std::size_t i = 0; i + 1 < args.size(); ++i)
     if (args[i] == name) {
       args[i + 1] = value;
@@ -240,8 +239,7 @@ Demo* SnapDemo::demo_ = nullptr;
 // The 2D demo picture as a block of B8G8R8A8 bytes, top row first, read from the demo with --raw.
 std::string DemoPictureBytes(Demo& demo, const TempDir& dir) {
   const std::string raw = dir / "picture.raw";
-  const RunResult r = Snap(std::vector<std::string>{"--pid", demo.Pid()} + demo.Args("picture") +
-                           std::vector<std::string>{"--raw", raw});
+  const RunResult r = Snap(std::vector<std::string>{"--pid", demo.Pid()} + demo.Args("picture") + std::vector<std::string>{"--raw", raw});
   EXPECT_EQ(r.status, 0) << r.err;
   return ReadFile(raw);
 }
@@ -256,12 +254,10 @@ TEST_F(SnapDemo, RawAndHexBytesEqualTheDocumentedPatternByNameAndById) {
     ASSERT_FALSE(args.empty()) << item;
     const std::string byId = dir_ / (item + ".id.raw");
     const std::string byName = dir_ / (item + ".name.raw");
-    RunResult r = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + args +
-                       std::vector<std::string>{"--raw", byId});
+    RunResult r = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + args + std::vector<std::string>{"--raw", byId});
     ASSERT_EQ(r.status, 0) << item << ": " << r.err;
     EXPECT_EQ(r.out, "");
-    r = Snap(std::vector<std::string>{"--process", Upper(demo_->Name())} + args +
-             std::vector<std::string>{"--raw", byName});
+    r = Snap(std::vector<std::string>{"--process", Upper(demo_->Name())} + args + std::vector<std::string>{"--raw", byName});
     ASSERT_EQ(r.status, 0) << item << ": " << r.err;
     const std::string bytes = ReadFile(byId);
     EXPECT_EQ(bytes, ReadFile(byName)) << item;
@@ -272,8 +268,7 @@ TEST_F(SnapDemo, RawAndHexBytesEqualTheDocumentedPatternByNameAndById) {
 #endif
   }
   // --hex prints the same bytes, 16 a line.
-  const RunResult hex = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + demo_->Args("text") +
-                             std::vector<std::string>{"--hex"});
+  const RunResult hex = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + demo_->Args("text") + std::vector<std::string>{"--hex"});
   ASSERT_EQ(hex.status, 0) << hex.err;
   const std::string raw = ReadFile(dir_ / "text.id.raw");
   std::string expected;
@@ -302,8 +297,7 @@ TEST_F(SnapDemo, PictureAsPngAndDibMatchesTheBytes) {
 
   const std::string png = dir_ / "picture.png";
   const std::string dib = dir_ / "picture.dib";
-  const RunResult r = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + args +
-                           std::vector<std::string>{"-o", png, "--dib", dib});
+  const RunResult r = Snap(std::vector<std::string>{"--pid", demo_->Pid()} + args + std::vector<std::string>{"-o", png, "--dib", dib});
   ASSERT_EQ(r.status, 0) << r.err;
 
   QImage image;
@@ -324,8 +318,7 @@ TEST_F(SnapDemo, PictureAsPngAndDibMatchesTheBytes) {
     for (int x = 0; x < w && mismatches < 5; ++x) {
       const std::size_t at = (std::size_t(y) * w + x) * 4;
       const QRgb p = image.pixel(x, y);
-      if (qBlue(p) != uint8_t(bytes[at]) || qGreen(p) != uint8_t(bytes[at + 1]) ||
-          qRed(p) != uint8_t(bytes[at + 2])) {
+      if (qBlue(p) != uint8_t(bytes[at]) || qGreen(p) != uint8_t(bytes[at + 1]) || qRed(p) != uint8_t(bytes[at + 2])) {
         ADD_FAILURE() << "PNG pixel (" << x << ", " << y << ")";
         ++mismatches;
       }
@@ -417,13 +410,11 @@ TEST_F(SnapDemo, SummaryNamesSourceAddressCountAndPicture) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
   EXPECT_NE(r.out.find("process \"" + demo_->Name() + "\""), std::string::npos) << r.out;
   char address[40];
-  std::snprintf(
-      address, sizeof address, "at 0x%llx:",
-      std::stoull(OptionValue(args, "--base"), nullptr, 16) + std::stoull(OptionValue(args, "--offset")));
+  std::snprintf(address, sizeof address, "at 0x%llx:",
+                std::stoull(OptionValue(args, "--base"), nullptr, 16) + std::stoull(OptionValue(args, "--offset")));
   EXPECT_NE(r.out.find(address), std::string::npos) << r.out;
   const std::string w = OptionValue(args, "--width"), h = OptionValue(args, "--height");
-  EXPECT_NE(r.out.find(std::to_string(std::stoll(w) * std::stoll(h) * 4) + " bytes read"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find(std::to_string(std::stoll(w) * std::stoll(h) * 4) + " bytes read"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("2D B8G8R8A8 image of " + w + " x " + h + " pixels"), std::string::npos) << r.out;
 }
 
@@ -440,13 +431,11 @@ TEST_F(SnapDemo, ProcessFailuresAreToldApart) {
     std::string messagePart;
   };
   const std::vector<Case> cases = {
-      {std::vector<std::string>{"--process", "no-such-program-snap"} + text,
-       "no running process named \"no-such-program-snap\""},
+      {std::vector<std::string>{"--process", "no-such-program-snap"} + text, "no running process named \"no-such-program-snap\""},
       {std::vector<std::string>{"--pid", "2147483647"} + text, "no process with id 2147483647"},
       {std::vector<std::string>{"--pid", demo_->Pid(), "--base", "8"} + text, "address 0x8 is not readable"},
       {std::vector<std::string>{"--pid", demo_->Pid(), "--offset", "1/0"} + text, "gives no usable address"},
-      {std::vector<std::string>{"--pid", demo_->Pid(), "--1d", "int", "--count", "bogus"},
-       "--count \"bogus\" evaluated to 0"},
+      {std::vector<std::string>{"--pid", demo_->Pid(), "--1d", "int", "--count", "bogus"}, "--count \"bogus\" evaluated to 0"},
   };
   for (const Case& c : cases) {
     const std::string out = dir_ / "never.png";
@@ -464,8 +453,7 @@ TEST_F(SnapDemo, ProcessFailuresAreToldApart) {
 // name it is not found (nobody may not inspect it, so it is not among nobody's processes).
 TEST(SnapPermission, RootOwnedProcessAsNobody) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a root-owned target and drop to nobody";
-  const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
-                                             "--clear-groups"};
+  const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
   if (!Exists(asNobody[0]) || RunProgram(asNobody + std::vector<std::string>{"/bin/true"}).status != 0)
     GTEST_SKIP() << "setpriv cannot switch to nobody here";
   Demo demo;
@@ -474,15 +462,13 @@ TEST(SnapPermission, RootOwnedProcessAsNobody) {
   if (RunProgram(asNobody + std::vector<std::string>{kSnap, "--version"}).status != 0)
     GTEST_SKIP() << "nobody cannot run " << kSnap;
 
-  const RunResult byId =
-      RunProgram(asNobody + std::vector<std::string>{kSnap, "--pid", demo.Pid()} + demo.Args("text"));
+  const RunResult byId = RunProgram(asNobody + std::vector<std::string>{kSnap, "--pid", demo.Pid()} + demo.Args("text"));
   EXPECT_EQ(byId.status, 1);
   EXPECT_NE(byId.err.find("permission denied"), std::string::npos) << byId.err;
   EXPECT_NE(byId.err.find("ptrace_scope"), std::string::npos) << byId.err;
   EXPECT_NE(byId.err.find("CAP_SYS_PTRACE"), std::string::npos) << byId.err;
 
-  const RunResult byName =
-      RunProgram(asNobody + std::vector<std::string>{kSnap, "--process", demo.Name()} + demo.Args("text"));
+  const RunResult byName = RunProgram(asNobody + std::vector<std::string>{kSnap, "--process", demo.Name()} + demo.Args("text"));
   EXPECT_EQ(byName.status, 1);
   EXPECT_NE(byName.err.find("no running process named"), std::string::npos) << byName.err;
   EXPECT_EQ(byName.err.find("permission denied"), std::string::npos) << byName.err;
@@ -498,34 +484,23 @@ TEST(SnapPermission, RootOwnedProcessAsNobody) {
 TEST(SnapFile, TwoDImageFromAFileAtAPosition) {
   TempDir dir;
   // 8 header bytes, then a 3 x 2 "U16" image: values 0, 32768, 65535 / 65535, 32768, 0.
-  const std::string data =
-      std::string("HEADER!!") + std::string("\x00\x00\x00\x80\xFF\xFF\xFF\xFF\x00\x80\x00\x00", 12);
+  const std::string data = std::string("HEADER!!") + std::string("\x00\x00\x00\x80\xFF\xFF\xFF\xFF\x00\x80\x00\x00", 12);
   WriteFile(dir / "u16.bin", data);
   const std::string png = dir / "u16.png";
   const std::string dib = dir / "u16.dib";
-  const RunResult r = Snap({"--file",       dir / "u16.bin",
-                            "--offset",     "4",
-                            "--multiplier", "2",
-                            "--2d",         "U16",
-                            "--width",      "3",
-                            "--height",     "2",
-                            "--minimum",    "0",
-                            "--maximum",    "65535",
-                            "-o",           png,
-                            "--dib",        dib});
+  const RunResult r = Snap({"--file", dir / "u16.bin", "--offset", "4", "--multiplier", "2", "--2d", "U16", "--width",
+                            "3", "--height", "2", "--minimum", "0", "--maximum", "65535", "-o", png, "--dib", dib});
   ASSERT_EQ(r.status, 0) << r.err;
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
   ASSERT_EQ(image.size(), QSize(3, 2));
   const int grey[2][3] = {{0, 128, 255}, {255, 128, 0}};
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x)
-      EXPECT_EQ(image.pixel(x, y), qRgb(grey[y][x], grey[y][x], grey[y][x])) << x << "," << y;
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(image.pixel(x, y), qRgb(grey[y][x], grey[y][x], grey[y][x])) << x << "," << y;
   const std::string block = ReadFile(dib);
   ASSERT_EQ(block.size(), 40u + 24u);
   // Bottom row first: 255, 128, 0, then the top row 0, 128, 255; fourth byte 255.
-  const std::string rows(
-      "\xFF\xFF\xFF\xFF\x80\x80\x80\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x80\x80\x80\xFF\xFF\xFF\xFF\xFF", 24);
+  const std::string rows("\xFF\xFF\xFF\xFF\x80\x80\x80\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x80\x80\x80\xFF\xFF\xFF\xFF\xFF", 24);
   EXPECT_EQ(block.substr(40), rows);
 }
 
@@ -537,8 +512,7 @@ TEST(SnapFile, HexAndRawOfACountThatIsNoMultipleOfSixteen) {
   for (int i = 0; i < 20; ++i) data += static_cast<char>(0xA0 + i);
   WriteFile(dir / "bytes.bin", data);
   const std::string raw = dir / "bytes.raw";
-  const RunResult r =
-      Snap({"--file", dir / "bytes.bin", "--offset", "3", "--text", "--bytes", "20", "--hex", "--raw", raw});
+  const RunResult r = Snap({"--file", dir / "bytes.bin", "--offset", "3", "--text", "--bytes", "20", "--hex", "--raw", raw});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF\n"
@@ -551,8 +525,8 @@ TEST(SnapFile, DibKeepsTheFourthByte) {
   WriteFile(dir / "bgra.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
   const std::string dib = dir / "bgra.dib";
   const std::string png = dir / "bgra.png";
-  const RunResult r = Snap({"--file", dir / "bgra.bin", "--2d", "B8G8R8A8", "--width", "2", "--height", "1",
-                            "--dib", dib, "-o", png});
+  const RunResult r =
+      Snap({"--file", dir / "bgra.bin", "--2d", "B8G8R8A8", "--width", "2", "--height", "1", "--dib", dib, "-o", png});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dib).substr(40), std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
   QImage image;
@@ -603,10 +577,8 @@ TEST(SnapFile, FailuresGiveTheirStatusAndMessage) {
     EXPECT_EQ(r.status, c.status) << c.messagePart << "\n" << r.err;
     EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
-    if (c.status == 2)
-      EXPECT_NE(r.err.find("Usage: quorvel-snap"), std::string::npos) << r.err;
-    else
-      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    if (c.status == 2) EXPECT_NE(r.err.find("Usage: quorvel-snap"), std::string::npos) << r.err;
+    else EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   // Nothing was left behind in the folder, temporaries included.
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"folder", "ten.bin"}));
@@ -618,14 +590,13 @@ TEST(SnapFile, FailedRunLeavesExistingOutputsAlone) {
   WriteFile(dir / "ten.bin", "0123456789");
   WriteFile(dir / "old.raw", "old contents");
   // The PNG cannot be written, so the raw file must not be replaced either.
-  const RunResult r = Snap({"--file", dir / "ten.bin", "--text", "--bytes", "4", "--raw", dir / "old.raw",
-                            "-o", dir / "missing-dir/x.png"});
+  const RunResult r = Snap({"--file", dir / "ten.bin", "--text", "--bytes", "4", "--raw", dir / "old.raw", "-o",
+                            dir / "missing-dir/x.png"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(ReadFile(dir / "old.raw"), "old contents");
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"old.raw", "ten.bin"}));
   // A read failure writes nothing either.
-  const RunResult missing =
-      Snap({"--file", dir / "gone.bin", "--text", "--bytes", "4", "--raw", dir / "old.raw"});
+  const RunResult missing = Snap({"--file", dir / "gone.bin", "--text", "--bytes", "4", "--raw", dir / "old.raw"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(ReadFile(dir / "old.raw"), "old contents");
 }
@@ -648,23 +619,9 @@ TEST(SnapCommandLine, TextPictureWithoutDisplayUsesTheOffscreenPlatform) {
   WriteFile(dir / "ten.bin", "0123456789");
   const std::string png = dir / "grid.png";
   // No display and no platform named: the tool must pick one that works by itself.
-  std::vector<std::string> argv = {"/usr/bin/env",
-                                   "-u",
-                                   "DISPLAY",
-                                   "-u",
-                                   "WAYLAND_DISPLAY",
-                                   "-u",
-                                   "QT_QPA_PLATFORM",
-                                   kSnap,
-                                   "--file",
-                                   dir / "ten.bin",
-                                   "--text",
-                                   "--bytes",
-                                   "10",
-                                   "--size",
-                                   "100x80",
-                                   "-o",
-                                   png};
+  std::vector<std::string> argv = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                   kSnap, "--file", dir / "ten.bin", "--text", "--bytes", "10", "--size", "100x80",
+                                   "-o", png};
   const RunResult r = RunProgram(argv);
   ASSERT_EQ(r.status, 0) << r.err;
   QImage image;
@@ -678,10 +635,8 @@ TEST(SnapSession, DocumentNOfASessionFile) {
   WriteFile(dir / "ten.bin", "0123456789");
   const std::string ten = dir / "ten.bin";
   // A session as quorvel writes it, with a malformed line between two good ones.
-  WriteFile(dir / "s.txt", "# Quorvel session\n--file '" + ten +
-                               "' --offset 2 --text --bytes 3 --auto\n--file x --bogus\n"
-                               "--file '" +
-                               ten + "' --2d U8 --width 2 --height 2 --zoom 4\n");
+  WriteFile(dir / "s.txt", "# Quorvel session\n--file '" + ten + "' --offset 2 --text --bytes 3 --auto\n--file x --bogus\n"
+                           "--file '" + ten + "' --2d U8 --width 2 --height 2 --zoom 4\n");
   RunResult r = Snap({"--session", dir / "s.txt", "--document", "1", "--hex"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "32 33 34\n");
@@ -692,8 +647,7 @@ TEST(SnapSession, DocumentNOfASessionFile) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
       {{"--session", dir / "s.txt", "--document", "2"}, "line 3: unknown option \"--bogus\""},
       {{"--session", dir / "s.txt", "--document", "4"}, "holds 3 documents; there is no document 4"},
-      {{"--session", dir / "s.txt", "--document", "3", "--size", "10x10"},
-       "line 4: --size applies to --1d and --text"},
+      {{"--session", dir / "s.txt", "--document", "3", "--size", "10x10"}, "line 4: --size applies to --1d and --text"},
       {{"--session", dir / "none.txt", "--document", "1"}, "no such file"},
       {{"--session", dir.Path(), "--document", "1"}, "is a folder, not a file"},
   };

@@ -44,8 +44,8 @@ int Fail(SnapIo& io, const std::string& message) {
 std::string OutputOverwritingSource(const SnapOptions& o) {
   if (o.source != SourceKind::File) return {};
   const std::string source = Utf16ToUtf8(o.filePath);
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--output", &o.pngPath}, {"--dib", &o.dibPath}, {"--raw", &o.rawPath}};
+  const std::pair<const char*, const std::string*> outputs[] = {{"--output", &o.pngPath}, {"--dib", &o.dibPath},
+                                                                {"--raw", &o.rawPath}};
   for (const auto& [option, path] : outputs) {
     if (!path->empty() && os::SameFile(*path, source)) return option;
   }
@@ -54,13 +54,10 @@ std::string OutputOverwritingSource(const SnapOptions& o) {
 
 }  // namespace
 
-bool NeedsGlyphs(const SnapOptions& o) {
-  return o.interpretation == DataKind::Text && !o.pngPath.empty();
-}
+bool NeedsGlyphs(const SnapOptions& o) { return o.interpretation == DataKind::Text && !o.pngPath.empty(); }
 
 int RunListProcesses(SnapIo& io) {
-  for (const os::ProcessEntry& entry : os::ListProcesses())
-    io.out << entry.executableName << ' ' << entry.id << '\n';
+  for (const os::ProcessEntry& entry : os::ListProcesses()) io.out << entry.executableName << ' ' << entry.id << '\n';
   io.out.flush();
   if (!io.out) return Fail(io, "cannot write to standard output");
   return kExitOk;
@@ -68,8 +65,7 @@ int RunListProcesses(SnapIo& io) {
 
 int RunSnap(const SnapOptions& o, SnapIo& io) {
   if (const std::string option = OutputOverwritingSource(o); !option.empty()) {
-    io.err << "quorvel-snap: " << option
-           << " names the file being read; it is only ever read, never replaced\n"
+    io.err << "quorvel-snap: " << option << " names the file being read; it is only ever read, never replaced\n"
            << UsageLine() << '\n';
     return kExitUsage;
   }
@@ -91,8 +87,7 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
 
   std::vector<uint8_t> bytes;
   const ReadOutcome outcome = ReadSourceBytes(bytes, *source, size, data->ReadStartShift());
-  if (!outcome.wentAhead || outcome.status != ReadStatus::Ok ||
-      bytes.size() != static_cast<std::size_t>(size))
+  if (!outcome.wentAhead || outcome.status != ReadStatus::Ok || bytes.size() != static_cast<std::size_t>(size))
     return Fail(io, ReadFailureMessage(o, outcome, size));
 
   std::optional<std::vector<uint8_t>> png;
@@ -143,9 +138,7 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
         drawn += ", " + DataRangeWords(*range);
       if (!o.pngPath.empty()) {
         png = EncodePng(image.Bits(), w, h, image.Pitch());
-        if (!png)
-          return Fail(io,
-                      "cannot encode the " + std::to_string(w) + " x " + std::to_string(h) + " image as PNG");
+        if (!png) return Fail(io, "cannot encode the " + std::to_string(w) + " x " + std::to_string(h) + " image as PNG");
       }
       if (!o.dibPath.empty()) {
         dib = MakeDibBlock(image);
@@ -157,12 +150,12 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
       const auto& s = static_cast<const DataSetting1D&>(*data);
       if (prepared.status == PrepareResult::Status::OutOfMemory) {
         const uint64_t made = rendition->MadeBytes(s, bytes.size());
-        return Fail(io, NotEnoughMemory(
-                            "the " + std::to_string(made / sizeof(double)) + " values of the graph", made));
+        return Fail(io, NotEnoughMemory("the " + std::to_string(made / sizeof(double)) + " values of the graph",
+                                        made));
       }
       const std::vector<double>& values = static_cast<const GraphRendition&>(*rendition).Values();
-      drawn = "1D " + Utf16ToUtf8(ElementTypeName(s.elementType)) + " graph of " +
-              std::to_string(values.size()) + " values";
+      drawn = "1D " + Utf16ToUtf8(ElementTypeName(s.elementType)) + " graph of " + std::to_string(values.size()) +
+              " values";
       if (!values.empty()) {
         // The range the graph uses when it takes it from the data.
         const Resolved1D r = Resolve(s);
@@ -198,8 +191,8 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
 
   if (o.hex && !WriteHexDump(io.out, bytes)) return Fail(io, "cannot write to standard output");
   if (!o.HasOutput())
-    io.out << DescribeSource(o) << " at " << FormatHex(outcome.address) << ": " << bytes.size()
-           << " bytes read, " << drawn << '\n';
+    io.out << DescribeSource(o) << " at " << FormatHex(outcome.address) << ": " << bytes.size() << " bytes read, " << drawn
+           << '\n';
   io.out.flush();
   if (!io.out) return Fail(io, "cannot write to standard output");
   return kExitOk;
