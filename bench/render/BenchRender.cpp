@@ -4,7 +4,8 @@
 // exact polyline at 8 samples a column (beside QPainter; as the product draws it, in bands on
 // several threads, and on one thread), 16,000,000 samples as the envelope of
 // each column (beside memcpy of the values), and the
-// hex grid of 65,536 bytes (beside QPainter::drawText of every cell).
+// hex grid of 65,536 bytes (beside QPainter::drawText of every cell), and the 1st and 99th
+// percentiles of a 4096 x 4096 F32 image by histogram (beside std::nth_element on a copy).
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -16,6 +17,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -29,6 +31,7 @@
 #include "gl/LineDrawer_Nelson.h"
 #include "gl/LineTables.h"
 #include "model/Settings.h"
+#include "render/DataRange.h"
 #include "render/DecodeImage.h"
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
@@ -353,6 +356,53 @@ void HexQt(benchmark::State& state) {
   }
 }
 
+// A float image for the percentile range: log-normal values, one in 1,000 a NaN.
+const std::vector<float>& PercentileImage() {
+  static const std::vector<float> values = [] {
+    std::vector<float> v(std::size_t(kSide) * kSide);
+    std::mt19937 rng(26);
+    std::lognormal_distribution<float> spread(0.0f, 1.5f);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = i % 1000 == 7 ? std::nanf("") : spread(rng);
+    return v;
+  }();
+  return values;
+}
+
+void PercentileOurs(benchmark::State& state) {
+  const std::vector<float>& values = PercentileImage();
+  const ScalarBlock block{ElementType::Float,
+                          reinterpret_cast<const uint8_t*>(values.data()),
+                          kSide,
+                          kSide,
+                          int64_t(kSide) * 4,
+                          4};
+  for (auto _ : state) {
+    const DataRange range = PercentileRange(block, 1.0, 99.0);
+    benchmark::DoNotOptimize(range.minimum);
+    benchmark::DoNotOptimize(range.maximum);
+  }
+}
+
+// The same two nearest ranks of the finite values, exactly, by selection on a copy.
+void PercentileNthElement(benchmark::State& state) {
+  const std::vector<float>& values = PercentileImage();
+  std::vector<float> copy;
+  copy.reserve(values.size());
+  for (auto _ : state) {
+    copy.clear();
+    for (const float v : values)
+      if (std::isfinite(v)) copy.push_back(v);
+    const auto n = static_cast<double>(copy.size());
+    const auto low = static_cast<std::size_t>(std::max(1.0, std::ceil(1.0 * n / 100.0))) - 1;
+    const auto high = static_cast<std::size_t>(std::max(1.0, std::ceil(99.0 * n / 100.0))) - 1;
+    std::nth_element(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(low), copy.end());
+    std::nth_element(copy.begin() + static_cast<std::ptrdiff_t>(low) + 1,
+                     copy.begin() + static_cast<std::ptrdiff_t>(high), copy.end());
+    benchmark::DoNotOptimize(copy[low]);
+    benchmark::DoNotOptimize(copy[high]);
+  }
+}
+
 int Register() {
   for (const Format& f : kFormats) {
     const std::string group = std::string("decode4096_") + (f.code == 5 ? "Bit1" : f.name);
@@ -423,6 +473,12 @@ int Register() {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("plot16M_envelope/memcpy", PlotMemcpy, kEnvelopeSamples)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("percentile4096_F32/ours", PercentileOurs)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("percentile4096_F32/nth_element", PercentileNthElement)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("hex64K/ours", HexOurs)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -25,6 +25,7 @@ struct OptionSpec {
   const DataRow* data = nullptr;      // the interpretation it belongs to, if any
   bool selects = false;               // it chooses that kind
   bool inlineValue = false;           // takes an optional value, only as --name=VALUE
+  bool optionalValue = false;         // its value may be left out (KindOption::optionalValue)
 };
 
 constexpr std::array kAddressOptions = {
@@ -55,7 +56,21 @@ OptionSpec KindSpec(const KindOption& option, const SourceRow& row) {
   return {option.name, !option.value.empty(), kDocument, &row, nullptr, option.selects};
 }
 OptionSpec KindSpec(const KindOption& option, const DataRow& row) {
-  return {option.name, !option.value.empty(), kDocument, nullptr, &row, option.selects};
+  return {option.name,
+          !option.value.empty() && !option.optionalValue,
+          kDocument,
+          nullptr,
+          &row,
+          option.selects,
+          false,
+          option.optionalValue};
+}
+
+// Whether an argument after an option with an optional value is that value: anything but
+// another option ("-5" and "-.5" are numbers).
+bool IsOptionalValue(const std::string& arg) {
+  if (arg.empty() || arg[0] != '-') return true;
+  return arg.size() > 1 && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
 }
 
 // Every option, in the order usage texts and messages list them: the sources' options, the
@@ -234,6 +249,12 @@ bool Scan(const std::vector<std::string>& args, Context context, std::vector<Gro
         return false;
       }
       group.values[index] = *inlineValue;
+    } else if (known.optionalValue) {
+      if (inlineValue) {
+        group.values[index] = *inlineValue;
+      } else if (i + 1 < args.size() && IsOptionalValue(args[i + 1])) {
+        group.values[index] = args[++i];
+      }
     } else if (inlineValue) {
       error = Dashed(known.name) + " takes no value";
       return false;

@@ -33,6 +33,7 @@ struct DocumentOptions {
   int32_t elementType = 0;
   std::u16string count;
   bool viewAuto = true;
+  int32_t viewAutoMode = 0;  // 1: --view-auto finite
   std::u16string viewMin, viewMax;
   // 2D
   int32_t colorFormat = 0;
@@ -43,6 +44,8 @@ struct DocumentOptions {
   std::u16string lineStride;
   std::u16string minimum, maximum;
   int32_t addressedLine = 0;  // 0 first, 1 last
+  int32_t rangeMode = 0;      // 1: --auto-range, 2: --auto-range LOW,HIGH
+  double lowPercent = 0.0, highPercent = 100.0;
   // TEXT
   std::u16string byteCount;
 

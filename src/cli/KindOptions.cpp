@@ -1,8 +1,11 @@
 #include "cli/KindOptions.h"
 
 #include <array>
+#include <charconv>
+#include <optional>
 
 #include "cli/ParseDecimal.h"
+#include "model/ResolvedSettings.h"
 #include "model/Utf.h"
 #include "model/Vocabulary.h"
 
@@ -30,6 +33,24 @@ constexpr KindOption Selects(std::string_view name, std::string_view value, std:
 }
 constexpr KindOption Refines(std::string_view name, std::string_view value) {
   return {name, value, false, {}};
+}
+constexpr KindOption RefinesOptionally(std::string_view name, std::string_view value) {
+  return {name, value, false, {}, true};
+}
+
+// The shortest decimal text that reads back as the same number.
+std::string Number(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// A decimal number, all of text; none for anything else (an empty text, a trailing sign).
+std::optional<double> ParseNumber(std::string_view text) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 void Add(Arguments& args, const char* option, std::u16string_view text) {
@@ -138,6 +159,7 @@ constexpr std::array kOneDOptions = {
     Refines("count", "EXPR"),
     Refines("view-min", "EXPR"),
     Refines("view-max", "EXPR"),
+    Refines("view-auto", "all|finite"),
 };
 
 bool ReadOneD(GivenOptions& given, DocumentOptions& o, std::string& error) {
@@ -153,6 +175,19 @@ bool ReadOneD(GivenOptions& given, DocumentOptions& o, std::string& error) {
   }
   o.count = given.Field("count");
   o.viewAuto = !given.Given("view-min") && !given.Given("view-max");
+  if (given.Given("view-auto")) {
+    const std::string& mode = given.Value("view-auto");
+    if (mode == "finite") {
+      o.viewAutoMode = 1;
+    } else if (mode != "all") {
+      error = "--view-auto is \"all\" or \"finite\", not \"" + mode + "\"";
+      return false;
+    }
+    if (!o.viewAuto) {
+      error = "--view-auto chooses the automatic range; it is not used with --view-min or --view-max";
+      return false;
+    }
+  }
   o.viewMin = given.Field("view-min");
   o.viewMax = given.Field("view-max");
   return true;
@@ -163,6 +198,7 @@ std::shared_ptr<model::IDataSetting> MakeOneD(const DocumentOptions& o) {
   s->elementType = o.elementType;
   s->count.Assign(o.count);
   s->viewAuto = o.viewAuto;
+  s->viewAutoMode = o.viewAutoMode == 1 ? 1 : 0;
   s->viewMin.Assign(o.viewMin);
   s->viewMax.Assign(o.viewMax);
   return s;
@@ -173,6 +209,7 @@ void LoadOneD(const model::IDataSetting& record, DocumentOptions& o) {
   o.elementType = d.elementType;
   o.count = d.count.String();
   o.viewAuto = d.viewAuto;
+  o.viewAutoMode = d.viewAutoMode == 1 ? 1 : 0;
   o.viewMin = d.viewMin.String();
   o.viewMax = d.viewMax.String();
 }
@@ -184,6 +221,8 @@ void WriteOneD(const DocumentOptions& o, Arguments& args) {
   if (!o.viewAuto) {
     Add(args, "--view-min", o.viewMin);
     Add(args, "--view-max", o.viewMax);
+  } else if (o.viewAutoMode == 1) {
+    args.insert(args.end(), {"--view-auto", "finite"});
   }
 }
 
@@ -194,7 +233,42 @@ constexpr std::array kTwoDOptions = {
     Refines("height", "EXPR"),      Refines("pixel-stride", "EXPR"),
     Refines("line-stride", "EXPR"), Refines("minimum", "EXPR"),
     Refines("maximum", "EXPR"),     Refines("addressed-line", "first|last"),
+    RefinesOptionally("auto-range", "LOW,HIGH"),
 };
+
+// --auto-range: alone the finite minimum and maximum, with LOW,HIGH those percentiles.
+bool ReadAutoRange(GivenOptions& given, DocumentOptions& o, std::string& error) {
+  if (!given.Given("auto-range")) return true;
+  const bool scalar =
+      model::IsScalarFormat(o.colorFormat) && o.colorFormat != static_cast<int32_t>(model::ColorFormat::Bit1);
+  if (!scalar) {
+    error = "--auto-range is used only with the scalar formats \"U8\" ... \"S32\", not with \"" +
+            model::Utf16ToUtf8(model::ColorFormatName(o.colorFormat)) + "\"";
+    return false;
+  }
+  const std::string& value = given.Value("auto-range");
+  if (value.empty()) {
+    o.rangeMode = model::kRangeFiniteMinMax;
+    return true;
+  }
+  const std::size_t comma = value.find(',');
+  const std::optional<double> low =
+      comma == std::string::npos ? std::nullopt : ParseNumber(value.substr(0, comma));
+  const std::optional<double> high =
+      comma == std::string::npos ? std::nullopt : ParseNumber(std::string_view(value).substr(comma + 1));
+  if (!low || !high) {
+    error = "--auto-range takes two percentiles as LOW,HIGH (for instance 1,99), not \"" + value + "\"";
+    return false;
+  }
+  if (const std::string fault = model::PercentilesFault(*low, *high); !fault.empty()) {
+    error = "--auto-range " + value + ": " + fault;
+    return false;
+  }
+  o.rangeMode = model::kRangePercentiles;
+  o.lowPercent = *low;
+  o.highPercent = *high;
+  return true;
+}
 
 bool ReadTwoD(GivenOptions& given, DocumentOptions& o, std::string& error) {
   o.colorFormat = model::ColorFormatFromName(model::Utf8ToUtf16(given.Value("2d")));
@@ -226,7 +300,7 @@ bool ReadTwoD(GivenOptions& given, DocumentOptions& o, std::string& error) {
       return false;
     }
   }
-  return true;
+  return ReadAutoRange(given, o, error);
 }
 
 std::shared_ptr<model::IDataSetting> MakeTwoD(const DocumentOptions& o) {
@@ -241,6 +315,9 @@ std::shared_ptr<model::IDataSetting> MakeTwoD(const DocumentOptions& o) {
   s->colorFormat = o.colorFormat;
   s->minimum.Assign(o.minimum);
   s->maximum.Assign(o.maximum);
+  s->rangeMode = o.rangeMode;
+  s->lowPercent = o.lowPercent;
+  s->highPercent = o.highPercent;
   return s;
 }
 
@@ -256,6 +333,9 @@ void LoadTwoD(const model::IDataSetting& record, DocumentOptions& o) {
   o.minimum = d.minimum.String();
   o.maximum = d.maximum.String();
   o.addressedLine = d.addressedLine;
+  o.rangeMode = d.rangeMode;
+  o.lowPercent = d.lowPercent;
+  o.highPercent = d.highPercent;
 }
 
 void WriteTwoD(const DocumentOptions& o, Arguments& args) {
@@ -267,6 +347,13 @@ void WriteTwoD(const DocumentOptions& o, Arguments& args) {
   AddIfSet(args, "--minimum", o.minimum);
   AddIfSet(args, "--maximum", o.maximum);
   if (o.addressedLine == 1) args.insert(args.end(), {"--addressed-line", "last"});
+  // A mode the format has no use for is not written: --auto-range refuses such a format.
+  const bool scalar =
+      model::IsScalarFormat(o.colorFormat) && o.colorFormat != static_cast<int32_t>(model::ColorFormat::Bit1);
+  if (!scalar) return;
+  if (o.rangeMode == model::kRangeFiniteMinMax) args.emplace_back("--auto-range");
+  if (o.rangeMode == model::kRangePercentiles)
+    args.push_back("--auto-range=" + Number(o.lowPercent) + "," + Number(o.highPercent));
 }
 
 // ---- TEXT: a run of bytes as a grid of hexadecimal numbers.
@@ -310,14 +397,17 @@ constexpr std::array kSourceRows = {
 
 constexpr std::array kDataRows = {
     DataRow{model::DataKind::OneD, kOneDOptions, "--1d TYPE --count EXPR",
-            "--1d TYPE --count EXPR [--view-min EXPR] [--view-max EXPR]",
-            R"(TYPE: "char" ... "double"; a range bound turns the automatic range off)", false, ReadOneD,
-            MakeOneD, LoadOneD, WriteOneD},
+            "--1d TYPE --count EXPR [--view-min EXPR] [--view-max EXPR]\n[--view-auto all|finite]",
+            "TYPE: \"char\" ... \"double\"; a range bound turns the automatic range off;\n"
+            "                        --view-auto finite takes it from the finite samples only",
+            false, ReadOneD, MakeOneD, LoadOneD, WriteOneD},
     DataRow{model::DataKind::TwoD, kTwoDOptions, "--2d FORMAT --width EXPR --height EXPR",
             "--2d FORMAT --width EXPR --height EXPR [--pixel-stride EXPR] [--line-stride EXPR]\n"
-            "[--minimum EXPR] [--maximum EXPR] [--addressed-line first|last]",
-            R"(FORMAT: "B5G6R5" ... "S32"; a given stride is used instead of the packed one)", true, ReadTwoD,
-            MakeTwoD, LoadTwoD, WriteTwoD},
+            "[--minimum EXPR] [--maximum EXPR] [--addressed-line first|last]\n[--auto-range[=LOW,HIGH]]",
+            "FORMAT: \"B5G6R5\" ... \"S32\"; a given stride is used instead of the packed one;\n"
+            "                        --auto-range takes the grey range from the finite values, or\n"
+            "                        their LOW and HIGH percentiles (0 to 100)",
+            true, ReadTwoD, MakeTwoD, LoadTwoD, WriteTwoD},
     DataRow{model::DataKind::Text, kTextOptions, "--text --bytes EXPR", "--text --bytes EXPR",
             "hexadecimal grid of the bytes", false, ReadText, MakeText, LoadText, WriteText},
 };

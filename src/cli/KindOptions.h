@@ -24,6 +24,9 @@ struct KindOption {
   std::string_view value;  // its value as usage texts and messages name it ("NAME"); empty: none
   bool selects = false;    // giving it chooses the row's kind (--pid, --2d); the others refine it
   std::string_view help;   // a selecting source option's explanation in --help
+  // Its value may be left out: "--name", "--name=VALUE", or "--name VALUE" where the next
+  // argument is no option (it does not start with "-", or starts with "-" and a digit).
+  bool optionalValue = false;
 };
 
 // The options of one document as given, for a row to read.

@@ -1,6 +1,7 @@
 #include "model/ResolvedSettings.h"
 
 #include <limits>
+#include <utility>
 
 #include "model/Expression.h"
 #include "model/Vocabulary.h"
@@ -123,10 +124,24 @@ void ResolveDraw(Resolved2D& r, const DataSetting2D& s) {
   if (r.usesRange) {
     r.minimum = Evaluate(s.minimum.View());
     r.maximum = Evaluate(s.maximum.View());
+    if (s.rangeMode == kRangeFiniteMinMax || s.rangeMode == kRangePercentiles) r.rangeMode = s.rangeMode;
+    // Out-of-range percentiles cannot come from the panel or the command line; any record still
+    // gets a usable pair.
+    const auto clampPercent = [](double p) { return p >= 0.0 ? (p <= 100.0 ? p : 100.0) : 0.0; };
+    r.lowPercent = clampPercent(s.lowPercent);
+    r.highPercent = clampPercent(s.highPercent);
+    if (r.lowPercent > r.highPercent) std::swap(r.lowPercent, r.highPercent);
   }
 }
 
 }  // namespace
+
+const char* PercentilesFault(double lowPercent, double highPercent) {
+  if (!(lowPercent >= 0.0 && lowPercent <= 100.0 && highPercent >= 0.0 && highPercent <= 100.0))
+    return "the percentiles must lie between 0 and 100";
+  if (!(lowPercent < highPercent)) return "the low percentile must be below the high one";
+  return "";
+}
 
 EvaluatedField EvaluateField(const ExpressionText& text) {
   EvaluatedField f;
@@ -150,6 +165,7 @@ Resolved1D Resolve(const DataSetting1D& s) {
                                        : SettingField::Size;
   }
   r.viewAuto = s.viewAuto;
+  r.viewAutoMode = s.viewAutoMode == 1 ? 1 : 0;
   if (!s.viewAuto) {
     r.viewMin = Evaluate(s.viewMin.View());
     r.viewMax = Evaluate(s.viewMax.View());

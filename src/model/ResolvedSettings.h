@@ -39,7 +39,8 @@ struct Resolved1D {
   uint32_t samples = 0;  // the graph's N: readSize taken as unsigned, divided by the element size
   SettingField readFault = SettingField::None;  // why readSize is 0 or less
   bool viewAuto = true;
-  double viewMin = 0.0;  // evaluated only when viewAuto is off
+  int32_t viewAutoMode = 0;  // as the record's: 1 ignores NaN and infinities
+  double viewMin = 0.0;      // evaluated only when viewAuto is off
   double viewMax = 0.0;
 };
 
@@ -79,7 +80,20 @@ struct Resolved2D {
   bool usesRange = false;  // scalar formats other than "1": minimum and maximum are evaluated
   double minimum = 0.0;
   double maximum = 0.0;
+  // With usesRange: the record's range mode (0 given, 1 finite minimum and maximum, 2
+  // percentiles), with its percentiles in percent, clamped to 0..100 and put in order.
+  int32_t rangeMode = 0;
+  double lowPercent = 0.0;
+  double highPercent = 100.0;
 };
+
+// Range modes of the 2D scalar formats.
+inline constexpr int32_t kRangeGiven = 0;
+inline constexpr int32_t kRangeFiniteMinMax = 1;
+inline constexpr int32_t kRangePercentiles = 2;
+// Whether lowPercent and highPercent may stand as a record's percentiles: both within 0..100
+// and the low one below the high one. Empty when they may, else why not in plain words.
+const char* PercentilesFault(double lowPercent, double highPercent);
 
 EvaluatedField EvaluateField(const ExpressionText& text);
 

@@ -75,6 +75,9 @@ class DataSetting1D final : public IDataSetting {
   int32_t elementType = 4;  // ElementType code; 4 is "int"
   ExpressionText count;
   bool viewAuto = true;
+  // With viewAuto: 0 takes the range from every sample (a NaN first, or an infinity, spreads
+  // it); 1 from the finite samples only, NaN and infinities ignored.
+  int32_t viewAutoMode = 0;
   ExpressionText viewMin;
   ExpressionText viewMax;
 };
@@ -95,6 +98,12 @@ class DataSetting2D final : public IDataSetting {
   int32_t colorFormat = 0;    // ColorFormat code
   ExpressionText minimum;
   ExpressionText maximum;
+  // The grey range of the scalar formats other than "1": 0 takes minimum and maximum as given;
+  // 1 the finite minimum and maximum of each image read; 2 the lowPercent and highPercent
+  // percentiles of its finite values (NaN and infinities ignored in both).
+  int32_t rangeMode = 0;
+  double lowPercent = 0.0;
+  double highPercent = 100.0;
 };
 
 class DataSettingTEXT final : public IDataSetting {

@@ -22,6 +22,8 @@ CSettingDialog_1D::CSettingDialog_1D(QWidget* parent) : QWidget(parent) {
   viewAuto_ = new QCheckBox(QStringLiteral("view auto :"), this);
   viewAuto_->setObjectName(QStringLiteral("viewAuto"));
   viewAuto_->setLayoutDirection(Qt::RightToLeft);  // text left of the box
+  viewFinite_ = new QCheckBox(QStringLiteral("ignore NaN and infinities"), this);
+  viewFinite_->setObjectName(QStringLiteral("viewFinite"));
   viewMin_ = new QLineEdit(this);
   viewMin_->setObjectName(QStringLiteral("viewMin"));
   viewMax_ = new QLineEdit(this);
@@ -34,6 +36,7 @@ CSettingDialog_1D::CSettingDialog_1D(QWidget* parent) : QWidget(parent) {
   grid->addWidget(new QLabel(QStringLiteral("count :"), this), 1, 0);
   grid->addWidget(count_, 1, 1);
   grid->addWidget(viewAuto_, 2, 0, Qt::AlignLeft);
+  grid->addWidget(viewFinite_, 2, 1, Qt::AlignLeft);
   grid->addWidget(new QLabel(QStringLiteral("view min :"), this), 3, 0);
   grid->addWidget(viewMin_, 3, 1);
   grid->addWidget(new QLabel(QStringLiteral("view max :"), this), 4, 0);
@@ -48,12 +51,14 @@ void CSettingDialog_1D::ApplyRangeEnabling() {
   const bool manual = !viewAuto_->isChecked();
   viewMin_->setEnabled(manual);
   viewMax_->setEnabled(manual);
+  viewFinite_->setEnabled(!manual);
 }
 
 void CSettingDialog_1D::LoadSetting(const model::DataSetting1D& setting) {
   panel::SelectItemBeginningWith(type_, panel::ToQString(model::ElementTypeName(setting.elementType)));
   count_->setText(panel::ToQString(setting.count));
   viewAuto_->setChecked(setting.viewAuto);
+  viewFinite_->setChecked(setting.viewAutoMode == 1);
   ApplyRangeEnabling();
   viewMin_->setText(panel::ToQString(setting.viewMin));
   viewMax_->setText(panel::ToQString(setting.viewMax));
@@ -65,6 +70,7 @@ std::shared_ptr<model::DataSetting1D> CSettingDialog_1D::MakeSetting() const {
       type_->currentIndex() < 0 ? 0 : model::ElementTypeFromName(panel::ToU16(type_->currentText()));
   panel::AssignText(setting->count, count_->text());
   setting->viewAuto = viewAuto_->isChecked();
+  setting->viewAutoMode = viewFinite_->isChecked() ? 1 : 0;
   panel::AssignText(setting->viewMin, viewMin_->text());
   panel::AssignText(setting->viewMax, viewMax_->text());
   return setting;

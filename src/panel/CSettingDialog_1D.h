@@ -30,6 +30,7 @@ class CSettingDialog_1D : public QWidget {
   QComboBox* type_;
   QLineEdit* count_;
   QCheckBox* viewAuto_;
+  QCheckBox* viewFinite_;  // the automatic range from the finite samples only
   QLineEdit* viewMin_;
   QLineEdit* viewMax_;
 };

@@ -7,9 +7,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
 #include "panel/PanelText.h"
 
@@ -55,6 +57,19 @@ CSettingDialog_2D::CSettingDialog_2D(QWidget* parent) : QWidget(parent) {
   lineStride_->setEnabled(false);
   minimum_ = NewField(this, "minimum");
   maximum_ = NewField(this, "maximum");
+  rangeMode_ = new QComboBox(this);
+  rangeMode_->setObjectName(QStringLiteral("rangeMode"));
+  rangeMode_->addItems(
+      {QStringLiteral("given"), QStringLiteral("auto: min and max"), QStringLiteral("auto: percentiles")});
+  lowPercent_ = NewField(this, "lowPercent");
+  highPercent_ = NewField(this, "highPercent");
+  // Short fields: the row must not widen the panel.
+  const int percentWidth = fontMetrics().horizontalAdvance(QStringLiteral("99.999")) + 16;
+  lowPercent_->setMaximumWidth(percentWidth);
+  highPercent_->setMaximumWidth(percentWidth);
+  rangeFault_ = new QLabel(this);
+  rangeFault_->setObjectName(QStringLiteral("rangeFault"));
+  rangeFault_->setWordWrap(true);
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -79,10 +94,24 @@ CSettingDialog_2D::CSettingDialog_2D(QWidget* parent) : QWidget(parent) {
   grid->addWidget(minimum_, row++, 1);
   grid->addWidget(new QLabel(QStringLiteral("maximum:"), this), row, 0);
   grid->addWidget(maximum_, row++, 1);
+  grid->addWidget(new QLabel(QStringLiteral("auto range:"), this), row, 0);
+  grid->addWidget(rangeMode_, row++, 1);
+  grid->addWidget(new QLabel(QStringLiteral("percentiles:"), this), row, 0);
+  auto* percentiles = new QHBoxLayout;
+  percentiles->addWidget(lowPercent_);
+  percentiles->addWidget(new QLabel(QStringLiteral("to"), this));
+  percentiles->addWidget(highPercent_);
+  percentiles->addWidget(new QLabel(QStringLiteral("%"), this));
+  percentiles->addStretch(1);
+  grid->addLayout(percentiles, row++, 1);
+  grid->addWidget(rangeFault_, row++, 0, 1, 3);
   grid->setColumnStretch(2, 1);
   grid->setRowStretch(row, 1);
 
   connect(format_, &QComboBox::activated, this, &CSettingDialog_2D::ApplyRangeEnabling);
+  connect(rangeMode_, &QComboBox::activated, this, &CSettingDialog_2D::ApplyRangeEnabling);
+  connect(lowPercent_, &QLineEdit::textChanged, this, &CSettingDialog_2D::ShowPercentilesFault);
+  connect(highPercent_, &QLineEdit::textChanged, this, &CSettingDialog_2D::ShowPercentilesFault);
   connect(pixelStrideEnabled_, &QCheckBox::toggled, this, &CSettingDialog_2D::ApplyStrideEnabling);
   connect(lineStrideEnabled_, &QCheckBox::toggled, this, &CSettingDialog_2D::ApplyStrideEnabling);
   firstLine_->setChecked(true);
@@ -97,8 +126,68 @@ int32_t CSettingDialog_2D::SelectedFormat() const {
 void CSettingDialog_2D::ApplyRangeEnabling() {
   const int32_t code = SelectedFormat();
   const bool range = model::IsScalarFormat(code) && code != static_cast<int32_t>(model::ColorFormat::Bit1);
-  minimum_->setEnabled(range);
-  maximum_->setEnabled(range);
+  const bool automatic = rangeMode_->currentIndex() > 0;
+  // While the range comes from the data the fields are greyed; typed texts come back after.
+  if (!automatic && showingUsed_) ClearUsedRange();
+  minimum_->setEnabled(range && !automatic);
+  maximum_->setEnabled(range && !automatic);
+  rangeMode_->setEnabled(range);
+  lowPercent_->setEnabled(range && rangeMode_->currentIndex() == 2);
+  highPercent_->setEnabled(range && rangeMode_->currentIndex() == 2);
+  ShowPercentilesFault();
+}
+
+bool CSettingDialog_2D::RangeIsAutomatic() const {
+  const int32_t code = SelectedFormat();
+  return rangeMode_->currentIndex() > 0 && model::IsScalarFormat(code) &&
+         code != static_cast<int32_t>(model::ColorFormat::Bit1);
+}
+
+int32_t CSettingDialog_2D::SelectedRangeMode() const {
+  const int index = rangeMode_->currentIndex();
+  if (index == 1) return model::kRangeFiniteMinMax;
+  if (index != 2) return model::kRangeGiven;
+  bool lowOk = false;
+  bool highOk = false;
+  const double low = lowPercent_->text().trimmed().toDouble(&lowOk);
+  const double high = highPercent_->text().trimmed().toDouble(&highOk);
+  if (!lowOk || !highOk || *model::PercentilesFault(low, high) != '\0') return model::kRangeFiniteMinMax;
+  return model::kRangePercentiles;
+}
+
+void CSettingDialog_2D::ShowPercentilesFault() {
+  QString why;
+  if (rangeMode_->isEnabled() && rangeMode_->currentIndex() == 2) {
+    bool lowOk = false;
+    bool highOk = false;
+    const double low = lowPercent_->text().trimmed().toDouble(&lowOk);
+    const double high = highPercent_->text().trimmed().toDouble(&highOk);
+    if (!lowOk || !highOk)
+      why = QStringLiteral("the percentiles are two numbers from 0 to 100");
+    else
+      why = QString::fromLatin1(model::PercentilesFault(low, high));
+    if (!why.isEmpty()) why += QStringLiteral("; the finite minimum and maximum are used instead");
+  }
+  rangeFault_->setText(why);
+  rangeFault_->setVisible(!why.isEmpty());
+}
+
+void CSettingDialog_2D::ShowUsedRange(double minimum, double maximum) {
+  if (!RangeIsAutomatic()) return;
+  if (!showingUsed_) {
+    typedMinimum_ = minimum_->text();
+    typedMaximum_ = maximum_->text();
+    showingUsed_ = true;
+  }
+  minimum_->setText(QString::number(minimum, 'g', QLocale::FloatingPointShortest));
+  maximum_->setText(QString::number(maximum, 'g', QLocale::FloatingPointShortest));
+}
+
+void CSettingDialog_2D::ClearUsedRange() {
+  if (!showingUsed_) return;
+  showingUsed_ = false;
+  minimum_->setText(typedMinimum_);
+  maximum_->setText(typedMaximum_);
 }
 
 void CSettingDialog_2D::ApplyStrideEnabling() {
@@ -120,8 +209,14 @@ void CSettingDialog_2D::LoadSetting(const model::DataSetting2D& setting) {
   lineStrideEnabled_->setChecked(setting.lineStrideEnabled);
   ApplyStrideEnabling();  // both fields at once, also when neither box changed
   lineStride_->setText(panel::ToQString(setting.lineStride));
+  showingUsed_ = false;
   minimum_->setText(panel::ToQString(setting.minimum));
   maximum_->setText(panel::ToQString(setting.maximum));
+  rangeMode_->setCurrentIndex(setting.rangeMode == model::kRangeFiniteMinMax  ? 1
+                              : setting.rangeMode == model::kRangePercentiles ? 2
+                                                                              : 0);
+  lowPercent_->setText(QString::number(setting.lowPercent, 'g', QLocale::FloatingPointShortest));
+  highPercent_->setText(QString::number(setting.highPercent, 'g', QLocale::FloatingPointShortest));
   ApplyRangeEnabling();
 }
 
@@ -135,8 +230,13 @@ std::shared_ptr<model::DataSetting2D> CSettingDialog_2D::MakeSetting() const {
   panel::AssignText(setting->pixelStride, pixelStride_->text());
   setting->lineStrideEnabled = lineStrideEnabled_->isChecked();
   panel::AssignText(setting->lineStride, lineStride_->text());
-  panel::AssignText(setting->minimum, minimum_->text());
-  panel::AssignText(setting->maximum, maximum_->text());
+  panel::AssignText(setting->minimum, showingUsed_ ? typedMinimum_ : minimum_->text());
+  panel::AssignText(setting->maximum, showingUsed_ ? typedMaximum_ : maximum_->text());
+  setting->rangeMode = SelectedRangeMode();
+  if (setting->rangeMode == model::kRangePercentiles) {
+    setting->lowPercent = lowPercent_->text().trimmed().toDouble();
+    setting->highPercent = highPercent_->text().trimmed().toDouble();
+  }
   return setting;
 }
 

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -27,10 +28,22 @@ class CSettingDialog_2D : public QWidget {
   // A new record with every field set from the page, in the same order.
   std::shared_ptr<model::DataSetting2D> MakeSetting() const;
 
+  // The grey range the last read took from the data: shown in the (greyed) minimum and maximum
+  // fields while the range is automatic. The typed texts stay the record's and come back when
+  // the range is given again.
+  void ShowUsedRange(double minimum, double maximum);
+  // No range from the data to show (another document, or none was taken yet).
+  void ClearUsedRange();
+
  private:
   int32_t SelectedFormat() const;
   void ApplyRangeEnabling();
   void ApplyStrideEnabling();
+  // The range mode chosen (0 given, 1 finite minimum and maximum, 2 percentiles); percentiles
+  // that cannot stand fall back to 1, and the page says why.
+  int32_t SelectedRangeMode() const;
+  bool RangeIsAutomatic() const;
+  void ShowPercentilesFault();
 
   QLineEdit* width_;
   QLineEdit* height_;
@@ -43,6 +56,12 @@ class CSettingDialog_2D : public QWidget {
   QLineEdit* lineStride_;
   QLineEdit* minimum_;
   QLineEdit* maximum_;
+  QComboBox* rangeMode_;
+  QLineEdit* lowPercent_;
+  QLineEdit* highPercent_;
+  QLabel* rangeFault_;
+  QString typedMinimum_, typedMaximum_;  // the record's texts while the fields show a used range
+  bool showingUsed_ = false;
 };
 
 }  // namespace panel

@@ -49,6 +49,11 @@ bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count,
 }
 
 bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count, const model::Resolved2D& r) {
+  return DecodeImage(image, bytes, count, r, gl::ValueRange(r.minimum, r.maximum));
+}
+
+bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count, const model::Resolved2D& r,
+                 const gl::ValueRange& range) {
   if (r.drawFault != model::SettingField::None) return false;
   if (bytes == nullptr || r.blockBytes != count) return false;
   const int32_t w = r.w;
@@ -67,7 +72,6 @@ bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count,
   auto& dst = image.Buffer();
   const auto pitch = static_cast<int32_t>(r.lineStep);
   if (model::FindColorFormat(r.colorFormat) == nullptr) return true;  // no conversion for an unknown code
-  const gl::ValueRange range(r.minimum, r.maximum);
   using model::ColorFormat;
   switch (static_cast<ColorFormat>(r.colorFormat)) {
     case ColorFormat::B5G6R5:

@@ -10,6 +10,10 @@ class DataSetting2D;
 struct Resolved2D;
 }  // namespace model
 
+namespace gl {
+struct ValueRange;
+}  // namespace gl
+
 namespace render {
 
 class OffscreenImage;
@@ -22,5 +26,9 @@ bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count,
 // The same decoding under a record resolved by the caller.
 bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count,
                  const model::Resolved2D& setting);
+// The same decoding with the grey range of the scalar formats given by the caller (a range
+// taken from the data) instead of the record's minimum and maximum.
+bool DecodeImage(OffscreenImage& image, const uint8_t* bytes, std::size_t count,
+                 const model::Resolved2D& setting, const gl::ValueRange& range);
 
 }  // namespace render

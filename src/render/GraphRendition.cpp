@@ -42,6 +42,7 @@ bool GraphRendition::DrawResolved(OffscreenImage& canvas, const DrawInputs& inpu
   Drawn picture{client,
                 r.samples,
                 r.viewAuto,
+                r.viewAutoMode,
                 std::bit_cast<uint64_t>(r.viewMin),
                 std::bit_cast<uint64_t>(r.viewMax),
                 conversions_,

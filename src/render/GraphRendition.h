@@ -41,6 +41,7 @@ class GraphRendition final : public IRendition {
     PixelRect client;
     uint32_t samples = 0;
     bool viewAuto = true;
+    int32_t viewAutoMode = 0;
     uint64_t viewMin = 0, viewMax = 0;  // the bits, so that a NaN compares equal to itself
     uint64_t values = 0;                // conversion count
     const void* canvas = nullptr;

@@ -32,9 +32,14 @@ PrepareResult ImageRendition::Prepare(const std::vector<uint8_t>& bytes, const m
   const model::Resolved2D r = model::Resolve(static_cast<const model::DataSetting2D&>(setting));
   if (r.drawFault != model::SettingField::None) return {PrepareResult::Status::Unusable, r.drawFault};
   if (r.blockBytes != bytes.size()) return {PrepareResult::Status::Unusable, model::SettingField::None};
-  if (!DecodeImage(*image_, bytes.data(), bytes.size(), r)) return {PrepareResult::Status::OutOfMemory};
+  // A range from the data is found here, on the reader's thread, from the bytes being decoded.
+  const std::optional<DataRange> range = FindDataRange(r, bytes.data(), bytes.size(), bins_);
+  const bool decoded = range ? DecodeImage(*image_, bytes.data(), bytes.size(), r, ConversionRange(*range))
+                             : DecodeImage(*image_, bytes.data(), bytes.size(), r);
+  if (!decoded) return {PrepareResult::Status::OutOfMemory};
   decoded_ = true;
   last_ = r;
+  usedRange_ = range;
   return {PrepareResult::Status::Ready};
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "model/ResolvedSettings.h"
+#include "render/DataRange.h"
 #include "render/OffscreenImage.h"
 #include "render/Rendition.h"
 
@@ -39,11 +41,15 @@ class ImageRendition final : public IRendition {
 
   // The record of the last decoding, resolved (valid once DecodedImage() is not null).
   const model::Resolved2D& Layout() const { return last_; }
+  // The grey range the last decoding took from the data; none when it took the record's own.
+  const std::optional<DataRange>& UsedRange() const { return usedRange_; }
 
  private:
   std::unique_ptr<OffscreenImage> image_;
   bool decoded_ = false;
   model::Resolved2D last_;  // the record of the last decoding
+  std::optional<DataRange> usedRange_;
+  std::vector<uint32_t> bins_;  // the percentile histogram, kept from read to read
 };
 
 }  // namespace render

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "base/WorkerPool.h"
 #include "gl/ClipSegment.h"
@@ -35,6 +36,25 @@ ValueBounds AutoRange(const std::vector<double>& values, std::size_t samples) {
     if (v > bounds.hi) bounds.hi = v;
   }
   return bounds;
+}
+
+ValueBounds FiniteAutoRange(const std::vector<double>& values, std::size_t samples) {
+  const std::size_t n = std::min(samples, values.size());
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = values[i];
+    if (!std::isfinite(v)) continue;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  if (lo > hi) return {};
+  return {lo, hi};
+}
+
+ValueBounds AutoRange(const std::vector<double>& values, std::size_t samples,
+                      const model::Resolved1D& setting) {
+  return setting.viewAutoMode == 1 ? FiniteAutoRange(values, samples) : AutoRange(values, samples);
 }
 
 namespace {
@@ -163,7 +183,7 @@ bool PlotGraphOver(OffscreenImage& image, const std::vector<double>& values,
 
   double lo = setting.viewMin, hi = setting.viewMax;
   if (setting.viewAuto) {
-    const ValueBounds bounds = AutoRange(values, samples);
+    const ValueBounds bounds = AutoRange(values, samples, setting);
     lo = bounds.lo;
     hi = bounds.hi;
   }

@@ -51,6 +51,12 @@ struct ValueBounds {
   double hi = 0.0;
 };
 ValueBounds AutoRange(const std::vector<double>& values, std::size_t samples);
+// The automatic range from the finite values of values[0, samples) only (NaN and infinities
+// ignored, so that one of them cannot spread the range); {0, 0} when none is finite.
+ValueBounds FiniteAutoRange(const std::vector<double>& values, std::size_t samples);
+// The automatic range of a resolved record: AutoRange, or FiniteAutoRange under its finite mode.
+ValueBounds AutoRange(const std::vector<double>& values, std::size_t samples,
+                      const model::Resolved1D& setting);
 
 // Whether a graph of this many samples on a plot this wide (right - left, in pixels) is drawn as
 // the envelope of each pixel column rather than one segment per sample: above 8 samples a pixel.

@@ -64,7 +64,10 @@ void ReadCycle::Prepare(ReadFrame& frame, const SharedBytes& bytes) {
   IRendition& rendition = Spare(data.Kind());
   frame.prepared = rendition.Prepare(*bytes, data);
   if (frame.prepared.status == PrepareResult::Status::Ready) {
-    if (rendition.CanZoom()) frame.layout = static_cast<const ImageRendition&>(rendition).Layout();
+    if (rendition.CanZoom()) {
+      frame.layout = static_cast<const ImageRendition&>(rendition).Layout();
+      frame.usedRange = static_cast<const ImageRendition&>(rendition).UsedRange();
+    }
     frame.rendition = std::move(spares_.at(KindIndex(data.Kind())));
   } else if (data.Kind() == model::DataKind::TwoD) {
     static constexpr model::MessageNames kNames{"quorvel", false};

@@ -14,6 +14,7 @@
 #include "model/ResolvedSettings.h"
 #include "model/Settings.h"
 #include "render/ChangeMask.h"
+#include "render/DataRange.h"
 #include "render/Rendition.h"
 
 namespace render {
@@ -69,6 +70,7 @@ struct ReadFrame {
   PrepareResult prepared;
   DrawInputs draw;                             // what a paint of settings.data needs
   std::optional<model::Resolved2D> layout;     // 2D prepared: the layout of the image
+  std::optional<DataRange> usedRange;          // 2D prepared with a range from the data: that range
   std::string drawFailure;                     // 2D not prepared from non-empty bytes: why, in plain words
   std::shared_ptr<const ReadChanges> changes;  // with ReadRequest::changes, once prepared
   std::chrono::steady_clock::duration took{};  // from the start of the request to the frame

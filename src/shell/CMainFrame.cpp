@@ -24,6 +24,7 @@
 #include "cli/AutoIntervals.h"
 #include "cli/DocumentOptions.h"
 #include "panel/CSettingDialog.h"
+#include "panel/CSettingDialog_2D.h"
 #include "shell/AutoReadScheduler.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CChildFrame.h"
@@ -617,6 +618,7 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
   if (another) {
     settingPanel->LoadSettings(activeView->Source(), activeView->Data());
     ShowReadReport();
+    ShowUsedRange();
     readout->SetText({});
   }
 }
@@ -626,6 +628,7 @@ void CMainFrame::OnReadFinished(view::CDataView* view, const model::ReadOutcome&
   if (view == activeView) {
     ShowReadReport();
     ShowChangesState();
+    ShowUsedRange();
   }
 }
 
@@ -643,7 +646,23 @@ void CMainFrame::ShowReadReport() {
   else if (found == readReports.end())
     readOutcome->SetText({});
   else
-    readOutcome->SetText(found->second.Text(), found->second.Failed());
+    readOutcome->SetText(found->second.Text() + UsedRangeText(), found->second.Failed());
+}
+
+QString CMainFrame::UsedRangeText() const {
+  const QString words = activeView != nullptr ? activeView->UsedRangeWords() : QString();
+  return words.isEmpty() ? words : QStringLiteral(" · ") + words;
+}
+
+void CMainFrame::ShowUsedRange() {
+  panel::CSettingDialog_2D* page = settingPanel->Page2D();
+  if (page == nullptr) return;
+  const std::optional<std::pair<double, double>> range =
+      activeView != nullptr ? activeView->UsedRangeBounds() : std::nullopt;
+  if (range)
+    page->ShowUsedRange(range->first, range->second);
+  else
+    page->ClearUsedRange();
 }
 
 void CMainFrame::ShowReadRate() {

@@ -161,6 +161,10 @@ class CMainFrame : public QMainWindow {
   void ShowReadRate();
   // Each document's view paints only while something of the document shows.
   void UpdateCoveredDocuments();
+  // The grey range the active view's image took from its data, in the 2D page's fields, and its
+  // words ("constant image at 2", "3 NaN or infinite values ignored") for the read outcome field.
+  void ShowUsedRange();
+  QString UsedRangeText() const;
   // The read outcome field's text while a read has been under way for a while.
   static QString ReadInProgressText(double seconds);
   QList<CChildFrame*> OpenDocuments() const;

@@ -38,6 +38,7 @@
 #include "model/ReadMessages.h"
 #include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
+#include "render/DataRange.h"
 #include "render/GraphRendition.h"
 #include "render/ImageRendition.h"
 #include "render/ReadFrame.h"
@@ -346,6 +347,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
     if (!bytes_->empty()) {
       decoded_.reset();
       drawFailure_.clear();
+      usedRange_.reset();
       const render::OffscreenImage* before = rendition_->DecodedImage();
       const uint32_t oldWidth = before ? before->imageWidth : 0;
       const uint32_t oldHeight = before ? before->imageHeight : 0;
@@ -357,6 +359,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
       if (rendition_->CanZoom()) {
         if (frame.prepared.status == render::PrepareResult::Status::Ready && frame.layout) {
           decoded_ = frame.layout;
+          usedRange_ = frame.usedRange;
           // A new image size needs new scroll ranges, or a larger image could not be scrolled to.
           const render::OffscreenImage* after = rendition_->DecodedImage();
           if (after && (after->imageWidth != oldWidth || after->imageHeight != oldHeight))
@@ -443,6 +446,15 @@ QString CDataView::ChangeText(const render::PointInfo& info) const {
     }
   }
   return ChangeReadout(c.mask.IsAllNew(), changed, before);
+}
+
+QString CDataView::UsedRangeWords() const {
+  return usedRange_ ? QString::fromStdString(render::DataRangeWords(*usedRange_)) : QString();
+}
+
+std::optional<std::pair<double, double>> CDataView::UsedRangeBounds() const {
+  if (!usedRange_ || usedRange_->state == render::DataRange::State::NoFinite) return std::nullopt;
+  return std::pair{usedRange_->minimum, usedRange_->maximum};
 }
 
 QString CDataView::ReadoutAt(QPoint point) const {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/Acquisition.h"
@@ -152,6 +153,13 @@ class CDataView : public QAbstractScrollArea {
   // Why the bytes of the last read or re-processing could not be drawn as a 2D image; empty when
   // they could (or are no 2D image).
   const QString& DrawFailure() const { return drawFailure_; }
+  // The grey range the 2D image shown took from its data (found by the reader); none when it
+  // takes the record's range or shows no image of the bytes held.
+  const std::optional<render::DataRange>& UsedRange() const { return usedRange_; }
+  // That range in words for the status bar; empty without one.
+  QString UsedRangeWords() const;
+  // Its minimum and maximum; none without one or when the image held no finite value.
+  std::optional<std::pair<double, double>> UsedRangeBounds() const;
 
  signals:
   // After every ReadAndShow, with its outcome (also when nothing was read), once the view shows
@@ -231,6 +239,7 @@ class CDataView : public QAbstractScrollArea {
   std::optional<QPoint> hover_;  // the mouse over the viewport
   QString readout_;
   QString drawFailure_;
+  std::optional<render::DataRange> usedRange_;
   int pixelNumbersDrawn_ = 0;
   bool pixelNumbersStamped_ = false;
   // PixelNumbersZoom's answer for a colour format and system fixed font, kept between paints

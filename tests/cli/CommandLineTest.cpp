@@ -367,3 +367,67 @@ TEST(DesktopCommandLine, AutoTakesAnIntervalOfTheList) {
   // The value goes only with "=": a separate word is not taken as the interval.
   EXPECT_FALSE(ParseDesktop(doc + " --auto 0.1").ok);
 }
+
+// --auto-range alone, with a separate value or with "=", on quorvel-snap and on quorvel; and the
+// graph's --view-auto.
+TEST(RangeFromTheData, AutoRangeFormsAndRefusals) {
+  struct Case {
+    std::string tail;  // after "--file x --2d F32 --width 4 --height 4"
+    int32_t mode;
+    double low, high;
+  } accepted[] = {
+      {"--auto-range", 1, 0, 100},
+      {"--auto-range -o x.png", 1, 0, 100},
+      {"--auto-range --minimum 3", 1, 0, 100},
+      {"--auto-range 1,99", 2, 1, 99},
+      {"--auto-range=2.5,97.5", 2, 2.5, 97.5},
+      {"--auto-range 0,100 --hex", 2, 0, 100},
+      {"", 0, 0, 100},
+  };
+  for (const Case& c : accepted) {
+    SCOPED_TRACE(c.tail);
+    const auto r = Parse("--file x --2d F32 --width 4 --height 4 " + c.tail);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.rangeMode, c.mode);
+    EXPECT_EQ(r.options.lowPercent, c.low);
+    EXPECT_EQ(r.options.highPercent, c.high);
+    const auto d = ParseDesktop("--file x --2d F32 --width 4 --height 4 " + c.tail);
+    if (c.tail.find("-o") != std::string::npos || c.tail.find("--hex") != std::string::npos) continue;
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(d.options.items.at(0).document.rangeMode, c.mode);
+    EXPECT_EQ(d.options.items.at(0).document.highPercent, c.high);
+  }
+  const std::pair<std::string, std::string> refused[] = {
+      {"--2d F32 --width 4 --height 4 --auto-range 50,40", "the low percentile must be below the high one"},
+      {"--2d F32 --width 4 --height 4 --auto-range 50,50", "the low percentile must be below the high one"},
+      {"--2d F32 --width 4 --height 4 --auto-range -1,50", "between 0 and 100"},
+      {"--2d F32 --width 4 --height 4 --auto-range=1,101", "between 0 and 100"},
+      {"--2d F32 --width 4 --height 4 --auto-range 1", "two percentiles as LOW,HIGH"},
+      {"--2d F32 --width 4 --height 4 --auto-range=a,b", "two percentiles as LOW,HIGH"},
+      {"--2d F32 --width 4 --height 4 --auto-range 1,2,3", "two percentiles as LOW,HIGH"},
+      {"--2d F32 --width 4 --height 4 --auto-range stray", "two percentiles as LOW,HIGH"},
+      {"--2d F32 --width 4 --height 4 --auto-range --auto-range", "--auto-range given more than once"},
+      {"--2d B8G8R8A8 --width 4 --height 4 --auto-range", "only with the scalar formats"},
+      {"--2d 1 --width 8 --height 4 --auto-range", "only with the scalar formats"},
+      {"--1d float --count 4 --auto-range", "--auto-range is used only with --2d"},
+      {"--1d float --count 4 --view-auto none", "--view-auto is \"all\" or \"finite\""},
+      {"--1d float --count 4 --view-auto finite --view-min 0", "not used with --view-min"},
+      {"--2d F32 --width 4 --height 4 --view-auto finite", "--view-auto is used only with --1d"},
+  };
+  for (const auto& [tail, part] : refused) {
+    for (const bool snap : {true, false}) {
+      const std::string line = "--file x " + tail;
+      const bool ok = snap ? Parse(line).ok : ParseDesktop(line).ok;
+      const std::string error = snap ? Parse(line).error : ParseDesktop(line).error;
+      EXPECT_FALSE(ok) << line;
+      EXPECT_NE(error.find(part), std::string::npos) << line << "\n  gave: " << error;
+    }
+  }
+  auto r = Parse("--file x --1d double --count 4 --view-auto finite");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.viewAutoMode, 1);
+  EXPECT_TRUE(r.options.viewAuto);
+  r = Parse("--file x --1d double --count 4 --view-auto all");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.viewAutoMode, 0);
+}

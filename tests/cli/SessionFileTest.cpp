@@ -427,3 +427,56 @@ TEST_F(TempFolder, SnapTakesDocumentNOfASession) {
   EXPECT_FALSE(cli::TakeSessionDocument(parsed.options, error));
   EXPECT_NE(error.find("no such file"), std::string::npos) << error;
 }
+
+// The ranges from the data survive a session line, and a format without a use for one writes none.
+TEST(SessionFile, RangesFromTheDataComeBack) {
+  const auto file = std::make_shared<FileSetting>();
+  file->path = u"/data/depth.raw";
+  struct Case {
+    int32_t format, mode;
+    double low, high;
+    const char* written;  // the line's range options
+  } cases[] = {
+      {3, 1, 0, 100, " --auto-range"},
+      {7, 2, 1, 99, " --auto-range=1,99"},
+      {4, 2, 0.5, 99.75, " --auto-range=0.5,99.75"},
+      {2, 1, 0, 100, ""},  // B8G8R8A8: nothing to write
+      {5, 2, 1, 99, ""},   // "1"
+  };
+  for (const Case& c : cases) {
+    auto data = std::make_shared<DataSetting2D>();
+    data->colorFormat = c.format;
+    data->width = u"64";
+    data->height = u"32";
+    data->rangeMode = c.mode;
+    data->lowPercent = c.low;
+    data->highPercent = c.high;
+    const std::string line = cli::SessionLine(cli::OptionsFromSettings(*file, *data));
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(line.ends_with(std::string("--height 32") + c.written));
+    const auto back = cli::ParseSessionText(line);
+    ASSERT_EQ(back.size(), 1u);
+    ASSERT_TRUE(back[0].ok) << back[0].error;
+    const auto image = std::dynamic_pointer_cast<DataSetting2D>(cli::MakeDataSetting(back[0].document));
+    ASSERT_TRUE(image);
+    if (*c.written == '\0') continue;
+    EXPECT_EQ(image->rangeMode, c.mode);
+    if (c.mode == 2) {
+      EXPECT_EQ(image->lowPercent, c.low);
+      EXPECT_EQ(image->highPercent, c.high);
+    }
+    EXPECT_EQ(cli::SessionLine(back[0].document), line);
+  }
+  auto graph = std::make_shared<DataSetting1D>();
+  graph->elementType = 9;
+  graph->count = u"100";
+  graph->viewAutoMode = 1;
+  const std::string line = cli::SessionLine(cli::OptionsFromSettings(*file, *graph));
+  EXPECT_TRUE(line.ends_with("--count 100 --view-auto finite")) << line;
+  const auto back = cli::ParseSessionText(line);
+  ASSERT_TRUE(back.at(0).ok) << back[0].error;
+  const auto values = std::dynamic_pointer_cast<DataSetting1D>(cli::MakeDataSetting(back[0].document));
+  ASSERT_TRUE(values);
+  EXPECT_EQ(values->viewAutoMode, 1);
+  EXPECT_TRUE(values->viewAuto);
+}

@@ -9,14 +9,19 @@
 //   e2e_pixels highlight-columns SHOT.ppm      the hex grid with changes shown: from the first
 //       pixel in the highlight colour (the grid's top-left cell), two lines of 16 counts, one a
 //       cell column of 16 rows: pixels in the highlight colour, then white pixels
+//   e2e_pixels write-f32-holes FILE W H         writes a W x H "F32" image with NaN holes and two infinities
+//   e2e_pixels check-f32-holes IMAGE.ppm W H    succeeds when IMAGE shows it in its finite range's greys
+//   e2e_pixels find-image SHOT.ppm IMAGE.ppm    prints "X Y" where the screenshot shows IMAGE exactly
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -237,11 +242,68 @@ int HighlightColumns(const Image& shot) {
   return 0;
 }
 
+// The float image of the range test: a ramp from 10, NaN where (7x + 13y) % 23 == 0, and +inf and
+// -inf at (1, 1) and (2, 1).
+float HoleValue(int x, int y) {
+  if (x == 1 && y == 1) return std::numeric_limits<float>::infinity();
+  if (x == 2 && y == 1) return -std::numeric_limits<float>::infinity();
+  if ((x * 7 + y * 13) % 23 == 0) return std::numeric_limits<float>::quiet_NaN();
+  return 10.0f + 0.5f * static_cast<float>(x) + 3.0f * static_cast<float>(y);
+}
+
+int WriteF32Holes(const char* path, int w, int h) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float v = HoleValue(x, y);
+      out.write(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+  return out ? 0 : 2;
+}
+
+// The grey of each pixel under the finite minimum and maximum: t = (v - min) / (max - min),
+// clamped to 0..1, grey = trunc(t * 255 + 0.5); NaN black.
+int CheckF32Holes(const Image& image, int w, int h) {
+  if (image.width != w || image.height != h)
+    return std::fprintf(stderr, "the image is not %d x %d\n", w, h), 1;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (std::isfinite(HoleValue(x, y))) {
+        lo = std::min(lo, static_cast<double>(HoleValue(x, y)));
+        hi = std::max(hi, static_cast<double>(HoleValue(x, y)));
+      }
+  const double inverse = 1.0 / (hi - lo);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float v = HoleValue(x, y);
+      const double t = std::isnan(v) ? 0.0 : std::clamp((v - lo) * inverse, 0.0, 1.0);
+      const auto g = static_cast<uint8_t>(t * 255 + 0.5);
+      if (!(image.At(x, y) == Rgb{g, g, g})) {
+        const Rgb& p = image.At(x, y);
+        return std::fprintf(stderr, "pixel %d,%d is %u,%u,%u, expected grey %u\n", x, y, p.r, p.g, p.b, g), 1;
+      }
+    }
+  return 0;
+}
+
+int FindImage(const Image& shot, const Image& image) {
+  for (int y = 0; y + image.height <= shot.height; ++y)
+    for (int x = 0; x + image.width <= shot.width; ++x) {
+      bool same = true;
+      for (int j = 0; j < image.height && same; ++j)
+        for (int i = 0; i < image.width && same; ++i) same = shot.At(x + i, y + j) == image.At(i, j);
+      if (same) return std::printf("%d %d\n", x, y), 0;
+    }
+  return std::fprintf(stderr, "the image is not on the screen\n"), 1;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: e2e_pixels find-static SHOT.ppm | differs A.ppm B.ppm X Y W H |\n"
                "       same-as-bmp SHOT.ppm X Y CLIP.bmp | check-static-bmp CLIP.bmp |\n"
-               "       pixel SHOT.ppm X Y | highlight-columns SHOT.ppm\n");
+               "       pixel SHOT.ppm X Y | highlight-columns SHOT.ppm |\n"
+               "       write-f32-holes FILE W H | check-f32-holes IMAGE.ppm W H | find-image SHOT.ppm IMAGE.ppm\n");
   return 2;
 }
 
@@ -285,6 +347,19 @@ int main(int argc, char** argv) {
       auto shot = ReadPpm(argv[2]);
       if (!shot) return std::fprintf(stderr, "cannot read %s\n", argv[2]), 2;
       return HighlightColumns(*shot);
+    }
+    if (command == "write-f32-holes" && argc == 5)
+      return WriteF32Holes(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
+    if (command == "check-f32-holes" && argc == 5) {
+      auto image = ReadPpm(argv[2]);
+      if (!image) return std::fprintf(stderr, "cannot read %s\n", argv[2]), 2;
+      return CheckF32Holes(*image, std::stoi(argv[3]), std::stoi(argv[4]));
+    }
+    if (command == "find-image" && argc == 4) {
+      auto shot = ReadPpm(argv[2]);
+      auto image = ReadPpm(argv[3]);
+      if (!shot || !image) return std::fprintf(stderr, "cannot read the images\n"), 2;
+      return FindImage(*shot, *image);
     }
     if (command == "check-static-bmp" && argc == 3) {
       std::string why;

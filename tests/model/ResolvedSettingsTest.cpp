@@ -119,3 +119,47 @@ TEST(Resolve, OneDAndTextCountsAndFaults) {
 }
 
 }  // namespace
+
+// The range mode reaches the resolved record only where the format uses a range, with its
+// percentiles clamped to 0..100 and in order; the graph's finite mode is 0 or 1.
+TEST(Resolve, RangeFromTheDataAndFiniteGraphRange) {
+  struct Case {
+    int32_t format, mode;
+    double low, high;
+    int32_t resolvedMode;
+    double resolvedLow, resolvedHigh;
+  } cases[] = {
+      {3, kRangeFiniteMinMax, 0, 100, kRangeFiniteMinMax, 0, 100},
+      {7, kRangePercentiles, 1, 99, kRangePercentiles, 1, 99},
+      {7, kRangePercentiles, 99, 1, kRangePercentiles, 1, 99},
+      {11, kRangePercentiles, -5, 250, kRangePercentiles, 0, 100},
+      {3, 9, 1, 99, kRangeGiven, 1, 99},                     // an unknown mode takes the range as given
+      {2, kRangeFiniteMinMax, 0, 100, kRangeGiven, 0, 100},  // B8G8R8A8 uses no range
+      {5, kRangePercentiles, 1, 99, kRangeGiven, 0, 100},    // nor does "1"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format * 100 + c.mode);
+    DataSetting2D s;
+    s.width = u"4";
+    s.height = u"4";
+    s.colorFormat = c.format;
+    s.minimum = u"3";
+    s.maximum = u"5";
+    s.rangeMode = c.mode;
+    s.lowPercent = c.low;
+    s.highPercent = c.high;
+    const Resolved2D r = Resolve(s);
+    EXPECT_EQ(r.rangeMode, c.resolvedMode);
+    if (r.usesRange) {
+      EXPECT_EQ(r.lowPercent, c.resolvedLow);
+      EXPECT_EQ(r.highPercent, c.resolvedHigh);
+      EXPECT_EQ(r.minimum, 3);  // the typed range stays evaluated beside the mode
+    }
+  }
+  DataSetting1D graph;
+  graph.count = u"4";
+  for (const auto& [mode, resolved] : {std::pair{0, 0}, {1, 1}, {7, 0}, {-1, 0}}) {
+    graph.viewAutoMode = mode;
+    EXPECT_EQ(Resolve(graph).viewAutoMode, resolved) << mode;
+  }
+}

@@ -10,6 +10,7 @@
 #include "AllocationCounter.h"
 #include "RenderTestSupport.h"
 #include "model/Expression.h"
+#include "render/DataRange.h"
 #include "render/DecodeImage.h"
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
@@ -107,3 +108,21 @@ TEST(SteadyState, LargeDecodingsOnSeveralThreadsAllocateNothing) {
 }
 
 }  // namespace
+
+// The percentile histogram is kept from read to read: a steady percentile range allocates nothing.
+TEST(SteadyState, RepeatedPercentileRangesAllocateNothing) {
+  std::vector<float> values(320 * 240);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = i % 101 == 0 ? NAN : std::sin(0.001f * i) * 1e4f;
+  const ScalarBlock block{
+      ElementType::Float, reinterpret_cast<const uint8_t*>(values.data()), 320, 240, 320 * 4, 4};
+  std::vector<uint32_t> bins;
+  const DataRange first = PercentileRange(block, 1, 99, bins);  // makes the bins
+  const long before = support::AllocationCount();
+  for (int round = 0; round < 5; ++round) {
+    const DataRange again = PercentileRange(block, 1, 99, bins);
+    EXPECT_EQ(again.minimum, first.minimum);
+    EXPECT_EQ(again.maximum, first.maximum);
+  }
+  EXPECT_EQ(support::AllocationCount() - before, 0);
+}

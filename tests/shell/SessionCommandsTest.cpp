@@ -8,12 +8,14 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 #include "cli/ArgumentQuoting.h"
@@ -434,6 +436,63 @@ class SessionCommandsTest : public QObject {
     const QString last = Message();
     frame->OnCommand(Command::SaveSession);
     QCOMPARE(Message(), last);
+  }
+
+  // A grey range from the data: the active document's range shows greyed in the 2D page's
+  // minimum and maximum fields and in the read outcome field, each document its own; the
+  // record keeps the typed texts.
+  void rangeFromTheDataShowsInThePanelAndTheStatusBar() {
+    const auto floats = [](std::initializer_list<float> values) {
+      return QByteArray(reinterpret_cast<const char*>(std::data(values)),
+                        static_cast<qsizetype>(values.size() * sizeof(float)));
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    QVERIFY(WriteBytes(Path("holes.bin"), floats({0, 1, 2, nan, 4, inf, -inf, 3})));
+    QVERIFY(WriteBytes(Path("flat.bin"), floats({7, 7, 7, 7, 7, 7, 7, 7})));
+    std::vector<cli::DocumentOptions> documents;
+    for (const char* name : {"holes.bin", "flat.bin"}) {
+      cli::DocumentOptions o = FileDocument(Path(name), model::DataKind::TwoD);
+      o.colorFormat = 3;  // F32
+      o.width = u"4";
+      o.height = u"2";
+      o.minimum = u"-1";
+      o.maximum = u"1";
+      o.rangeMode = 1;
+      documents.push_back(o);
+    }
+    frame->OpenDocumentsFrom(documents);
+    Settle();
+    auto* minimum = frame->SettingPanel()->findChild<QLineEdit*>(QStringLiteral("minimum"));
+    auto* maximum = frame->SettingPanel()->findChild<QLineEdit*>(QStringLiteral("maximum"));
+    QVERIFY(minimum && maximum);
+    const QList<CChildFrame*> open = Documents();
+    QCOMPARE(open.size(), 2);
+    StatusField* outcome = frame->ReadOutcomeField();
+    const struct {
+      CChildFrame* child;
+      QString minimum, maximum, words;
+    } expected[] = {
+        {open[0], QStringLiteral("0"), QStringLiteral("4"),
+         QStringLiteral(" \u00b7 grey range 0 to 4 from the data, 3 NaN or infinite values ignored")},
+        {open[1], QStringLiteral("7"), QStringLiteral("7"), QStringLiteral(" \u00b7 constant image at 7")},
+        {open[0], QStringLiteral("0"), QStringLiteral("4"),
+         QStringLiteral(" \u00b7 grey range 0 to 4 from the data, 3 NaN or infinite values ignored")},
+    };
+    for (const auto& e : expected) {
+      frame->MdiArea()->setActiveSubWindow(e.child);
+      QTRY_COMPARE(frame->ActiveView(), e.child->View());
+      QTRY_COMPARE(minimum->text(), e.minimum);
+      QCOMPARE(maximum->text(), e.maximum);
+      QVERIFY(!minimum->isEnabled() && !maximum->isEnabled());
+      QVERIFY2(outcome->FullText().endsWith(e.words), qPrintable(outcome->FullText()));
+      const SettingsPair shown = frame->SettingPanel()->BuildSettings();
+      const auto* image = dynamic_cast<const DataSetting2D*>(shown.data.get());
+      QVERIFY(image);
+      QCOMPARE(image->rangeMode, 1);
+      QCOMPARE(QString::fromStdU16String(image->minimum.String()), QStringLiteral("-1"));
+      QCOMPARE(QString::fromStdU16String(image->maximum.String()), QStringLiteral("1"));
+    }
   }
 };
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -778,4 +781,123 @@ TEST(SnapChanges, RefusedCommandLines) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// --auto-range: the grey range from the finite values of the image read, in the summary and in
+// the picture, NaN and infinities ignored; images without a spread are black and say why.
+TEST(SnapFile, AutoRangeTakesTheGreysFromTheFiniteValues) {
+  TempDir dir;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const auto floats = [](std::vector<float> values) {
+    return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+  };
+  struct Case {
+    const char* name;
+    std::vector<float> values;
+    std::vector<std::string> range;
+    const char* summary;
+    std::vector<int> greys;
+  } cases[] = {
+      {"mixed",
+       {0, 1, 2, nan, 4, inf, -inf, 3},
+       {"--auto-range"},
+       "grey range 0 to 4 from the data, 3 NaN or infinite values ignored",
+       {0, 64, 128, 0, 255, 255, 0, 191}},
+      {"percentiles",
+       {0, 1, 2, nan, 4, 100, -50, 3},
+       {"--auto-range", "20,80"},
+       "NaN or infinite value ignored",
+       {}},
+      {"constant",
+       {7, 7, nan, 7, 7, 7, 7, 7},
+       {"--auto-range=1,99"},
+       "constant image at 7, 1 NaN or infinite value ignored",
+       {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"all NaN",
+       {nan, nan, nan, nan, nan, nan, inf, -inf},
+       {"--auto-range"},
+       "no finite values, 8 NaN or infinite values ignored",
+       {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "f32.bin", floats(c.values));
+    const std::vector<std::string> args =
+        std::vector<std::string>{"--file", dir / "f32.bin", "--2d", "F32", "--width", "4", "--height", "2"} +
+        c.range;
+    const RunResult summary = Snap(args);
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    EXPECT_NE(summary.out.find(c.summary), std::string::npos) << summary.out;
+    const std::string png = dir / "f32.png";
+    const RunResult picture = Snap(args + std::vector<std::string>{"-o", png});
+    ASSERT_EQ(picture.status, 0) << picture.err;
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+    for (std::size_t i = 0; i < c.greys.size(); ++i) {
+      const int g = c.greys[i];
+      EXPECT_EQ(image.pixel(static_cast<int>(i % 4), static_cast<int>(i / 4)), qRgb(g, g, g)) << i;
+    }
+  }
+  // Percentiles out of order or out of 0..100 are refused with status 2 and the reason.
+  WriteFile(dir / "f32.bin", floats({0, 1, 2, 3}));
+  for (const char* bad : {"60,40", "0,101", "x"}) {
+    const RunResult r = Snap(
+        {"--file", dir / "f32.bin", "--2d", "F32", "--width", "2", "--height", "2", "--auto-range", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--auto-range"), std::string::npos) << r.err;
+  }
+}
+
+// A float depth image with NaN holes: every grey of the picture is the one the finite range
+// gives its value (t = (v - min) / (max - min), grey = trunc(t * 255 + 0.5); NaN black).
+TEST(SnapFile, AutoRangePictureOfAFloatImageWithNaNHoles) {
+  TempDir dir;
+  constexpr int kW = 97, kH = 61;
+  std::vector<float> values(kW * kH);
+  double lo = 1e300, hi = -1e300;
+  for (int i = 0; i < kW * kH; ++i) {
+    const int x = i % kW, y = i / kW;
+    values[static_cast<std::size_t>(i)] = (x * 7 + y * 13) % 23 == 0
+                                              ? std::numeric_limits<float>::quiet_NaN()
+                                              : 1000.0f + 0.25f * static_cast<float>(x * y);
+    if (!std::isnan(values[static_cast<std::size_t>(i)])) {
+      lo = std::min(lo, static_cast<double>(values[static_cast<std::size_t>(i)]));
+      hi = std::max(hi, static_cast<double>(values[static_cast<std::size_t>(i)]));
+    }
+  }
+  WriteFile(dir / "depth.bin", std::string(reinterpret_cast<const char*>(values.data()), values.size() * 4));
+  const std::string png = dir / "depth.png";
+  const RunResult r = Snap({"--file", dir / "depth.bin", "--2d", "F32", "--width", std::to_string(kW),
+                            "--height", std::to_string(kH), "--auto-range", "-o", png});
+  ASSERT_EQ(r.status, 0) << r.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+  ASSERT_EQ(image.size(), QSize(kW, kH));
+  const double inverse = 1.0 / (hi - lo);
+  int mismatches = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float v = values[static_cast<std::size_t>(y * kW + x)];
+      const double t = std::isnan(v) ? 0.0 : std::clamp((v - lo) * inverse, 0.0, 1.0);
+      const int g = static_cast<int>(t * 255 + 0.5);
+      if (image.pixel(x, y) != qRgb(g, g, g)) ++mismatches;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(qGray(image.pixel(kW - 1, kH - 1)), 255);  // the largest value
+}
+
+// --view-auto finite: one NaN sample no longer takes the graph's range away.
+TEST(SnapFile, GraphRangeFromTheFiniteSamples) {
+  TempDir dir;
+  const std::vector<double> values = {std::numeric_limits<double>::quiet_NaN(), 1, 5, 3};
+  WriteFile(dir / "d.bin", std::string(reinterpret_cast<const char*>(values.data()), values.size() * 8));
+  const std::vector<std::string> args = {"--file", dir / "d.bin", "--1d", "double", "--count", "4"};
+  const RunResult described = Snap(args);
+  ASSERT_EQ(described.status, 0) << described.err;
+  EXPECT_NE(described.out.find("from NaN to NaN"), std::string::npos) << described.out;
+  const RunResult finite = Snap(args + std::vector<std::string>{"--view-auto", "finite"});
+  ASSERT_EQ(finite.status, 0) << finite.err;
+  EXPECT_NE(finite.out.find("from 1 to 5"), std::string::npos) << finite.out;
 }

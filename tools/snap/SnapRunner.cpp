@@ -22,6 +22,7 @@
 #include "os/FileIdentity.h"
 #include "os/ProcessList.h"
 #include "render/ChangeMask.h"
+#include "render/DataRange.h"
 #include "render/GraphRendition.h"
 #include "render/ImageRendition.h"
 #include "render/OffscreenImage.h"
@@ -218,6 +219,8 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
       const auto h = static_cast<int32_t>(image.imageHeight);
       drawn = "2D " + Utf16ToUtf8(ColorFormatName(s.colorFormat)) + " image of " + std::to_string(w) + " x " +
               std::to_string(h) + " pixels";
+      if (const std::optional<DataRange>& range = static_cast<const ImageRendition&>(*rendition).UsedRange())
+        drawn += ", " + DataRangeWords(*range);
       if (!o.pngPath.empty()) {
         png = EncodePng(image.Bits(), w, h, image.Pitch());
         if (!png)
@@ -243,7 +246,7 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
       if (!values.empty()) {
         // The range the graph uses when it takes it from the data.
         const Resolved1D r = Resolve(s);
-        const ValueBounds bounds = AutoRange(values, values.size());
+        const ValueBounds bounds = AutoRange(values, values.size(), r);
         drawn += s.viewAuto ? " from " + FormatNumber(bounds.lo) + " to " + FormatNumber(bounds.hi)
                             : ", range " + FormatNumber(r.viewMin) + " to " + FormatNumber(r.viewMax);
       }
