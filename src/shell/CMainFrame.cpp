@@ -340,6 +340,7 @@ void CMainFrame::CreateStatusBar() {
   statusBar()->addWidget(readOutcome, 1);
   // What the active document's last read changed, while it shows changes.
   changesField = new StatusField("changes", statusBar());
+  changesField->SetWidthFor(QStringLiteral("16777216 changed pixels in 16383, 16383 - 16383, 16383"));
   statusBar()->addWidget(changesField, 0);
   changesField->SetHiddenWhenEmpty(true);
   // What lies under the cursor, at the right, whatever else the bar shows; no room while the

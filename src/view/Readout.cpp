@@ -198,10 +198,10 @@ QString ChangesSummary(uint64_t count, bool allNew, int64_t left, int64_t top, i
                        const QString& what) {
   if (allNew) return QStringLiteral("all new (%1 %2)").arg(count).arg(what);
   if (count == 0) return QStringLiteral("no changed ") + what;
-  // The box as its first and last element, inclusive.
+  // The box as its first and last element, inclusive; one element is named in the singular.
   return QStringLiteral("%1 changed %2 in %3, %4 - %5, %6")
       .arg(count)
-      .arg(what)
+      .arg(count == 1 && what.endsWith(QLatin1Char('s')) ? what.chopped(1) : what)
       .arg(left)
       .arg(top)
       .arg(right - 1)

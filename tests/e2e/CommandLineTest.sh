@@ -54,7 +54,13 @@ answer_dialog() {  # answer_dialog TITLE PATH
 }
 # The active document's settings through Edit > Copy Settings As Command Line (Ctrl+Shift+C).
 copied_settings() {
+  # xclip takes the clipboard from its own child a moment later: wait until it holds it (empty),
+  # or it could take it back after quorvel's copy.
   xclip -selection clipboard -i </dev/null
+  cleared() {
+    [ -z "$(xclip -selection clipboard -o 2>/dev/null)" ] && xclip -selection clipboard -o -t TARGETS >/dev/null 2>&1
+  }
+  wait_until 20 cleared || fail "the clipboard could not be emptied"
   xdotool key ctrl+shift+c
   has_text() { [ -n "$(xclip -selection clipboard -o 2>/dev/null)" ]; }
   wait_until 20 has_text || fail "Copy Settings As Command Line put nothing on the clipboard"

@@ -1344,7 +1344,7 @@ class DataViewTest : public QObject {
     QVERIFY(file_.Write(bytes));
     view.ReadAndShow(file_.Source(), SettingText(32));
     QVERIFY(view.WaitForFrames());
-    QCOMPARE(view.ChangesText(), QStringLiteral("1 changed bytes in 5, 0 - 5, 0"));
+    QCOMPARE(view.ChangesText(), QStringLiteral("1 changed byte in 5, 0 - 5, 0"));
     // Amber where the glyph's box was white, and the count of it in a cell.
     const auto amber = [&view](int cell) {
       const QImage screen = OnScreen(view);
@@ -1412,7 +1412,7 @@ class DataViewTest : public QObject {
     QVERIFY(file_.Write(bytes));
     view.ReadAndShow(file_.Source(), Setting2D(4, 2));
     QVERIFY(view.WaitForFrames());
-    QCOMPARE(view.ChangesText(), QStringLiteral("1 changed pixels in 2, 1 - 2, 1"));
+    QCOMPARE(view.ChangesText(), QStringLiteral("1 changed pixel in 2, 1 - 2, 1"));
     const auto shown = [&view](int x, int y) {
       uint32_t p = 0;
       std::memcpy(&p, view.DecodedImage()->Buffer().Row(y) + x * 4, 4);
@@ -1439,7 +1439,7 @@ class DataViewTest : public QObject {
     QVERIFY(view.WaitForFrames());
     QVERIFY(view.Changes() != nullptr);
     QCOMPARE(view.Changes()->previousValues, std::vector<double>({1, 2, 3, 4}));
-    QCOMPARE(view.ChangesText(), QStringLiteral("1 changed samples in 1, 0 - 1, 0"));
+    QCOMPARE(view.ChangesText(), QStringLiteral("1 changed sample in 1, 0 - 1, 0"));
   }
 };
 

@@ -92,7 +92,8 @@ std::string ChangesWords(const ChangeMask& mask, DataKind kind) {
   const ChangeBox& b = mask.Box();
   if (mask.IsAllNew()) return ", changes: all new (" + std::to_string(mask.Count()) + " " + what + ")";
   if (mask.Count() == 0) return std::string(", changes: no changed ") + what;
-  return ", changes: " + std::to_string(mask.Count()) + " changed " + what + " in " + std::to_string(b.left) +
+  const std::string named = mask.Count() == 1 ? std::string(what, std::strlen(what) - 1) : std::string(what);
+  return ", changes: " + std::to_string(mask.Count()) + " changed " + named + " in " + std::to_string(b.left) +
          ", " + std::to_string(b.top) + " - " + std::to_string(b.right - 1) + ", " +
          std::to_string(b.bottom - 1);
 }
