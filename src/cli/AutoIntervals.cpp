@@ -17,12 +17,11 @@ std::optional<int32_t> ParseAutoInterval(std::string_view text) {
 }
 
 const AutoInterval& AutoIntervalRow(int32_t ms) {
-  const AutoInterval* found = nullptr;
-  for (const AutoInterval& row : kAutoIntervals) {
+  for (const AutoInterval& row : kAutoIntervals)
     if (row.ms == ms) return row;
-    if (row.ms == kDefaultAutoMs) found = &row;
-  }
-  return *found;
+  for (const AutoInterval& row : kAutoIntervals)
+    if (row.ms == kDefaultAutoMs) return row;
+  return kAutoIntervals.front();
 }
 
 std::string AutoIntervalError(std::string_view text) {

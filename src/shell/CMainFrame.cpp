@@ -43,6 +43,7 @@ namespace {
 // The panel's interval choices: the command line's list, in its order.
 std::vector<std::pair<QString, int>> AutoIntervalChoices() {
   std::vector<std::pair<QString, int>> choices;
+  choices.reserve(cli::kAutoIntervals.size());
   for (const cli::AutoInterval& row : cli::kAutoIntervals)
     choices.emplace_back(QString::fromUtf8(row.label.data(), static_cast<qsizetype>(row.label.size())),
                          row.ms);
