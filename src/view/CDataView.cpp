@@ -15,7 +15,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
-#include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
@@ -232,17 +231,12 @@ void CDataView::SetSourceMaker(render::DocumentReader::SourceMaker maker) {
 render::DocumentReader& CDataView::Reader() {
   if (!reader_) {
     // The reader wakes the window from its own thread; the frame is taken here, on the window's.
-    QPointer<CDataView> self(this);
+    // The wake carries nothing of its own (the frame waits in the reader's guarded slot): it only
+    // posts a call, which Qt drops if the view is gone. The reader never wakes once it has ended,
+    // and it ends first in the destructor.
+    CDataView* self = this;
     reader_ = std::make_unique<render::DocumentReader>(
-        [self] {
-          QMetaObject::invokeMethod(
-              self.data(),
-              [self] {
-                if (self) self->TakeFrames();
-              },
-              Qt::QueuedConnection);
-        },
-        sourceMaker_);
+        [self] { QMetaObject::invokeMethod(self, "OnFramesReady", Qt::QueuedConnection); }, sourceMaker_);
   }
   return *reader_;
 }
@@ -311,6 +305,10 @@ void CDataView::ShowFrame(render::ReadFrame frame, const GiveBack& giveBack) {
   giveBack_ = &giveBack;
   ApplyFrame(std::move(frame));
   giveBack_ = nullptr;
+}
+
+void CDataView::OnFramesReady() {
+  TakeFrames();
 }
 
 bool CDataView::TakeFrames() {

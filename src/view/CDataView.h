@@ -210,6 +210,8 @@ class CDataView : public QAbstractScrollArea {
               bool tick);
   // Shows the frames that wait; true when there was one.
   bool TakeFrames();
+  // The reader's wake, posted to this thread.
+  Q_INVOKABLE void OnFramesReady();
   void ApplyFrame(render::ReadFrame frame);
   // Tells the readout under the mouse again, if it changed.
   void UpdateReadout();
