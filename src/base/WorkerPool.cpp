@@ -30,10 +30,47 @@ constexpr uint32_t kInside = (uint32_t{1} << kLimitShift) - 1;
 // How long leaving the program waits for a helper still inside a share.
 constexpr auto kStopWait = std::chrono::milliseconds(200);
 
-// A helper's wake counter, on a cache line of its own.
+// A counter that one thread waits on until it changes, and a wake for a waiter of a condition.
+// Where std::atomic's wait is the system's own (a futex on Linux) it is used as it is; elsewhere
+// (mingw-w64's libstdc++ waits through a shared proxy that can miss a wake) a mutex and a
+// condition variable serve.
+#if defined(__linux__)
 struct alignas(64) Wake {
   std::atomic<uint32_t> calls{0};
+  uint32_t Load() const { return calls.load(std::memory_order_relaxed); }
+  void Bump() {
+    calls.fetch_add(1, std::memory_order_release);
+    calls.notify_one();
+  }
+  // Returns the count once it is no longer seen.
+  uint32_t WaitChange(uint32_t seen) {
+    calls.wait(seen, std::memory_order_acquire);
+    return calls.load(std::memory_order_acquire);
+  }
 };
+#else
+struct alignas(64) Wake {
+  std::mutex lock;
+  std::condition_variable changed;
+  uint32_t calls = 0;
+  uint32_t Load() {
+    const std::lock_guard<std::mutex> hold(lock);
+    return calls;
+  }
+  void Bump() {
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      ++calls;
+    }
+    changed.notify_one();
+  }
+  uint32_t WaitChange(uint32_t seen) {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return calls != seen; });
+    return calls;
+  }
+};
+#endif
 
 class Pool {
  public:
@@ -63,10 +100,17 @@ class Pool {
     for (int i = 0; i < helpers; ++i) Call(i);
     Claim(job, context, shares);
     uint32_t run = run_.fetch_or(kClosed, std::memory_order_acq_rel) | kClosed;
+#if defined(__linux__)
     while ((run & kInside) != 0) {
       run_.wait(run, std::memory_order_acquire);
       run = run_.load(std::memory_order_acquire);
     }
+#else
+    if ((run & kInside) != 0) {
+      std::unique_lock<std::mutex> hold(leftLock_);
+      left_run_.wait(hold, [&] { return (run_.load(std::memory_order_acquire) & kInside) == 0; });
+    }
+#endif
     busy_.store(false, std::memory_order_release);
   }
 
@@ -88,8 +132,7 @@ class Pool {
 
  private:
   void Call(int helper) {
-    wakes_[helper].calls.fetch_add(1, std::memory_order_release);
-    wakes_[helper].calls.notify_one();
+    wakes_[helper].Bump();
   }
 
   // Starts helpers up to count (by the run that holds busy_); a thread the system refuses
@@ -97,8 +140,7 @@ class Pool {
   void StartHelpers(int count) {
     for (int started = started_.load(std::memory_order_relaxed); started < count; ++started) {
       try {
-        threads_[started] =
-            std::thread(&Pool::Help, this, started, wakes_[started].calls.load(std::memory_order_relaxed));
+        threads_[started] = std::thread(&Pool::Help, this, started, wakes_[started].Load());
       } catch (const std::system_error&) {
         return;
       }
@@ -120,14 +162,22 @@ class Pool {
     } while (!run_.compare_exchange_weak(run, run + 1, std::memory_order_acquire, std::memory_order_relaxed));
     Claim(job_, context_, shares_);
     const uint32_t left = run_.fetch_sub(1, std::memory_order_acq_rel);
+#if defined(__linux__)
     if ((left & kClosed) != 0 && (left & kInside) == 1) run_.notify_one();
+#else
+    if ((left & kInside) == 1) {
+      // The caller may be closing the run right now: it checks under the lock, so taking it here
+      // before the wake means the wake cannot fall between its check and its wait.
+      { const std::lock_guard<std::mutex> hold(leftLock_); }
+      left_run_.notify_all();
+    }
+#endif
   }
 
   void Help(int index, uint32_t seen) {
-    std::atomic<uint32_t>& calls = wakes_[index].calls;
+    Wake& wake = wakes_[index];
     for (;;) {
-      calls.wait(seen, std::memory_order_acquire);
-      seen = calls.load(std::memory_order_acquire);
+      seen = wake.WaitChange(seen);
       if (stop_.load(std::memory_order_acquire)) break;
       Join();
     }
@@ -152,6 +202,11 @@ class Pool {
   void* context_ = nullptr;
   int shares_ = 0;
   alignas(64) std::atomic<int> next_{0};
+#if !defined(__linux__)
+  // Where the run word is not waited on directly: the caller waits here for the helpers to leave.
+  std::mutex leftLock_;
+  std::condition_variable left_run_;
+#endif
   // The helpers that have ended, for Stop.
   std::mutex exitLock_;
   std::condition_variable exited_;
