@@ -119,11 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const snap::SnapOptions& o = r.options;
   if (o.action != snap::Action::Run || !o.sessionPath.empty()) return 0;
-  FUZZ_CHECK(o.source != snap::SourceKind::None);
-  FUZZ_CHECK(o.interpretation != snap::Interpretation::None);
+  FUZZ_CHECK(o.source.has_value());
+  FUZZ_CHECK(o.interpretation.has_value());
   FUZZ_CHECK(o.pictureWidth >= 1 && o.pictureWidth <= snap::kMaxPictureSide);
   FUZZ_CHECK(o.pictureHeight >= 1 && o.pictureHeight <= snap::kMaxPictureSide);
-  if (o.source == snap::SourceKind::ProcessName) FUZZ_CHECK(!o.processName.empty());
+  if (o.source == snap::SourceKind::Process && o.targetKind == 0) FUZZ_CHECK(!o.processName.empty());
   if (o.source == snap::SourceKind::File)
     FUZZ_CHECK(!o.filePath.empty() && o.filePath.size() <= PathText::kCapacity);
   for (const std::u16string* t :
@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         &o.lineStride, &o.minimum, &o.maximum, &o.byteCount, &o.processName}) {
     FUZZ_CHECK(t->size() <= ExpressionText::kCapacity);
   }
-  if (o.interpretation == snap::Interpretation::OneD) FUZZ_CHECK(o.elementType >= 0 && o.elementType < 10);
-  if (o.interpretation == snap::Interpretation::TwoD) FUZZ_CHECK(o.colorFormat >= 0 && o.colorFormat < 12);
+  if (o.interpretation == snap::DataKind::OneD) FUZZ_CHECK(o.elementType >= 0 && o.elementType < 10);
+  if (o.interpretation == snap::DataKind::TwoD) FUZZ_CHECK(o.colorFormat >= 0 && o.colorFormat < 12);
   FUZZ_CHECK(o.addressedLine == 0 || o.addressedLine == 1);
 
   // The document's line in a session file reads back as the same document.
