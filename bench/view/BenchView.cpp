@@ -207,8 +207,8 @@ struct PictureFile {
   DataSettingPtr data;
 };
 
-// A shown 1920 x 1080 view (no frame, no scroll bars) holding a decoded picture of w x h.
-std::unique_ptr<CDataView> ShownView(const PictureFile& file) {
+// A shown 1920 x 1080 view (no frame, no scroll bars) that has read nothing yet.
+std::unique_ptr<CDataView> BareView() {
   App();
   auto view = std::make_unique<CDataView>();
   view->setFrameShape(QFrame::NoFrame);
@@ -217,6 +217,12 @@ std::unique_ptr<CDataView> ShownView(const PictureFile& file) {
   view->resize(1920, 1080);
   view->show();
   (void)QTest::qWaitForWindowExposed(view.get());
+  return view;
+}
+
+// The same view holding a decoded picture of the file.
+std::unique_ptr<CDataView> ShownView(const PictureFile& file) {
+  auto view = BareView();
   view->ReadAndShow(file.source, file.data);
   view->WaitForFrames();
   QCoreApplication::processEvents();
@@ -294,7 +300,7 @@ PictureFile& Picture4096() {
 
 void AutoRead(benchmark::State& state) {
   auto view = ShownView(Picture4096());  // the first read sizes the byte list and the image ...
-  for (int i = 0; i < 2; ++i) {         // ... and two more the second of each the reader keeps
+  for (int i = 0; i < 2; ++i) {          // ... and two more the second of each the reader keeps
     view->ReadAndShow(Picture4096().source, Picture4096().data);
     view->WaitForFrames();
   }
@@ -397,16 +403,15 @@ class LivePicture {
   uintptr_t address_ = 0;
 };
 
-void AutoReadProcess(benchmark::State& state) {
+// One live target for both process benchmarks.
+LivePicture& Live() {
   static LivePicture live;
-  App();
-  auto view = std::make_unique<CDataView>();
-  view->setFrameShape(QFrame::NoFrame);
-  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view->resize(1920, 1080);
-  view->show();
-  (void)QTest::qWaitForWindowExposed(view.get());
+  return live;
+}
+
+void AutoReadProcess(benchmark::State& state) {
+  LivePicture& live = Live();
+  auto view = BareView();
   for (int i = 0; i < 3; ++i) {  // sizes the byte lists and the images
     view->ReadAndShow(live.source, live.data);
     view->WaitForFrames();
@@ -438,15 +443,8 @@ void AutoReadProcess(benchmark::State& state) {
 // The same cycle without the reader's thread: read, decoded and shown on this one, as every read
 // was before reads left the window's thread. What the hand-over costs is the difference.
 void AutoReadProcessDirect(benchmark::State& state) {
-  static LivePicture live;
-  App();
-  auto view = std::make_unique<CDataView>();
-  view->setFrameShape(QFrame::NoFrame);
-  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view->resize(1920, 1080);
-  view->show();
-  (void)QTest::qWaitForWindowExposed(view.get());
+  LivePicture& live = Live();
+  auto view = BareView();
   render::ReadCycle cycle;
   const render::ReadRequest request{render::ReadRequest::Kind::Read, {live.source, live.data}, true};
   // The view hands back what it replaces, as it does to its reader.
