@@ -32,6 +32,44 @@ double IfThenElse(double c, double a, double b) {
 double Log10(double x) {
   return std::log10(x);
 }
+double Floor(double x) {
+  return std::floor(x);
+}
+double Ceil(double x) {
+  return std::ceil(x);
+}
+double Round(double x) {
+  return std::round(x);  // halves away from zero
+}
+double Trunc(double x) {
+  return std::trunc(x);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The parser's recognition of a hexadecimal number at the start of text: "0x" or "0X" and
+// digits, all of which it takes. Gives 1 and advances *pos when it took one, 0 when the text is
+// no such number. The digits are read as an unsigned 64-bit integer before they become a
+// double, so that every value up to 2^53 is exact; beyond 2^64 - 1 is an error, not a wrap.
+int HexValue(const char* text, int* pos, double* value) {
+  if (text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return 0;
+  int n = 2;
+  uint64_t v = 0;
+  for (int d = HexDigit(text[n]); d >= 0; d = HexDigit(text[++n])) {
+    if (v > (std::numeric_limits<uint64_t>::max() >> 4))
+      throw mu::ParserError("hexadecimal number beyond 64 bits at position " + std::to_string(*pos));
+    v = (v << 4) | static_cast<uint64_t>(d);
+  }
+  if (n == 2) throw mu::ParserError("hexadecimal number without digits at position " + std::to_string(*pos));
+  *pos += n;
+  *value = static_cast<double>(v);
+  return 1;
+}
 
 // Counts the calls of the functions below, so that an evaluation can tell whether its value
 // came from the source (and so must not be kept). Per thread, as the parser that calls them.
@@ -121,7 +159,8 @@ ValueCache& ThreadValueCache() {
 // The parser of every evaluation on this thread: one per thread that evaluates, made at its
 // first evaluation (a parser holds the expression it was last given, so threads cannot share one). The
 // installed muParser lacks some names that expressions use ("and", "or", "xor", "if") and makes "log" the
-// natural logarithm; those are defined here so that the expression language stays the same. Everything else
+// natural logarithm; those are defined here so that the expression language stays the same, and so are
+// hexadecimal numbers and floor, ceil, round and trunc. Everything else
 // is muParser's own. sym, mod and the peeks are this program's; they are never folded into constants, since
 // the memory they read changes between evaluations. The parser reads numbers through its own classic-locale
 // stream, so the process locale does not change how "1.5" is read.
@@ -133,6 +172,11 @@ mu::Parser& ThreadParser() {
     p.DefineOprt("xor", LogicalXor, mu::prLOGIC);
     p.DefineFun("if", IfThenElse);
     p.DefineFun("log", Log10);
+    p.DefineFun("floor", Floor);
+    p.DefineFun("ceil", Ceil);
+    p.DefineFun("round", Round);
+    p.DefineFun("trunc", Trunc);
+    p.AddValIdent(HexValue);  // tried before the parser's own numbers, which would take the "0"
     using expression_source::Peek;
     p.DefineFun("sym", Sym, false);
     p.DefineFun("mod", Mod, false);
@@ -229,6 +273,24 @@ double Evaluate(std::u16string_view text) {
   }
   if (keep && gSourceReads == sourceReads) cache.Store(text, value);
   return value;
+}
+
+std::string ExpressionError(std::u16string_view text) {
+  text = text.substr(0, text.find(u'\0'));
+  try {
+    // Outside every scope the names of the source give NaN and keep no failure.
+    const NoExpressionSourceScope noSource;
+    std::string expression = ToParserText(text);
+    if (expression.empty()) expression.assign(1, '0');
+    mu::Parser& parser = ThreadParser();
+    parser.SetExpr(expression);
+    (void)parser.Eval();
+    return {};
+  } catch (const mu::Parser::exception_type& e) {
+    return e.GetMsg();
+  } catch (...) {
+    return {};  // not enough memory: nothing is known against the text
+  }
 }
 
 uint64_t ParseAddressBase(std::u16string_view text) {

@@ -164,6 +164,14 @@ const ExpressionFailure& ExpressionSourceScope::FirstFailure() const {
   return owner_->state_ ? owner_->state_->failure : kNoFailure;
 }
 
+NoExpressionSourceScope::NoExpressionSourceScope() : hidden_(g_innermost) {
+  g_innermost = nullptr;
+}
+
+NoExpressionSourceScope::~NoExpressionSourceScope() {
+  g_innermost = hidden_;
+}
+
 const ExpressionFailure* CurrentExpressionFailure() {
   if (!g_innermost) return nullptr;
   const ExpressionSourceScope::State* s = ExpressionSourceScope::Current(false);

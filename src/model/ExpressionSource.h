@@ -66,6 +66,19 @@ class ExpressionSourceScope {
   std::unique_ptr<State> state_;         // in owner_ only
 };
 
+// While it lives, expressions on this thread evaluate as outside every scope: the names give NaN
+// and keep no failure, so a text can be looked at without reading from any source.
+class NoExpressionSourceScope {
+ public:
+  NoExpressionSourceScope();
+  ~NoExpressionSourceScope();
+  NoExpressionSourceScope(const NoExpressionSourceScope&) = delete;
+  NoExpressionSourceScope& operator=(const NoExpressionSourceScope&) = delete;
+
+ private:
+  ExpressionSourceScope* hidden_;
+};
+
 // The first failure of the current scope (see FirstFailure), or null outside every scope.
 const ExpressionFailure* CurrentExpressionFailure();
 

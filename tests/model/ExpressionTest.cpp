@@ -8,6 +8,7 @@
 #include <locale>
 #include <string>
 
+#include "model/ExpressionSource.h"
 #include "model/Settings.h"
 
 using namespace model;
@@ -84,12 +85,71 @@ TEST(Evaluate, EveryNameOfTheLanguage) {
 
 TEST(Evaluate, EveryErrorGivesZero) {
   const Case cases[] = {
-      {u"", 0}, {u"1+", 0}, {u"foo", 0}, {u"0x10", 0}, {u"x", 0}, {u"sin", 0}, {u"sin()", 0}, {u"sin(1, 2)", 0},
+      {u"", 0}, {u"1+", 0}, {u"foo", 0}, {u"0x", 0}, {u"0xg", 0}, {u"0x10g", 0}, {u"x", 0}, {u"sin", 0}, {u"sin()", 0}, {u"sin(1, 2)", 0},
       {u"if(1, 2)", 0}, {u"sum()", 0}, {u"max()", 0}, {u"(1", 0}, {u"1)", 0}, {u"1 2", 0}, {u"1 and", 0},
       {u"and 1", 0}, {u"pi", 0}, {u"SIN(0)+1", 0}, {u"1e", 0}, {u"#", 0},
   };
   ExpectAll(std::begin(cases), std::end(cases));
   EXPECT_EQ(Evaluate(std::u16string(30000, u'1')), 0);  // longer than the parser accepts
+}
+
+// Hexadecimal numbers stand wherever a number may; they are integers read in 64 bits.
+TEST(Evaluate, HexadecimalNumbers) {
+  const Case cases[] = {
+      {u"0x10", 16}, {u"0X1f", 31}, {u"0xABCdef", 0xabcdef}, {u"0x0", 0}, {u"0x00000000000000000001", 1},
+      {u"-0x10", -16}, {u"0x10*4+1", 65}, {u"2*0x8", 16}, {u"max(0x10, 0x20)", 32}, {u"(0x3)", 3},
+      {u"0x1e3", 0x1e3},  // 'e' is a digit here, not an exponent
+      {u"0x10 and 0", 0}, {u"0x10 < 0x11", 1}, {u"if(0x1, 0xa, 0xb)", 10},
+      // exact up to 2^53, the nearest double beyond, 2^64 - 1 the largest
+      {u"0x1FFFFFFFFFFFFF", 9007199254740991.0}, {u"0x20000000000001", 9007199254740992.0},
+      {u"0xFFFFFFFFFFFFFFFF", 18446744073709551616.0}, {u"0x7ffff7dd1000", 0x7ffff7dd1000},
+      {u"0x0000FFFFFFFFFFFFFFFF", 18446744073709551616.0},
+      // beyond 64 bits, or no digits: the expression fails
+      {u"0x10000000000000000", 0}, {u"0x", 0}, {u"1+0x", 0}, {u"0x 1", 0},
+  };
+  ExpectAll(std::begin(cases), std::end(cases));
+}
+
+TEST(Evaluate, RoundingFunctions) {
+  const Case cases[] = {
+      {u"floor(2.5)", 2}, {u"floor(-2.5)", -3}, {u"floor(-2)", -2}, {u"ceil(2.1)", 3}, {u"ceil(-2.9)", -2},
+      {u"ceil(3)", 3},
+      // round: halves away from zero, as C's round (rint rounds them to even)
+      {u"round(2.5)", 3}, {u"round(-2.5)", -3}, {u"round(0.5)", 1}, {u"round(-0.5)", -1}, {u"round(3.5)", 4},
+      {u"round(2.4999)", 2}, {u"round(-2.6)", -3},
+      {u"trunc(2.9)", 2}, {u"trunc(-2.9)", -2}, {u"trunc(0x10/3)", 5},
+      {u"floor(1/0)", kInf}, {u"round(0/0)", kNaN}, {u"trunc(-1/0)", -kInf},
+      {u"floor()", 0}, {u"round(1, 2)", 0},
+  };
+  ExpectAll(std::begin(cases), std::end(cases));
+}
+
+// The parser's reason is given for a text that does not parse, and nothing for one that does.
+TEST(ExpressionError, NamesWhyATextDoesNotParse) {
+  const struct {
+    const char16_t* text;
+    const char* reason;  // a part of the reason; null: parses
+  } rows[] = {
+      {u"", nullptr}, {u"1+2", nullptr}, {u"0x10", nullptr}, {u"round(2.5)", nullptr},
+      {u"sym(\"x\")+u32(0x10)", nullptr}, {u"ptr(mod(\"libc.so.6\"))", nullptr}, {u"1/0", nullptr},
+      {u"1+", "Unexpected end of expression"}, {u"foo", "Unexpected token \"foo\""},
+      {u"(1", "Missing parenthesis"}, {u"sin(1, 2)", "Too many parameters"},
+      {u"0x10000000000000000", "hexadecimal number beyond 64 bits at position 0"},
+      {u"2*0x", "hexadecimal number without digits at position 2"}, {u"1\u00e9", "Unexpected token"},
+  };
+  for (const auto& r : rows) {
+    const std::string reason = ExpressionError(r.text);
+    if (!r.reason)
+      EXPECT_EQ(reason, "") << Narrow(r.text);
+    else
+      EXPECT_NE(reason.find(r.reason), std::string::npos) << Narrow(r.text) << ": " << reason;
+  }
+  // Looking at a text inside a scope neither reads from it nor leaves a failure there.
+  const ExpressionSourceScope scope(static_cast<ISource*>(nullptr));
+  EXPECT_EQ(ExpressionError(u"sym(\"g\") + u8(0)"), "");
+  EXPECT_EQ(scope.FirstFailure().kind, ExpressionFailureKind::None);
+  EXPECT_TRUE(std::isnan(Evaluate(u"sym(\"g\")")));
+  EXPECT_EQ(scope.FirstFailure().kind, ExpressionFailureKind::NoSource);
 }
 
 TEST(Evaluate, NonAsciiCharactersFailTheParse) {
