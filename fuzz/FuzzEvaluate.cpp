@@ -67,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string text = Text(in);
   const double first = Evaluate(text);
   if (text.size() < 160) FUZZ_CHECK(SameResult(first, Evaluate(text)));
+  // A text whose reason is named evaluates to 0, as every text that does not parse.
+  if (text.size() < 160 && !ExpressionError(text).empty()) FUZZ_CHECK(first == 0);
 
   // A non-ASCII character is no token of the language: a surrogate pair is one character.
   std::u16string narrowed;

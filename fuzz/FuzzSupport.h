@@ -40,6 +40,7 @@ inline std::u16string ExprText(FuzzedDataProvider& in, int depth = 0) {
       "-1/0",      "0.5",        "-0.5",        "2.9",         "-3.7",        "1e-300",    "1e308*10",
       "_pi",       "foo",        "1+",          "0x10",        "(",           ")",         "if(1,2,3)",
       "max(1,2,3)", "65535",     "46341",       "-46341",      "1073741824",  "536870912", "5000",
+      "0x",        "0XfFfFfFfFfFfFfFfF", "0x10000000000000000", "0x1e3", "round(-2.5)", "floor(0x7/2)", "trunc(-1/0)",
       // names and peeks: NaN outside a source scope, real look-ups inside one
       "sym(\"main\")", "mod(\"\")", "u32(0)", "ptr(sym(\"main\"))", "u8(mod(\"\")+1)", "f64(2^70)", "sym(\"x!y\")",
   };

@@ -55,6 +55,12 @@ std::string Lines(uint64_t n) {
   return std::to_string(n) + (n == 1 ? " line" : " lines");
 }
 
+// Adds the line of a field whose text does not parse.
+void AddParseFailure(std::vector<std::string>& out, const std::string& name, const ExpressionText& text) {
+  const std::string reason = ExpressionError(text.View());
+  if (!reason.empty()) out.push_back(name + " " + Quote(text.View()) + " does not parse (" + reason + "); it counts as 0");
+}
+
 }  // namespace
 
 std::string FormatNumber(double value) {
@@ -277,6 +283,39 @@ std::string DecodeFailureMessage(const DataSetting2D& s, std::size_t byteCount, 
   }
   return NotEnoughMemory("an image of " + std::to_string(r.w) + " x " + std::to_string(r.h) + " pixels",
                          uint64_t(r.w) * uint64_t(r.h) * 4);
+}
+
+std::vector<std::string> ParseFailureMessages(const SourceSetting& source, const IDataSetting& data,
+                                              const MessageNames& names) {
+  std::vector<std::string> out;
+  AddParseFailure(out, Name(names, "--offset", "address offset"), source.addressOffset);
+  switch (data.Kind()) {
+    case DataKind::OneD: {
+      const auto& s = static_cast<const DataSetting1D&>(data);
+      AddParseFailure(out, Name(names, "--count", "count"), s.count);
+      if (!s.viewAuto) {
+        AddParseFailure(out, Name(names, "--view-min", "view min"), s.viewMin);
+        AddParseFailure(out, Name(names, "--view-max", "view max"), s.viewMax);
+      }
+      break;
+    }
+    case DataKind::TwoD: {
+      const auto& s = static_cast<const DataSetting2D&>(data);
+      AddParseFailure(out, Name(names, "--width", "width"), s.width);
+      AddParseFailure(out, Name(names, "--height", "height"), s.height);
+      if (s.pixelStrideEnabled) AddParseFailure(out, Name(names, "--pixel-stride", "pixel stride"), s.pixelStride);
+      if (s.lineStrideEnabled) AddParseFailure(out, Name(names, "--line-stride", "line stride"), s.lineStride);
+      if (s.rangeMode == 0) {
+        AddParseFailure(out, Name(names, "--minimum", "minimum"), s.minimum);
+        AddParseFailure(out, Name(names, "--maximum", "maximum"), s.maximum);
+      }
+      break;
+    }
+    case DataKind::Text:
+      AddParseFailure(out, Name(names, "--bytes", "byte count"), static_cast<const DataSettingTEXT&>(data).byteCount);
+      break;
+  }
+  return out;
 }
 
 std::string NotEnoughMemory(const std::string& what, uint64_t bytes) {

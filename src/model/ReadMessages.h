@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/Acquisition.h"
 #include "model/Settings.h"
@@ -43,6 +44,12 @@ std::string ReadSizeMessage(const IDataSetting& data, int32_t size, const Messag
 // byte count.
 std::string DecodeFailureMessage(const DataSetting2D& setting, std::size_t byteCount,
                                  const MessageNames& names);
+
+// One line for each expression field in use that does not parse, in the order of the fields:
+// "--width "w+" does not parse (Unexpected end of expression at position 2); it counts as 0".
+// Empty when every one parses.
+std::vector<std::string> ParseFailureMessages(const SourceSetting& source, const IDataSetting& data,
+                                              const MessageNames& names);
 
 // "not enough memory for WHAT: it needs N bytes (...)", naming the limit of one buffer when the
 // request was above it (model/MemoryBudget.h).

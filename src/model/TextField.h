@@ -43,7 +43,7 @@ class TextField {
   std::size_t length_ = 0;
 };
 
-using ExpressionText = TextField<128>;  // expressions, base address, process name
+using ExpressionText = TextField<1024>;  // expressions, base address, process name
 using PathText = TextField<1024>;       // file path
 
 }  // namespace model

@@ -21,6 +21,7 @@
 #include "panel/CSettingDialog_File.h"
 #include "panel/CSettingDialog_Process.h"
 #include "panel/CSettingDialog_TEXT.h"
+#include "panel/ExpressionField.h"
 #include "panel/PanelPages.h"
 #include "panel/PanelText.h"
 
@@ -81,12 +82,6 @@ QWidgetList TabStopsIn(QWidget* page) {
   return stops;
 }
 
-QLineEdit* NewAddressField(QWidget* parent, const char* name) {
-  auto* field = new QLineEdit(parent);
-  field->setObjectName(QString::fromLatin1(name));
-  return field;
-}
-
 }  // namespace
 
 CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
@@ -95,8 +90,8 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   QWidget* sourcePlace = NewPages(this, SourcePages(), sourcePages_);
   QWidget* dataPlace = NewPages(this, DataPages(), dataPages_);
 
-  addressBase_ = NewAddressField(this, "addressBase");
-  addressOffset_ = NewAddressField(this, "addressOffset");
+  addressBase_ = NewTextField(this, "addressBase");
+  addressOffset_ = NewExpressionField(this, "addressOffset");
   auto* baseLabel = new QLabel(QStringLiteral("address &base :"), this);
   baseLabel->setBuddy(addressBase_);
   auto* offsetLabel = new QLabel(QStringLiteral("address &offset :"), this);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "model/Vocabulary.h"
+#include "panel/ExpressionField.h"
 #include "panel/PanelText.h"
 
 namespace panel {
@@ -17,17 +18,14 @@ CSettingDialog_1D::CSettingDialog_1D(QWidget* parent) : QWidget(parent) {
   for (int32_t code = 0; code < model::kElementTypeCount; ++code)
     type_->addItem(panel::ToQString(model::ElementTypeName(code)));
   type_->setCurrentIndex(0);
-  count_ = new QLineEdit(this);
-  count_->setObjectName(QStringLiteral("count"));
+  count_ = NewExpressionField(this, "count");
   viewAuto_ = new QCheckBox(QStringLiteral("view auto :"), this);
   viewAuto_->setObjectName(QStringLiteral("viewAuto"));
   viewAuto_->setLayoutDirection(Qt::RightToLeft);  // text left of the box
   viewFinite_ = new QCheckBox(QStringLiteral("ignore NaN and infinities"), this);
   viewFinite_->setObjectName(QStringLiteral("viewFinite"));
-  viewMin_ = new QLineEdit(this);
-  viewMin_->setObjectName(QStringLiteral("viewMin"));
-  viewMax_ = new QLineEdit(this);
-  viewMax_->setObjectName(QStringLiteral("viewMax"));
+  viewMin_ = NewExpressionField(this, "viewMin");
+  viewMax_ = NewExpressionField(this, "viewMax");
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);

@@ -13,6 +13,7 @@
 
 #include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
+#include "panel/ExpressionField.h"
 #include "panel/PanelText.h"
 
 namespace panel {
@@ -20,9 +21,7 @@ namespace panel {
 namespace {
 
 QLineEdit* NewField(QWidget* parent, const char* name) {
-  auto* field = new QLineEdit(parent);
-  field->setObjectName(QString::fromLatin1(name));
-  return field;
+  return NewExpressionField(parent, name);
 }
 
 }  // namespace
@@ -61,8 +60,8 @@ CSettingDialog_2D::CSettingDialog_2D(QWidget* parent) : QWidget(parent) {
   rangeMode_->setObjectName(QStringLiteral("rangeMode"));
   rangeMode_->addItems(
       {QStringLiteral("given"), QStringLiteral("auto: min and max"), QStringLiteral("auto: percentiles")});
-  lowPercent_ = NewField(this, "lowPercent");
-  highPercent_ = NewField(this, "highPercent");
+  lowPercent_ = NewTextField(this, "lowPercent");
+  highPercent_ = NewTextField(this, "highPercent");
   // Short fields: the row must not widen the panel.
   const int percentWidth = fontMetrics().horizontalAdvance(QStringLiteral("99.999")) + 16;
   lowPercent_->setMaximumWidth(percentWidth);

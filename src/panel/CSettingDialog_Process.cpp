@@ -20,6 +20,7 @@ CSettingDialog_Process::CSettingDialog_Process(QWidget* parent) : QWidget(parent
   byName_->setObjectName(QStringLiteral("byName"));
   nameBox_ = new CAutoCombo(this);
   nameBox_->setObjectName(QStringLiteral("processName"));
+  nameBox_->lineEdit()->setMaxLength(static_cast<int>(model::ExpressionText::kCapacity));
   refresh_ = new QPushButton(QStringLiteral("&E"), this);
   refresh_->setObjectName(QStringLiteral("refreshProcesses"));
   refresh_->setToolTip(QStringLiteral("Rebuild the list of running programs"));

@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "panel/ExpressionField.h"
 #include "panel/PanelText.h"
 
 namespace panel {
 
 CSettingDialog_TEXT::CSettingDialog_TEXT(QWidget* parent) : QWidget(parent) {
-  byteCount_ = new QLineEdit(this);
-  byteCount_->setObjectName(QStringLiteral("byteCount"));
+  byteCount_ = NewExpressionField(this, "byteCount");
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->addWidget(new QLabel(QStringLiteral("bytes :"), this), 0, 0);

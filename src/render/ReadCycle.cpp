@@ -92,6 +92,9 @@ void ReadCycle::Describe(ReadFrame& frame, const model::ExpressionSourceScope& s
                                                 words.size, kNames);
     const model::ExpressionFailure& failure = scope.FirstFailure();
     if (failure.kind != model::ExpressionFailureKind::None) words.expressionFailure = failure.message;
+    const std::vector<std::string> unparsed =
+        model::ParseFailureMessages(*frame.settings.source, *frame.settings.data, kNames);
+    if (!unparsed.empty()) words.parseFailure = unparsed.front();
     words.sourceName = model::ReadSourceName(*frame.settings.source, outcome.processId);
   } catch (const std::bad_alloc&) {
     // Words that cannot be held are left out; the outcome itself stays.

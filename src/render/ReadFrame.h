@@ -41,6 +41,7 @@ struct ReadWords {
   int32_t size = 0;               // the read size, as evaluated for the read
   std::string failure;            // why the read copied nothing usable; empty after a good read
   std::string expressionFailure;  // the first name or peek of the read's expressions that failed
+  std::string parseFailure;       // the first field in use whose text does not parse (counted as 0)
   std::string sourceName;         // "quorvel-demo (pid 4242)", "pid 4242", or the file's path
 };
 

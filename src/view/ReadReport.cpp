@@ -35,16 +35,19 @@ void ReadReport::Add(const render::ReadWords& words, const model::ReadOutcome& o
       QString::fromStdString(words.sourceName) + dot + Count(outcome.bytesCopied) +
       (outcome.status == model::ReadStatus::Ok ? QString() : QStringLiteral(" of ") + Count(size)) +
       QStringLiteral(" bytes at ") + StatusAddress(outcome.address) + dot + Clock(when);
+  // A field that does not parse counted as 0: said after the outcome, whatever it was.
+  const QString unparsed =
+      words.parseFailure.empty() ? QString() : dot + QString::fromStdString(words.parseFailure);
   failed_ = !reason.isEmpty();
   if (!failed_) {
     shownSince_ = when;
-    text_ = read;
+    text_ = read + unparsed;
   } else if (copied && drawFailure.isEmpty()) {
     // Part of the block came: the picture shows it, with the rest as it was.
     shownSince_ = when;
-    text_ = read + dot + reason;
+    text_ = read + dot + reason + unparsed;
   } else {
-    text_ = reason + dot + Clock(when);
+    text_ = reason + unparsed + dot + Clock(when);
     if (!shownSince_.isNull())
       text_ += dot + QStringLiteral("the picture is from the read of ") + Clock(shownSince_);
   }

@@ -128,7 +128,7 @@ TEST(SnapCommandLine, ActionsWinOrStandAlone) {
 }
 
 TEST(SnapCommandLine, RejectsBadCommandLines) {
-  const std::string longText(128, '1');
+  const std::string longText(1024, '1');
   const std::string longPath(1024, 'a');
   struct Case {
     std::string line;
@@ -182,7 +182,7 @@ TEST(SnapCommandLine, RejectsBadCommandLines) {
       {"--pid 1 --text --bytes 4 stray", "unexpected argument \"stray\""},
       {"--pid 1 --text --bytes 4 -- stray", "unexpected argument \"stray\""},
       {"--list-processes --pid 1", "--list-processes takes no other options"},
-      {"--pid 1 --text --bytes " + longText, "--bytes is longer than 127 characters"},
+      {"--pid 1 --text --bytes " + longText, "--bytes is longer than 1023 characters"},
       {"--process \xFF --text --bytes 4", "the value of --process is not UTF-8 text"},
       {"--file /tmp/\xC3 --text --bytes 4", "the value of --file is not UTF-8 text"},
       {std::string("--pid 1 --text --bytes 4\0"
@@ -217,11 +217,11 @@ TEST(SnapCommandLine, BaseIsAWholeHexadecimalNumberOfUpTo16Digits) {
 }
 
 TEST(SnapCommandLine, LongestFieldsAreAccepted) {
-  const std::string text(127, '1');
+  const std::string text(1023, '1');
   const std::string path(1023, 'a');
   const auto r = Parse("--file " + path + " --text --bytes " + text);
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.options.byteCount.size(), 127u);
+  EXPECT_EQ(r.options.byteCount.size(), 1023u);
   EXPECT_EQ(r.options.filePath.size(), 1023u);
 }
 

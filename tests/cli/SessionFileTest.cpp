@@ -127,13 +127,15 @@ TEST(ArgumentQuoting, ReadsTheShellFormsAPersonTypes) {
 }
 
 TEST(SessionFile, RoundTripOfEveryCharacterAFieldHolds) {
-  // 127 units each: all of ASCII but the zero, and a mix of quotes, blanks and non-ASCII
+  // 1023 units each: all of ASCII but the zero (repeated), and a mix of quotes, blanks and non-ASCII
   // characters (one of them outside the basic plane, two units).
   std::u16string ascii;
-  for (char16_t c = 1; c < 128; ++c) ascii += c;
+  while (ascii.size() + 127 <= 1023)
+    for (char16_t c = 1; c < 128; ++c) ascii += c;
+  while (ascii.size() < 1023) ascii += u'a';
   std::u16string mixed;
-  while (mixed.size() + 14 <= 127) mixed += u"'\"\\ \t\n$`\u00e9\u6c34\U0001F600\u2028";
-  while (mixed.size() < 127) mixed += u'x';
+  while (mixed.size() + 14 <= 1023) mixed += u"'\"\\ \t\n$`\u00e9\u6c34\U0001F600\u2028";
+  while (mixed.size() < 1023) mixed += u'x';
 
   std::vector<DocumentOptions> documents;
   DocumentOptions a = TwoDDocument();
@@ -348,7 +350,7 @@ TEST(SessionFile, EachMalformedLineIsNamedAndTheOthersStillOpen) {
       {"--help", "--help is not used in a session file"},
       {"--text --bytes 16", "no source given"},
       {"--pid 7", "no interpretation given"},
-      {"--pid 7 --text --bytes " + std::string(128, '1'), "--bytes is longer than 127 characters"},
+      {"--pid 7 --text --bytes " + std::string(1024, '1'), "--bytes is longer than 1023 characters"},
       {"--pid 7 --text --bytes 16 --zoom 500", "--zoom needs a number from 1 to 128"},
       {"--pid 7 --text --bytes 16 stray", "unexpected argument \"stray\""},
   };

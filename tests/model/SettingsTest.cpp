@@ -140,19 +140,19 @@ TEST(Settings, RecordsStartWithTheirDefaultsAndDispatchByType) {
 }
 
 TEST(Settings, TextFieldsCutLongTextOnCopyIn) {
-  const std::u16string longText(300, u'7');
+  const std::u16string longText(3000, u'7');
   ExpressionText e = longText;
-  EXPECT_EQ(e.Length(), 127u);
-  EXPECT_EQ(e.View(), std::u16string_view(longText).substr(0, 127));
-  EXPECT_EQ(e.CStr()[127], u'\0');
+  EXPECT_EQ(e.Length(), 1023u);
+  EXPECT_EQ(e.View(), std::u16string_view(longText).substr(0, 1023));
+  EXPECT_EQ(e.CStr()[1023], u'\0');
   PathText p = std::u16string(2000, u'a');
   EXPECT_EQ(p.Length(), 1023u);
   ExpressionText cut = std::u16string_view(u"12\0 34", 6);  // a zero ends the text
   EXPECT_EQ(cut.View(), u"12");
 
-  // 127 nines evaluate (a huge count) and give no read size rather than a wrapped one.
+  // 1023 nines evaluate (a huge count) and give no read size rather than a wrapped one.
   DataSettingTEXT s;
-  s.byteCount = std::u16string(200, u'9');
+  s.byteCount = std::u16string(2000, u'9');
   EXPECT_EQ(s.ReadSize(), 0);
 }
 

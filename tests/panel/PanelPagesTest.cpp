@@ -255,8 +255,10 @@ class PanelPagesTest : public QObject {
     CSettingDialog_TEXT page;
     auto* field = Child<QLineEdit>(&page, "byteCount");
     QVERIFY(page.MakeSetting()->byteCount.Empty());
-    QTest::keyClicks(field, QString(200, QLatin1Char('1')));
-    QCOMPARE(Q(page.MakeSetting()->byteCount), QString(127, QLatin1Char('1')));
+    field->setText(QString(1100, QLatin1Char('1')));
+    QCOMPARE(Q(page.MakeSetting()->byteCount), QString(1023, QLatin1Char('1')));
+    QTest::keyClicks(field, QStringLiteral("2"));  // a full field takes no more
+    QCOMPARE(field->text(), QString(1023, QLatin1Char('1')));
     DataSettingTEXT loaded;
     loaded.byteCount = Expr(QStringLiteral("16*4"));
     page.LoadSetting(loaded);

@@ -23,7 +23,7 @@ model::TextField<N> Field(const QString& text) {
   return field;
 }
 
-inline model::ExpressionText Expr(const QString& text) { return Field<128>(text); }
+inline model::ExpressionText Expr(const QString& text) { return Field<1024>(text); }
 
 inline void CompareSource(const model::SourceSetting& a, const model::SourceSetting& b) {
   QCOMPARE(Q(a.addressBase), Q(b.addressBase));

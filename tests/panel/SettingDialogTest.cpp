@@ -276,24 +276,51 @@ class SettingDialogTest : public QObject {
       QVERIFY(t->Empty());
   }
 
-  // Texts typed into the panel's fields are handed on cut to the record's capacity.
-  void longTextsAreCut() {
+  // The panel's fields hold no more than the record's capacity: what they show is handed on whole.
+  void longTextsAreHeldToTheCapacity() {
     Install();
-    const QString longText(200, QLatin1Char('a'));
-    const QString cut = longText.left(127);
+    const QString longText(1100, QLatin1Char('a'));
+    const QString cut = longText.left(1023);
     for (const char* name :
          {"addressBase", "addressOffset", "width", "height", "minimum", "maximum", "lineStride"})
       C<QLineEdit>(name)->setText(longText);
     C<QComboBox>("processName")->setEditText(longText);
     QTest::mouseClick(C<QCheckBox>("pixelStrideEnabled"), Qt::LeftButton);
-    QTest::keyClicks(C<QLineEdit>("pixelStride"), QString(200, QLatin1Char('7')));
+    C<QLineEdit>("pixelStride")->setText(QString(1023, QLatin1Char('7')));
+    QTest::keyClicks(C<QLineEdit>("pixelStride"), QStringLiteral("7"));
     panel_->RequestRead();
     const auto& p = dynamic_cast<const ProcessSetting&>(*reads_.at(0).source);
     const auto& d = dynamic_cast<const DataSetting2D&>(*reads_.at(0).data);
     for (const ExpressionText* t : {&p.addressBase, &p.addressOffset, &p.processName, &d.width, &d.height,
                                     &d.minimum, &d.maximum, &d.lineStride})
       QCOMPARE(Q(*t), cut);
-    QCOMPARE(Q(d.pixelStride), QString(127, QLatin1Char('7')));
+    QCOMPARE(Q(d.pixelStride), QString(1023, QLatin1Char('7')));
+    QCOMPARE(C<QComboBox>("processName")->currentText(), cut);
+  }
+
+  // An expression field whose text does not parse is shown invalid, with the parser's reason on
+  // its tooltip's second line; the text stays and is handed on as typed.
+  void fieldsThatDoNotParseAreShownInvalid() {
+    Install();
+    for (const char* name : {"addressOffset", "width", "lineStride"}) {
+      auto* field = C<QLineEdit>(name);
+      field->setText(QStringLiteral("0x10*2"));
+      QVERIFY(!field->property("invalid").toBool());
+      QCOMPARE(field->toolTip(), QStringLiteral("0x10*2"));
+      QVERIFY(field->styleSheet().isEmpty());
+      field->setText(QStringLiteral("w+"));
+      QVERIFY2(field->property("invalid").toBool(), name);
+      QVERIFY(!field->styleSheet().isEmpty());
+      QCOMPARE(field->toolTip().section(QLatin1Char('\n'), 0, 0), QStringLiteral("w+"));
+      QVERIFY2(field->toolTip().section(QLatin1Char('\n'), 1).contains(QStringLiteral("Unexpected token")),
+               qPrintable(field->toolTip()));
+      field->setText(QStringLiteral("round(2.5)"));
+      QVERIFY(!field->property("invalid").toBool());
+      QVERIFY(field->styleSheet().isEmpty());
+    }
+    C<QLineEdit>("addressOffset")->setText(QStringLiteral("1+"));
+    panel_->RequestRead();
+    QCOMPARE(Q(reads_.at(0).source->addressOffset), QStringLiteral("1+"));
   }
 
   void multiplierField_data() {

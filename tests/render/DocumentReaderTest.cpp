@@ -154,7 +154,15 @@ TEST_F(DocumentReaderTest, AFrameHoldsWhatItWasMadeUnder) {
   EXPECT_EQ(frame->words.size, 16);
   EXPECT_TRUE(frame->words.failure.empty());
   EXPECT_EQ(frame->words.sourceName, (dir_ / "data.bin").string());
+  EXPECT_TRUE(frame->words.parseFailure.empty());
   EXPECT_FALSE(reader.Busy());
+
+  // A field that does not parse reads as 0 and is named in the words of the read.
+  ASSERT_TRUE(reader.Submit({ReadRequest::Kind::Read, {source, Text(u"8+")}, false}));
+  frame = frames_.Next(reader);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->words.parseFailure.rfind("byte count \"8+\" does not parse (Unexpected end", 0), 0u)
+      << frame->words.parseFailure;
 
   // A 2D record whose size does not fit the bytes: the frame says why and brings no rendition,
   // so that the picture shown stays.

@@ -431,20 +431,21 @@ TEST_F(SnapDemo, ProcessFailuresAreToldApart) {
   struct Case {
     std::vector<std::string> args;
     std::string messagePart;
+    long lines = 1;
   };
   const std::vector<Case> cases = {
       {std::vector<std::string>{"--process", "no-such-program-snap"} + text, "no running process named \"no-such-program-snap\""},
       {std::vector<std::string>{"--pid", "2147483647"} + text, "no process with id 2147483647"},
       {std::vector<std::string>{"--pid", demo_->Pid(), "--base", "8"} + text, "address 0x8 is not readable"},
       {std::vector<std::string>{"--pid", demo_->Pid(), "--offset", "1/0"} + text, "gives no usable address"},
-      {std::vector<std::string>{"--pid", demo_->Pid(), "--1d", "int", "--count", "bogus"}, "--count \"bogus\" evaluated to 0"},
+      {std::vector<std::string>{"--pid", demo_->Pid(), "--1d", "int", "--count", "bogus"}, "--count \"bogus\" evaluated to 0", 2},
   };
   for (const Case& c : cases) {
     const std::string out = dir_ / "never.png";
     const RunResult r = Snap(c.args + std::vector<std::string>{"-o", out});
     EXPECT_EQ(r.status, 1) << c.messagePart;
     EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.lines) << r.err;
     EXPECT_FALSE(Exists(out));
   }
   const RunResult notFound = Snap(cases[0].args);
@@ -585,6 +586,41 @@ TEST(SnapFile, FailuresGiveTheirStatusAndMessage) {
   // Nothing was left behind in the folder, temporaries included.
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"folder", "ten.bin"}));
   EXPECT_EQ(ReadFile(ten), "0123456789");
+}
+
+// Hexadecimal numbers read where decimal ones do; a field that does not parse is warned of by
+// name and reason, and read as described, as 0.
+TEST(SnapFile, HexadecimalFieldsAndFieldsThatDoNotParse) {
+  TempDir dir;
+  WriteFile(dir / "ten.bin", "0123456789");
+  const std::string ten = dir / "ten.bin";
+  const struct {
+    std::vector<std::string> args;
+    std::string raw;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {{"--offset", "0x2", "--text", "--bytes", "0X3"}, "234", ""},
+      {{"--offset", "0x", "--text", "--bytes", "round(2.5)"}, "012",
+       "quorvel-snap: warning: --offset \"0x\" does not parse (hexadecimal number without digits at position 0); "
+       "it counts as 0\n"},
+      {{"--offset", "1", "--1d", "char", "--count", "2+"}, "",
+       "quorvel-snap: warning: --count \"2+\" does not parse (Unexpected end of expression at position 3); it "
+       "counts as 0\nquorvel-snap: nothing to read: --count \"2+\" evaluated to 0"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = Snap(std::vector<std::string>{"--file", ten} + c.args +
+                             std::vector<std::string>{"--raw", dir / "out.raw"});
+    if (c.raw.empty()) {
+      EXPECT_EQ(r.status, 1) << r.err;  // a count of 0 reads nothing
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(ReadFile(dir / "out.raw"), c.raw);
+    }
+    if (c.warning.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_EQ(r.err.substr(0, c.warning.size()), c.warning);
+  }
 }
 
 TEST(SnapFile, FailedRunLeavesExistingOutputsAlone) {

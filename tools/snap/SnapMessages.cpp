@@ -42,6 +42,12 @@ std::string ReadFailureMessage(const SnapOptions& o, const ReadOutcome& outcome,
   return ::model::ReadFailureMessage(*MakeSourceSetting(o), *data, outcome, size, kSnapNames);
 }
 
+std::vector<std::string> ParseFailureMessages(const SnapOptions& o) {
+  const std::shared_ptr<IDataSetting> data = MakeDataSetting(o);
+  if (!data) return {};
+  return ::model::ParseFailureMessages(*MakeSourceSetting(o), *data, kSnapNames);
+}
+
 std::string DecodeFailureMessage(const DataSetting2D& setting, std::size_t byteCount) {
   return ::model::DecodeFailureMessage(setting, byteCount, kSnapNames);
 }

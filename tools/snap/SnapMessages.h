@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/Acquisition.h"
 #include "SnapArguments.h"
@@ -29,6 +30,9 @@ std::string ReadFailureMessage(const SnapOptions& options, const model::ReadOutc
 
 // Why the interpretation asks for a read size of 0 or less: which field evaluated to what.
 std::string ReadSizeMessage(const SnapOptions& options, int32_t size);
+
+// A warning for each expression field in use that does not parse (model::ParseFailureMessages).
+std::vector<std::string> ParseFailureMessages(const SnapOptions& options);
 
 // Why DecodeImage refused the bytes: the failing field, or expected against actual byte count.
 std::string DecodeFailureMessage(const model::DataSetting2D& setting, std::size_t byteCount);

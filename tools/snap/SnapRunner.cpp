@@ -123,6 +123,8 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
   const ExpressionSourceScope scope(source.get());  // sym, mod and peeks read this source
   const std::shared_ptr<IDataSetting> data = MakeDataSetting(o);
   if (!data) return Fail(io, "no interpretation given");
+  // A field that does not parse is said, and read as described: as 0.
+  for (const std::string& warning : ParseFailureMessages(o)) io.err << "quorvel-snap: warning: " << warning << '\n';
 
   const int32_t size = data->ReadSize();
   if (size <= 0) return Fail(io, ReadSizeMessage(o, size));
