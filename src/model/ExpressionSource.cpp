@@ -200,6 +200,12 @@ double Symbol(std::string_view text) {
             ExpressionFailureKind::ModuleNotMapped,
             "module " + Quote(text.substr(0, text.find('!'))) + " is not mapped in " + source->Describe());
       case SymbolLookup::Found::NoSymbol:
+        // An object whose symbols cannot be read is said, not taken as one without the name.
+        if (!a.unreadable.empty() && text.find('!') != std::string_view::npos)
+          return Fail(ExpressionFailureKind::SymbolNotFound, a.unreadable + " in " + source->Describe());
+        if (!a.unreadable.empty())
+          return Fail(ExpressionFailureKind::SymbolNotFound, a.unreadable + ", and no other module of " +
+                                                                 source->Describe() + " has " + Quote(text));
         return Fail(ExpressionFailureKind::SymbolNotFound,
                     "symbol " + Quote(text) + " not found in " + source->Describe());
       case SymbolLookup::Found::NoSymbols:

@@ -32,7 +32,7 @@ std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const os::ElfSymbols>>& 
   return files;
 }
 
-std::shared_ptr<const os::ElfSymbols> LoadFile(const std::string& path, uint64_t inode) {
+std::shared_ptr<const os::ElfSymbols> LoadFile(const std::string& path, uint64_t inode, std::string& why) {
   const auto identity = os::ElfSymbols::IdentityOf(path);
   if (!identity || identity->inode != inode) return nullptr;  // replaced since it was mapped
   const std::pair<uint64_t, uint64_t> key{identity->device, identity->inode};
@@ -44,7 +44,7 @@ std::shared_ptr<const os::ElfSymbols> LoadFile(const std::string& path, uint64_t
   }
   // Read outside the lock: another thread's look-ups need not wait for this file. Two threads
   // that read the same file at once keep the table of the last one.
-  auto symbols = os::ElfSymbols::Load(path);
+  auto symbols = os::ElfSymbols::Load(path, "/usr/lib/debug", &why);
   if (!symbols || symbols->FileIdentity().inode != inode) return nullptr;
   const std::lock_guard<std::mutex> lock(CacheMutex());
   auto& files = Files();
@@ -98,7 +98,7 @@ std::shared_ptr<ProcessModules> ProcessModules::Of(uint32_t id) {
       return k.inode == m.inode && k.device == m.device && k.path == m.path;
     });
     if (same != entry->modules_.end()) {
-      same->end = std::max(same->end, m.end);
+      same->spans.push_back({m.start, m.offset, m.executable});
       continue;
     }
     Module module;
@@ -106,9 +106,7 @@ std::shared_ptr<ProcessModules> ProcessModules::Of(uint32_t id) {
     module.name = m.path.substr(m.path.rfind('/') + 1);
     module.device = m.device;
     module.inode = m.inode;
-    module.start = m.start;
-    module.offset = m.offset;
-    module.end = m.end;
+    module.spans.push_back({m.start, m.offset, m.executable});
     entry->modules_.push_back(std::move(module));
   }
   if (exeInode) {
@@ -146,13 +144,51 @@ std::optional<uint64_t> ProcessModules::ModuleBase(std::string_view name) {
   const std::lock_guard<std::mutex> lock(mutex_);
   const std::size_t i = ModuleIndex(name);
   if (i >= modules_.size()) return std::nullopt;
-  return modules_[i].start - modules_[i].offset;  // modulo 2^64, as addresses are
+  Module& module = modules_[i];
+  if (const os::ElfSymbols* symbols = Symbols(module))
+    if (const auto first = symbols->AddressOfFileOffset(0)) return module.bias + *first;  // modulo 2^64
+  // No ELF layout to go by: the first mapping of file offset 0, else the first mapping.
+  const auto zero = std::find_if(module.spans.begin(), module.spans.end(), [](const Span& s) { return s.offset == 0; });
+  const Span& span = zero != module.spans.end() ? *zero : module.spans.front();
+  return span.start - span.offset;
+}
+
+uint64_t ProcessModules::LoadBias(const Module& module, const os::ElfSymbols& symbols) {
+  // Each mapping that lines up with a segment of the file gives a bias; the mappings of one load
+  // all give the same. Another mapping of the file (mapped plainly, not loaded) gives its own,
+  // from fewer mappings and seldom an executable one: the load is the bias with an executable
+  // mapping and, after that, the most mappings; the lowest address among equals.
+  struct Candidate {
+    uint64_t bias;
+    std::size_t mappings;
+    bool executable;
+  };
+  std::vector<Candidate> candidates;
+  for (const Span& span : module.spans) {
+    const auto laidOut = symbols.AddressOfFileOffset(span.offset);
+    if (!laidOut) continue;
+    const uint64_t bias = span.start - *laidOut;  // modulo 2^64
+    const auto it = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.bias == bias; });
+    if (it == candidates.end()) {
+      candidates.push_back({bias, 1, span.executable});
+    } else {
+      ++it->mappings;
+      it->executable = it->executable || span.executable;
+    }
+  }
+  if (candidates.empty()) return module.spans.front().start - module.spans.front().offset;
+  const auto best = std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.executable != b.executable) return a.executable;
+    return a.mappings > b.mappings;
+  });
+  return best->bias;
 }
 
 const os::ElfSymbols* ProcessModules::Symbols(Module& module) {
   if (!module.loaded) {
     module.loaded = true;
-    module.symbols = LoadFile(os::PathInProcessRoot(id_, module.path), module.inode);
+    module.symbols = LoadFile(os::PathInProcessRoot(id_, module.path), module.inode, module.why);
+    if (module.symbols) module.bias = LoadBias(module, *module.symbols);
   }
   return module.symbols.get();
 }
@@ -162,9 +198,17 @@ std::optional<uint64_t> ProcessModules::Lookup(Module& module, std::string_view 
   if (!symbols) return std::nullopt;
   const auto value = symbols->Find(name);
   if (!value) return std::nullopt;
-  // The load bias: where the first mapping lies against where the file's layout puts it.
-  const uint64_t laidOut = symbols->AddressOfFileOffset(module.offset).value_or(module.offset);
-  return module.start - laidOut + *value;
+  return module.bias + *value;
+}
+
+std::vector<LoadedModule> ProcessModules::Loaded() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<LoadedModule> loaded;
+  for (Module& module : modules_) {
+    if (!Symbols(module)) continue;  // no ELF object, or one that cannot be read
+    loaded.push_back({module.name, os::PathInProcessRoot(id_, module.path), module.bias});
+  }
+  return loaded;
 }
 
 int ProcessModules::PointerBytes() {
@@ -175,16 +219,26 @@ int ProcessModules::PointerBytes() {
 
 ProcessModules::SymbolAddress ProcessModules::FindSymbol(std::string_view text) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  SymbolAddress none;
+  const auto notFound = [&](const Module& module) {
+    if (none.unreadablePath.empty() && !module.why.empty()) {
+      none.unreadablePath = module.path;
+      none.unreadableWhy = module.why;
+    }
+  };
   const auto bang = text.find('!');
   if (bang != std::string_view::npos) {
     const std::size_t i = ModuleIndex(text.substr(0, bang));
     if (i >= modules_.size()) return {Found::NoModule, 0};
-    const auto address = Lookup(modules_[i], text.substr(bang + 1));
-    return address ? SymbolAddress{Found::Symbol, *address} : SymbolAddress{Found::NoSymbol, 0};
+    if (const auto address = Lookup(modules_[i], text.substr(bang + 1))) return {Found::Symbol, *address};
+    notFound(modules_[i]);
+    return none;
   }
-  for (Module& module : modules_)
+  for (Module& module : modules_) {
     if (const auto address = Lookup(module, text)) return {Found::Symbol, *address};
-  return {Found::NoSymbol, 0};
+    notFound(module);
+  }
+  return none;
 }
 
 }  // namespace model

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/Source.h"
 #include "os/ElfSymbols.h"
 #include "os/ProcessMaps.h"
 
@@ -27,18 +28,26 @@ class ProcessModules {
   // Empties the caches (for tests and benchmarks that measure a cold look-up).
   static void ForgetAll();
 
-  // The address at which file offset 0 of the module is mapped: the main executable for an
-  // empty name, else the first mapped object whose file name is name. Nothing when none is.
+  // The address at which file offset 0 of the module is mapped in its load: the main executable
+  // for an empty name, else the first mapped object whose file name is name. Nothing when none is.
   std::optional<uint64_t> ModuleBase(std::string_view name);
 
   enum class Found { Symbol, NoSymbol, NoModule };
   struct SymbolAddress {
     Found found = Found::NoSymbol;
     uint64_t address = 0;
+    // NoSymbol: the first object searched whose symbols could not be read, and why ("its symbol
+    // names overlap too much to be read"); empty when every one could be.
+    std::string unreadablePath = {};
+    std::string unreadableWhy = {};
   };
   // "name" searches the main executable, then every mapped object in address order;
   // "module!name" only the object of that file name ("" before the "!": the executable).
   SymbolAddress FindSymbol(std::string_view text);
+
+  // The mapped ELF objects, the executable first, with the paths under which this program opens
+  // them and their load biases.
+  std::vector<LoadedModule> Loaded();
 
   // The pointer width of the process (the class of its executable): 8 or 4; 0 when unknown.
   int PointerBytes();
@@ -46,16 +55,21 @@ class ProcessModules {
   uint32_t Id() const { return id_; }
 
  private:
+  struct Span {
+    uint64_t start = 0;   // a mapping of the file: where it starts ...
+    uint64_t offset = 0;  // ... and which file offset it maps
+    bool executable = false;
+  };
   struct Module {
     std::string name;  // file name: the text after the last '/'
     std::string path;
     uint64_t device = 0;
     uint64_t inode = 0;
-    uint64_t start = 0;   // the module's first mapping: where it starts ...
-    uint64_t offset = 0;  // ... and which file offset it maps
-    uint64_t end = 0;
+    std::vector<Span> spans;  // every mapping of the file, in address order
     bool loaded = false;
     std::shared_ptr<const os::ElfSymbols> symbols;  // null: no ELF file, or not readable
+    std::string why;                                // an ELF file whose symbols cannot be read: why
+    uint64_t bias = 0;                              // with symbols: run-time minus link-time address
   };
 
   // Index of the module of that file name or, failing that, of that DT_SONAME (the name a
@@ -63,6 +77,8 @@ class ProcessModules {
   // modules_.size() when there is none.
   std::size_t ModuleIndex(std::string_view name);
   const os::ElfSymbols* Symbols(Module& module);
+  // The load bias of the mappings that form the loaded object (see Symbols).
+  static uint64_t LoadBias(const Module& module, const os::ElfSymbols& symbols);
   std::optional<uint64_t> Lookup(Module& module, std::string_view name);
 
   std::mutex mutex_;  // guards the modules' symbols, loaded at their first look-up

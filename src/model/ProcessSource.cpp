@@ -143,7 +143,7 @@ SourceIdentity ProcessSource::Identity() {
   return identity;
 }
 
-ProcessModules* ProcessSource::Modules() {
+ProcessModules* ProcessSource::ModuleCache() {
   const os::ProcessHandle& handle = Handle();
   if (!handle.Valid()) return nullptr;
   if (!modulesRead_) {
@@ -164,13 +164,16 @@ int ProcessSource::PointerBytes() {
 }
 
 SymbolLookup ProcessSource::FindSymbol(std::string_view text) {
-  ProcessModules* modules = Modules();
+  ProcessModules* modules = ModuleCache();
   if (!modules) return {SymbolLookup::Found::Unavailable, 0};
   const ProcessModules::SymbolAddress a = modules->FindSymbol(text);
   switch (a.found) {
     case ProcessModules::Found::Symbol:
       return {SymbolLookup::Found::Address, a.address};
     case ProcessModules::Found::NoSymbol:
+      if (!a.unreadablePath.empty())
+        return {SymbolLookup::Found::NoSymbol, 0,
+                "cannot read symbols of \"" + a.unreadablePath + "\": " + a.unreadableWhy};
       return {SymbolLookup::Found::NoSymbol, 0};
     case ProcessModules::Found::NoModule:
       return {SymbolLookup::Found::NoModule, 0};
@@ -178,8 +181,14 @@ SymbolLookup ProcessSource::FindSymbol(std::string_view text) {
   return {SymbolLookup::Found::NoSymbol, 0};
 }
 
+ModuleList ProcessSource::Modules() {
+  ProcessModules* modules = ModuleCache();
+  if (!modules) return {SymbolLookup::Found::Unavailable, {}};
+  return {SymbolLookup::Found::Address, modules->Loaded()};
+}
+
 SymbolLookup ProcessSource::ModuleBase(std::string_view name) {
-  ProcessModules* modules = Modules();
+  ProcessModules* modules = ModuleCache();
   if (!modules) return {SymbolLookup::Found::Unavailable, 0};
   if (const auto base = modules->ModuleBase(name)) return {SymbolLookup::Found::Address, *base};
   return {SymbolLookup::Found::NoModule, 0};

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace os {
@@ -18,6 +19,9 @@ namespace {
 
 // Symbol sections larger than this are taken as damaged rather than read.
 constexpr uint64_t kMaxSectionBytes = uint64_t{1} << 30;
+// Mangled names longer than this are not demangled: no name a user types is that long, and the
+// demangler's work grows with the name.
+constexpr std::size_t kMaxDemangledBytes = 4096;
 
 bool LibelfReady() {
   static const bool ready = elf_version(EV_CURRENT) != EV_NONE;
@@ -64,25 +68,6 @@ Elf_Scn* FindSection(Elf* elf, uint32_t type) {
     if (gelf_getshdr(scn, &shdr) && shdr.sh_type == type && shdr.sh_size > 0) return scn;
   }
   return nullptr;
-}
-
-// Defined data and function symbols of one symbol section, the first of each name kept.
-void ReadSymbols(Elf* elf, Elf_Scn* scn, std::unordered_map<std::string, uint64_t>& out) {
-  GElf_Shdr shdr;
-  if (!gelf_getshdr(scn, &shdr) || shdr.sh_entsize == 0 || shdr.sh_size > kMaxSectionBytes) return;
-  Elf_Data* data = elf_getdata(scn, nullptr);
-  if (!data) return;
-  const uint64_t count = shdr.sh_size / shdr.sh_entsize;
-  for (uint64_t i = 0; i < count; ++i) {
-    GElf_Sym sym;
-    if (!gelf_getsym(data, static_cast<int>(i), &sym)) break;
-    const int type = GELF_ST_TYPE(sym.st_info);
-    if (type != STT_OBJECT && type != STT_FUNC && type != STT_COMMON) continue;
-    if (sym.st_shndx == SHN_UNDEF) continue;
-    const char* name = elf_strptr(elf, shdr.sh_link, sym.st_name);
-    if (!name || !*name) continue;
-    out.emplace(name, sym.st_value);
-  }
 }
 
 // The DT_SONAME of a shared object, or empty.
@@ -154,13 +139,97 @@ std::string WithoutParameters(std::string name) {
 
 }  // namespace
 
+// Reads symbol sections into a table. The names stay views into the section's string table,
+// which the table keeps; the bytes of names looked at are bounded by a few times the string
+// table's size, so that a table whose names overlap (each a long run of the same bytes) is
+// refused instead of costing its names' total length in time.
+class ElfSymbolsReader {
+ public:
+  explicit ElfSymbolsReader(ElfSymbols& table) : table_(table) {}
+
+  // Adds the defined data, function and IFUNC symbols of a symbol section; versym, when not
+  // null, is the section's .gnu.version. False (why says) when the section cannot be read.
+  bool Read(Elf* elf, Elf_Scn* scn, Elf_Scn* versym, std::string& why) {
+    GElf_Shdr shdr;
+    GElf_Shdr strShdr;
+    Elf_Scn* strScn = nullptr;
+    if (!gelf_getshdr(scn, &shdr) || shdr.sh_entsize == 0 || shdr.sh_size > kMaxSectionBytes ||
+        !(strScn = elf_getscn(elf, shdr.sh_link)) || !gelf_getshdr(strScn, &strShdr) ||
+        strShdr.sh_type != SHT_STRTAB || strShdr.sh_size > kMaxSectionBytes) {
+      why = "its symbol table is damaged";
+      return false;
+    }
+    Elf_Data* data = elf_getdata(scn, nullptr);
+    Elf_Data* strData = elf_getdata(strScn, nullptr);
+    if (!data || !strData || !strData->d_buf) {
+      why = "its symbol table cannot be read";
+      return false;
+    }
+    // The string table, kept whole with a zero after it, so that every name ends inside it.
+    const std::size_t strSize = strData->d_size;
+    auto strings = std::make_unique<char[]>(strSize + 1);
+    std::memcpy(strings.get(), strData->d_buf, strSize);
+    strings[strSize] = '\0';
+    const char* text = strings.get();
+    table_.strings_.push_back(std::move(strings));
+
+    Elf_Data* versions = versym ? elf_getdata(versym, nullptr) : nullptr;
+    uint64_t budget = 8 * uint64_t{strSize} + (uint64_t{1} << 20);
+    const uint64_t count = shdr.sh_size / shdr.sh_entsize;
+    for (uint64_t i = 0; i < count; ++i) {
+      GElf_Sym sym;
+      if (!gelf_getsym(data, static_cast<int>(i), &sym)) break;
+      const int type = GELF_ST_TYPE(sym.st_info);
+      if (type != STT_OBJECT && type != STT_FUNC && type != STT_COMMON && type != STT_GNU_IFUNC) continue;
+      if (sym.st_shndx == SHN_UNDEF || sym.st_name >= strSize) continue;
+      const char* name = text + sym.st_name;
+      const std::size_t length = std::strlen(name);
+      if (length == 0) continue;
+      if (length > budget) {
+        why = "its symbol names overlap too much to be read";
+        return false;
+      }
+      budget -= length;
+      const std::string_view spelled(name, length);
+      // A plain name of the dynamic table is a default version unless .gnu.version hides it.
+      GElf_Versym version = 0;
+      const bool hidden = versions && gelf_getversym(versions, static_cast<int>(i), &version) && (version & 0x8000);
+      const std::size_t at = spelled.find('@', 1);
+      if (at == std::string_view::npos) {
+        Add(spelled, sym.st_value, hidden ? 2 : 0);
+        continue;
+      }
+      // "name@VERSION" and "name@@VERSION": found as spelled, and by the plain name.
+      Add(spelled, sym.st_value, 0);
+      const bool byDefault = at + 1 < spelled.size() && spelled[at + 1] == '@';
+      Add(spelled.substr(0, at), sym.st_value, byDefault ? 1 : 2);
+    }
+    return true;
+  }
+
+ private:
+  void Add(std::string_view name, uint64_t value, int rank) {
+    const auto [it, added] = table_.symbols_.try_emplace(name, ElfSymbols::Symbol{value, rank});
+    if (!added && rank < it->second.rank) it->second = {value, rank};
+  }
+
+  ElfSymbols& table_;
+};
+
 std::optional<ElfSymbols::Identity> ElfSymbols::IdentityOf(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return IdentityFromStat(st);
 }
 
-std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string& path, const std::string& debugRoot) {
+std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string& path, const std::string& debugRoot,
+                                                   std::string* why) {
+  std::string reason;
+  const auto fail = [&](const char* text) -> std::shared_ptr<const ElfSymbols> {
+    if (why) *why = text ? std::string(text) : reason;
+    return nullptr;
+  };
+  if (why) why->clear();
   struct stat st {};
   const int fd = OpenRegular(path, st);
   if (fd < 0) return nullptr;
@@ -169,11 +238,11 @@ std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string& path, cons
     result->identity_ = IdentityFromStat(st);
     ElfFile file(fd);
     Elf* elf = file.get();
-    if (!elf) return nullptr;
+    if (!elf) return nullptr;  // no ELF file: nothing to say of its symbols
     result->is64_ = gelf_getclass(elf) == ELFCLASS64;
 
     std::size_t phnum = 0;
-    if (elf_getphdrnum(elf, &phnum) != 0) return nullptr;
+    if (elf_getphdrnum(elf, &phnum) != 0) return fail("its program headers cannot be read");
     for (std::size_t i = 0; i < phnum && i < 4096; ++i) {
       GElf_Phdr ph;
       if (gelf_getphdr(elf, static_cast<int>(i), &ph) && ph.p_type == PT_LOAD)
@@ -181,8 +250,9 @@ std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string& path, cons
     }
 
     result->soname_ = ReadSoName(elf);
+    ElfSymbolsReader reader(*result);
     if (Elf_Scn* symtab = FindSection(elf, SHT_SYMTAB)) {
-      ReadSymbols(elf, symtab, result->symbols_);
+      if (!reader.Read(elf, symtab, nullptr, reason)) return fail(nullptr);
     } else {
       // Stripped: a separate debug file of the same build has the full table.
       const std::string id = BuildId(elf);
@@ -195,33 +265,41 @@ std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string& path, cons
         ElfFile debug(dfd);
         // Only a debug file of this very build: its own build id must match.
         if (Elf* delf = debug.get(); delf && BuildId(delf) == id)
-          if (Elf_Scn* dsymtab = FindSection(delf, SHT_SYMTAB)) ReadSymbols(delf, dsymtab, result->symbols_);
+          if (Elf_Scn* dsymtab = FindSection(delf, SHT_SYMTAB))
+            if (!reader.Read(delf, dsymtab, nullptr, reason)) return fail(nullptr);
       }
-      if (result->symbols_.empty())
-        if (Elf_Scn* dynsym = FindSection(elf, SHT_DYNSYM)) ReadSymbols(elf, dynsym, result->symbols_);
     }
+    // The exports too: a debug file may name them only with a version, or not at all.
+    if (Elf_Scn* dynsym = FindSection(elf, SHT_DYNSYM))
+      if (!reader.Read(elf, dynsym, FindSection(elf, SHT_GNU_versym), reason)) return fail(nullptr);
     return result;
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    return fail("there is not enough memory for its symbols");
   }
 }
 
 std::optional<uint64_t> ElfSymbols::Find(std::string_view name) const {
-  if (const auto it = symbols_.find(std::string(name)); it != symbols_.end()) return it->second;
+  if (const auto it = symbols_.find(name); it != symbols_.end()) return it->second.value;
   std::call_once(demangledOnce_, [this] {
-    for (const auto& [mangled, value] : symbols_) {
-      if (mangled.size() < 3 || mangled[0] != '_' || mangled[1] != 'Z') continue;
+    std::string mangled;
+    for (const auto& [spelled, symbol] : symbols_) {
+      if (spelled.size() < 3 || spelled.size() > kMaxDemangledBytes || spelled[0] != '_' || spelled[1] != 'Z' ||
+          spelled.find('@') != std::string_view::npos)
+        continue;
+      mangled.assign(spelled);
       int status = 0;
       char* text = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
       if (status == 0 && text) {
         std::string plain(text);
-        if (plain.empty() || plain.back() != ']')
-          demangled_.emplace(WithoutParameters(std::move(plain)), value);
+        if (plain.empty() || plain.back() != ']') {
+          const auto [it, added] = demangled_.try_emplace(WithoutParameters(std::move(plain)), symbol);
+          if (!added && symbol.rank < it->second.rank) it->second = symbol;
+        }
       }
       std::free(text);
     }
   });
-  if (const auto it = demangled_.find(std::string(name)); it != demangled_.end()) return it->second;
+  if (const auto it = demangled_.find(std::string(name)); it != demangled_.end()) return it->second.value;
   return std::nullopt;
 }
 

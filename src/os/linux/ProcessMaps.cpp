@@ -84,6 +84,7 @@ bool ParseLine(std::string_view line, MappedFile& m) {
   if (!Hex(line, m.start) || !Skip(line, '-') || !Hex(line, m.end) || !Skip(line, ' ')) return false;
   const auto blank = line.find(' ');
   if (blank == std::string_view::npos) return false;
+  m.executable = blank >= 3 && line[2] == 'x';
   line.remove_prefix(blank + 1);  // permissions
   if (!Hex(line, m.offset) || !Skip(line, ' ') || !Hex(line, major) || !Skip(line, ':') ||
       !Hex(line, minor) || !Skip(line, ' ') || !Decimal(line, m.inode))

@@ -32,7 +32,8 @@ std::optional<ElfSymbols::Identity> ElfSymbols::IdentityOf(const std::string&) {
   return std::nullopt;
 }
 
-std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string&, const std::string&) {
+std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string&, const std::string&, std::string* why) {
+  if (why) why->clear();
   return nullptr;
 }
 
