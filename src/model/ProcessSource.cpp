@@ -110,7 +110,12 @@ RangeCheck ProcessSource::CheckRange(uint64_t address, std::size_t size) {
 }
 
 std::string ProcessSource::Describe() const {
-  if (setting_.targetKind != 0) return "process " + std::to_string(setting_.processId);
+  if (setting_.targetKind != 0) {
+    // By id: named by its program once it is open (the handle keeps the id from being reused).
+    const std::optional<std::string> name = handle_.Valid() ? os::ExecutableName(handle_.Id()) : std::nullopt;
+    if (!name) return "process " + std::to_string(setting_.processId);
+    return "process \"" + *name + "\" (pid " + std::to_string(handle_.Id()) + ")";
+  }
   std::string text = "process " + Quote(setting_.processName.View());
   if (handle_.Valid()) text += " (pid " + std::to_string(handle_.Id()) + ")";
   return text;

@@ -188,7 +188,7 @@ std::string ReadFailureMessage(const SourceSetting& source, const IDataSetting& 
       return "the offset " + Quote(source.addressOffset.View()) + " (" +
              FormatNumber(Evaluate(source.addressOffset.View())) + ") times the multiplier " +
              std::to_string(source.offsetMultiplier) +
-             " gives no usable address (not a number, infinite, or beyond 64 bits)";
+             " gives no usable address (not a number, infinite, or beyond the signed 64-bit range)";
     }
     case ReadStatus::ProcessNotFound: {
       const auto* p =

@@ -123,8 +123,8 @@ class ISource {
   // What the range of size bytes from address can deliver, without copying (see RangeCheck).
   virtual RangeCheck CheckRange(uint64_t address, std::size_t size) = 0;
 
-  // What the source is, for messages: "process "app" (pid 123)" once a process found by name
-  // has been opened (before: "process "app""), "process 123", "file "a.bin"".
+  // What the source is, for messages: "process "app" (pid 123)" once a process has been opened
+  // (before: "process "app"" by name, "process 123" by id), "file "a.bin"".
   virtual std::string Describe() const = 0;
 
   // Why the source cannot be opened at all, in plain words ("no process with id 123"); empty when

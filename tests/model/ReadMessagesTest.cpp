@@ -100,7 +100,7 @@ TEST(ReadMessages, ABlockThatWouldStartBelowAddressZero) {
   EXPECT_EQ(
       ReadFailureMessage(file, *twoD, outcome, 24, kPanel),
       "the offset \"1/0\" (inf) times the multiplier 1 gives no usable address (not a number, infinite, "
-      "or beyond 64 bits)");
+      "or beyond the signed 64-bit range)");
 }
 
 }  // namespace

@@ -238,7 +238,8 @@ TEST_F(Symbols, StrippedCopyHasItsDynamicSymbolsOnly) {
   const Result local = Eval(&source, u"u32(sym(\"local_only\"))");
   EXPECT_TRUE(std::isnan(local.value));
   EXPECT_EQ(local.failure.kind, ExpressionFailureKind::SymbolNotFound);
-  EXPECT_EQ(local.failure.message, "symbol \"local_only\" not found in process " + std::to_string(stripped_->Id()));
+  EXPECT_EQ(local.failure.message, "symbol \"local_only\" not found in process \"" + stripped_->Name() + "\" (pid " +
+                                       std::to_string(stripped_->Id()) + ")");
 }
 
 // The read address and the sizes of a 2D record all come from the process: a pointer to a
@@ -313,7 +314,8 @@ TEST_F(Symbols, NamesInStringsKeepTheirNonAsciiLetters) {
   const ProcessSetting source = target_->ById();
   const Result got = Eval(&source, u"sym(\"caf\u00e9\")");
   EXPECT_TRUE(std::isnan(got.value));
-  EXPECT_EQ(got.failure.message, "symbol \"caf\xc3\xa9\" not found in process " + std::to_string(target_->Id()));
+  EXPECT_EQ(got.failure.message, "symbol \"caf\xc3\xa9\" not found in process \"" + target_->Name() + "\" (pid " +
+                                     std::to_string(target_->Id()) + ")");
   EXPECT_EQ(Eval(&source, u"1\u00e9 + 0*sym(\"fixture_counter\")").value, 0);  // outside a string: no token
 }
 

@@ -97,6 +97,8 @@ TEST_F(SnapNames, EveryFailureSaysWhichPartFailedAndEndsWithOne) {
   } rows[] = {
       {{"--process", name_, "--offset", "sym(\"g_frame\")", "--text", "--bytes", "4"},
        "symbol \"g_frame\" not found in " + process},
+      {{"--pid", std::to_string(demo_->Id()), "--offset", "sym(\"g_frame\")", "--text", "--bytes", "4"},
+       "symbol \"g_frame\" not found in " + process},  // by id, named by its program too
       {{"--process", name_, "--offset", "sym(\"libx.so!g_frame\")", "--text", "--bytes", "4"},
        "module \"libx.so\" is not mapped in " + process},
       {{"--process", name_, "--offset", "mod(\"libx.so\")", "--text", "--bytes", "4"},
@@ -116,7 +118,7 @@ TEST_F(SnapNames, EveryFailureSaysWhichPartFailedAndEndsWithOne) {
   for (const auto& row : rows) {
     const SnapRun r = SnapHere(row.args);
     EXPECT_EQ(r.status, 1) << row.line;
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "quorvel-snap: " + row.line);
+    EXPECT_EQ(r.err, "quorvel-snap: " + row.line + "\n");  // one line: the NaN's consequence is not said
   }
 }
 

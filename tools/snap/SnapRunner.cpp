@@ -12,6 +12,7 @@
 
 #include "SnapMessages.h"
 #include "SnapOutput.h"
+#include "cli/ArgumentQuoting.h"
 #include "cli/OutputFile.h"
 #include "model/Acquisition.h"
 #include "model/Expression.h"
@@ -37,10 +38,13 @@ namespace snap {
 namespace {
 
 int Fail(SnapIo& io, const std::string& message) {
-  // A name function or peek that failed is the first reason: it made a field NaN.
-  if (const ExpressionFailure* failure = CurrentExpressionFailure())
-    if (failure->kind != ExpressionFailureKind::None) io.err << "quorvel-snap: " << failure->message << '\n';
-  io.err << "quorvel-snap: " << message << '\n';
+  // A name function or peek that failed is the reason: it made a field NaN, and what the NaN
+  // then did (no address, no size) is not said on a line of its own.
+  const ExpressionFailure* failure = CurrentExpressionFailure();
+  if (failure && failure->kind != ExpressionFailureKind::None)
+    io.err << "quorvel-snap: " << failure->message << '\n';
+  else
+    io.err << "quorvel-snap: " << message << '\n';
   io.err.flush();
   return kExitNothingToShow;
 }
@@ -105,8 +109,10 @@ bool NeedsGlyphs(const SnapOptions& o) {
 }
 
 int RunListProcesses(SnapIo& io) {
+  // Names quoted as a session file quotes them: a newline or an escape sequence in a name stays
+  // on its line and never reaches the terminal as it is.
   for (const os::ProcessEntry& entry : os::ListProcesses())
-    io.out << entry.executableName << ' ' << entry.id << '\n';
+    io.out << cli::QuoteArgument(entry.executableName) << ' ' << entry.id << '\n';
   io.out.flush();
   if (!io.out) return Fail(io, "cannot write to standard output");
   return kExitOk;
