@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "model/Expression.h"
 #include "model/ExpressionSource.h"
 #include "model/ProcessModules.h"
+#include "model/ProcessSource.h"
 #include "model/Settings.h"
 #include "model/Utf.h"
 #include "os/ElfSymbols.h"
@@ -38,7 +41,8 @@ constexpr const char* kLibName = "libquorvel_symfix.so.1";
 // by closing its standard input.
 class Target {
  public:
-  explicit Target(const std::string& program, const std::string& tag) {
+  explicit Target(const std::string& program, const std::string& tag, std::string argument = {})
+      : argument_(std::move(argument)) {
     dir_ = std::filesystem::temp_directory_path() / ("qsym-" + std::to_string(getpid()) + "-" + tag);
     std::filesystem::create_directories(dir_);
     name_ = "qsym-" + tag;
@@ -62,15 +66,18 @@ class Target {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const std::string path = (dir_ / name_).string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(path.c_str()), argument_.empty() ? nullptr : argument_.data(), nullptr};
     if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
     input_ = in[1];
-    char line[128] = {};
+    char line[256] = {};
     FILE* from = fdopen(out[0], "r");
     ready_ = pid_ > 0 && from && std::fgets(line, sizeof line, from) && std::string(line).rfind("ready ", 0) == 0;
+    unsigned long long environ = 0, cout = 0, library = 0;
+    if (ready_ && std::sscanf(line, "ready %*d %*u %llx %llx %llx", &environ, &cout, &library) == 3)
+      printed_ = {environ, cout, library};
     if (from) std::fclose(from);
   }
   void Stop() {
@@ -84,6 +91,11 @@ class Target {
   }
 
   bool Ready() const { return ready_; }
+  // What the target printed of itself: &environ, &std::cout and where its shared object is loaded.
+  struct Printed {
+    uint64_t environ = 0, cout = 0, library = 0;
+  };
+  const Printed& Self() const { return printed_; }
   uint32_t Id() const { return static_cast<uint32_t>(pid_); }
   const std::string& Name() const { return name_; }
   std::string Path() const { return (dir_ / name_).string(); }
@@ -104,9 +116,11 @@ class Target {
  private:
   std::filesystem::path dir_;
   std::string name_;
+  std::string argument_;
   pid_t pid_ = -1;
   int input_ = -1;
   bool ready_ = false;
+  Printed printed_;
 };
 
 struct Result {
@@ -137,6 +151,21 @@ std::optional<uint64_t> NmValue(const std::string& file, const std::string& symb
   }
   pclose(pipe);
   return value;
+}
+
+// The GNU build id of a file as readelf shows it, or empty.
+std::string BuildIdOf(const std::string& file) {
+  FILE* pipe = popen(("readelf -n '" + file + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return {};
+  std::string id;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) {
+    const std::string text(line);
+    const auto at = text.find("Build ID: ");
+    if (at != std::string::npos && id.empty()) id = text.substr(at + 10, text.find_first_of(" \n", at + 10) - at - 10);
+  }
+  pclose(pipe);
+  return id;
 }
 
 class Symbols : public ::testing::Test {
@@ -242,6 +271,205 @@ TEST_F(Symbols, StrippedCopyHasItsDynamicSymbolsOnly) {
                                        std::to_string(stripped_->Id()) + ")");
 }
 
+// Data that the linker copied into the executable (libc's environ, libstdc++'s std::cout) is
+// the executable's copy, which the program uses, by every spelling of its name; the libraries'
+// own copies are reached through the module.
+TEST_F(Symbols, CopiedDataIsTheExecutablesCopyByEverySpelling) {
+  for (const Target* target : {target_, stripped_}) {
+    const ProcessSetting source = target->ById();
+    const Target::Printed& self = target->Self();
+    ASSERT_NE(self.environ, 0u);
+    const struct {
+      std::u16string text;
+      uint64_t address;
+    } rows[] = {
+        {u"sym(\"environ\")", self.environ},           {u"sym(\"!environ\")", self.environ},
+        {u"sym(\"environ@GLIBC_2.2.5\")", self.environ}, {u"sym(\"std::cout\")", self.cout},
+        {u"sym(\"_ZSt4cout\")", self.cout},             {u"sym(\"_ZSt4cout@GLIBCXX_3.4\")", self.cout},
+    };
+    for (const auto& r : rows) {
+      const Result got = Eval(&source, r.text);
+      EXPECT_EQ(static_cast<uint64_t>(got.value), r.address) << Narrow(r.text) << " in " << target->Name() << ": "
+                                                              << got.failure.message;
+    }
+    // The copy holds the environment; the library's own copy is another object.
+    EXPECT_NE(Eval(&source, u"ptr(sym(\"environ\"))").value, 0);
+    EXPECT_NE(static_cast<uint64_t>(Eval(&source, u"sym(\"libc.so.6!environ\")").value), self.environ);
+    EXPECT_NE(static_cast<uint64_t>(Eval(&source, u"sym(\"libstdc++.so.6!std::cout\")").value), self.cout);
+  }
+}
+
+// The target maps its shared object a second time, plainly and below the load: the base and
+// the symbols still come from the load.
+TEST_F(Symbols, APlainMappingOfALibraryDoesNotMoveItsBase) {
+  const ProcessSetting source = target_->ById();
+  const uint64_t base = target_->Self().library;
+  std::ifstream maps("/proc/" + std::to_string(target_->Id()) + "/maps");
+  std::string line;
+  uint64_t lowest = UINT64_MAX;
+  while (std::getline(maps, line))
+    if (line.find(kLibName) != std::string::npos) lowest = std::min<uint64_t>(lowest, std::stoull(line, nullptr, 16));
+  ASSERT_LT(lowest, base) << "the plain mapping is not below the load";
+  EXPECT_EQ(static_cast<uint64_t>(Eval(&source, u"mod(\"libquorvel_symfix.so.1\")").value), base);
+  EXPECT_EQ(Eval(&source, u"u32(sym(\"libquorvel_symfix.so.1!fixture_counter\"))").value, 0xDEAD);
+  EXPECT_EQ(Eval(&source, u"s32(sym(\"fixlib::g_table\") + 8)").value, 30);
+
+  // The loaded objects of the source: the executable first, each with its bias.
+  ProcessSource process(source);
+  const ModuleList list = process.Modules();
+  ASSERT_EQ(list.found, SymbolLookup::Found::Address);
+  ASSERT_FALSE(list.modules.empty());
+  EXPECT_EQ(list.modules.front().name, target_->Name());
+  EXPECT_EQ(list.modules.front().bias, static_cast<uint64_t>(Eval(&source, u"mod(\"\")").value));
+  const auto lib = std::find_if(list.modules.begin(), list.modules.end(),
+                                [](const LoadedModule& m) { return m.name == std::filesystem::path(kFixtureLib).filename(); });
+  ASSERT_NE(lib, list.modules.end());
+  EXPECT_EQ(lib->bias, base);
+  EXPECT_TRUE(std::filesystem::exists(lib->path)) << lib->path;
+  EXPECT_FALSE(process.BigEndian());
+}
+
+// The libc the target runs, from its mappings.
+std::string LibcOf(uint32_t id) {
+  std::ifstream maps("/proc/" + std::to_string(id) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const auto at = line.find('/');
+    if (at != std::string::npos && line.size() > 10 && line.substr(line.size() - 10) == "/libc.so.6") return line.substr(at);
+  }
+  return {};
+}
+
+// Debian's libc, stripped, with its debug file from libc6-dbg: its exports by their plain names
+// (the default version first), by a spelled version, IFUNC symbols at their own address, and the
+// debug file's local symbols too.
+TEST_F(Symbols, LibcExportsByPlainNameIFuncsAndItsDebugFile) {
+  const std::string libc = LibcOf(target_->Id());
+  ASSERT_FALSE(libc.empty());
+  const std::string id = BuildIdOf(libc);
+  ASSERT_GT(id.size(), 2u);
+  const std::string debug = "/usr/lib/debug/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug";
+  ASSERT_TRUE(std::filesystem::exists(debug)) << "no debug file of " << libc << " (install libc6-dbg)";
+  const ProcessSetting source = target_->ById();
+  const double base = Eval(&source, u"mod(\"libc.so.6\")").value;
+  ASSERT_FALSE(std::isnan(base));
+  const struct {
+    const char* name;     // as sym() is given it
+    const char* nm;       // as nm spells it
+    bool dynamic;         // nm -D of libc, else nm of the debug file
+  } rows[] = {
+      {"__free_hook", "__free_hook@GLIBC_2.2.5", true},  // a version only, no default
+      {"pthread_cond_wait", "pthread_cond_wait@@GLIBC_2.3.2", true},
+      {"pthread_cond_wait@@GLIBC_2.3.2", "pthread_cond_wait@@GLIBC_2.3.2", true},
+      {"pthread_cond_wait@GLIBC_2.2.5", "pthread_cond_wait@GLIBC_2.2.5", true},
+      {"strlen", "strlen@@GLIBC_2.2.5", true},  // IFUNC
+      {"memcpy", "memcpy@@GLIBC_2.14", true},   // IFUNC
+      {"main_arena", "main_arena", false},      // the debug file's .symtab only
+  };
+  for (const auto& r : rows) {
+    const auto value = NmValue(r.dynamic ? libc : debug, r.nm, r.dynamic);
+    ASSERT_TRUE(value) << "nm knows no " << r.nm;
+    const Result got = Eval(&source, u"sym(\"libc.so.6!" + Utf8ToUtf16(r.name) + u"\")");
+    EXPECT_EQ(static_cast<uint64_t>(got.value), static_cast<uint64_t>(base) + *value) << r.name << ": "
+                                                                                   << got.failure.message;
+  }
+}
+
+// An ELF file whose 65,536 symbols all name the same 32 KiB string: 1.6 MB that would be 2 GiB of
+// names if each were copied. Written at path.
+void WriteOverlappingSymbols(const std::string& path) {
+  constexpr uint32_t kSymbols = 65536, kNameBytes = 32 * 1024;
+  std::string strtab(1, '\0');
+  strtab.append(kNameBytes, 'n');
+  strtab.push_back('\0');
+  const std::string shstrtab = std::string("\0.symtab\0.strtab\0.shstrtab\0", 27);
+  std::vector<uint8_t> symtab(std::size_t{kSymbols + 1} * 24, 0);
+  for (uint32_t i = 1; i <= kSymbols; ++i) {
+    uint8_t* s = &symtab[std::size_t{i} * 24];
+    s[0] = 1;                     // st_name: the one long name
+    s[4] = (1 << 4) | 1;          // STB_GLOBAL, STT_OBJECT
+    s[6] = 0xF1;                  // st_shndx: SHN_ABS
+    s[7] = 0xFF;
+    s[8] = static_cast<uint8_t>(i);  // st_value
+  }
+  const std::size_t symAt = 64;
+  const std::size_t strAt = symAt + symtab.size();
+  const std::size_t shstrAt = strAt + strtab.size();
+  const std::size_t sections = (shstrAt + shstrtab.size() + 7) / 8 * 8;
+  std::vector<uint8_t> file(sections + 4 * 64, 0);
+  const auto put = [&](std::size_t at, uint64_t v, int n) {
+    for (int k = 0; k < n; ++k) file[at + k] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  std::copy(symtab.begin(), symtab.end(), file.begin() + static_cast<std::ptrdiff_t>(symAt));
+  std::copy(strtab.begin(), strtab.end(), file.begin() + static_cast<std::ptrdiff_t>(strAt));
+  std::copy(shstrtab.begin(), shstrtab.end(), file.begin() + static_cast<std::ptrdiff_t>(shstrAt));
+  const unsigned char ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
+  std::copy(std::begin(ident), std::end(ident), file.begin());
+  put(16, 1, 2);      // ET_REL
+  put(18, 62, 2);     // EM_X86_64
+  put(20, 1, 4);      // EV_CURRENT
+  put(40, sections, 8);
+  put(52, 64, 2);     // e_ehsize
+  put(58, 64, 2);     // e_shentsize
+  put(60, 4, 2);      // e_shnum
+  put(62, 3, 2);      // e_shstrndx
+  const auto section = [&](int index, uint32_t name, uint32_t type, std::size_t at, std::size_t size, uint32_t link,
+                           uint64_t entsize) {
+    const std::size_t h = sections + std::size_t(index) * 64;
+    put(h, name, 4);
+    put(h + 4, type, 4);
+    put(h + 24, at, 8);
+    put(h + 32, size, 8);
+    put(h + 40, link, 4);
+    put(h + 44, 1, 4);  // sh_info: the first global
+    put(h + 48, 8, 8);
+    put(h + 56, entsize, 8);
+  };
+  section(1, 1, 2, symAt, symtab.size(), 2, 24);            // .symtab
+  section(2, 9, 3, strAt, strtab.size(), 0, 0);             // .strtab
+  section(3, 17, 3, shstrAt, shstrtab.size(), 0, 0);        // .shstrtab
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              static_cast<std::streamsize>(file.size()));
+}
+
+// Such a table is refused, saying so, with work and memory bounded by its own size; a process
+// that maps it says so instead of "not found".
+TEST(HostileSymbols, OverlappingNamesAreRefusedAndSaidSo) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qsym-hostile-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "hostile.elf").string();
+  WriteOverlappingSymbols(path);
+  ASSERT_LT(std::filesystem::file_size(path), 1700000u);
+
+  // In a child of its own, so that its peak memory can be told apart from the test's.
+  const pid_t child = fork();
+  if (child == 0) {
+    std::string why;
+    const auto table = os::ElfSymbols::Load(path, "/nonexistent", &why);
+    _exit(!table && why == "its symbol names overlap too much to be read" ? 0 : 1);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak kilobytes";
+
+  Target target(kFixture, "hostile", path);
+  ASSERT_TRUE(target.Ready());
+  const ProcessSetting source = target.ById();
+  const std::string process = "process \"qsym-hostile\" (pid " + std::to_string(target.Id()) + ")";
+  const std::string cannot = "cannot read symbols of \"" + path + "\": its symbol names overlap too much to be read";
+  const Result named = Eval(&source, u"sym(\"hostile.elf!n\")");
+  EXPECT_TRUE(std::isnan(named.value));
+  EXPECT_EQ(named.failure.message, cannot + " in " + process);
+  const Result anywhere = Eval(&source, u"sym(\"no_such_name\")");
+  EXPECT_EQ(anywhere.failure.message, cannot + ", and no other module of " + process + " has \"no_such_name\"");
+  EXPECT_EQ(Eval(&source, u"u32(sym(\"fixture_counter\"))").value, 0x11223344);  // the others still serve
+  target.Stop();
+  std::filesystem::remove_all(dir);
+}
+
 // The read address and the sizes of a 2D record all come from the process: a pointer to a
 // struct on the heap that holds the picture's width, height and pixel pointer.
 TEST_F(Symbols, PointerChainToAHeapPictureSizedByTheProcess) {
@@ -343,21 +571,6 @@ TEST(SymbolCache, RestartedProcessIsResolvedAgain) {
   if (aslr >> randomized && randomized > 0) {
     EXPECT_NE(Eval(&source, u"sym(\"fixture_picture\")").value, before);  // a new load base
   }
-}
-
-// The GNU build id of a file as readelf shows it, or empty.
-std::string BuildIdOf(const std::string& file) {
-  FILE* pipe = popen(("readelf -n '" + file + "' 2>/dev/null").c_str(), "r");
-  if (!pipe) return {};
-  std::string id;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe)) {
-    const std::string text(line);
-    const auto at = text.find("Build ID: ");
-    if (at != std::string::npos && id.empty()) id = text.substr(at + 10, text.find_first_of(" \n", at + 10) - at - 10);
-  }
-  pclose(pipe);
-  return id;
 }
 
 // A stripped file finds the full table in its separate debug file, by build id under the debug

@@ -139,6 +139,66 @@ std::string WithoutParameters(std::string name) {
 
 }  // namespace
 
+// The version names of a dynamic symbol table by their index in .gnu.version: those the object
+// defines (.gnu.version_d) and those it needs (.gnu.version_r), which nm spells with a single '@'.
+struct VersionNames {
+  std::vector<std::string_view> names;  // by index; empty: none
+  std::vector<bool> needed;
+  std::string_view Name(std::size_t index) const { return index < names.size() ? names[index] : std::string_view(); }
+};
+
+VersionNames ReadVersionNames(Elf* elf) {
+  VersionNames out;
+  const auto name = [&](Elf_Scn* scn, std::size_t offset) -> std::string_view {
+    GElf_Shdr shdr;
+    if (!gelf_getshdr(scn, &shdr)) return {};
+    const char* text = elf_strptr(elf, shdr.sh_link, offset);
+    return text ? std::string_view(text) : std::string_view();
+  };
+  const auto place = [&](std::size_t index, std::string_view text, bool needed) {
+    if (index >= 0x8000 || text.empty()) return;
+    if (index >= out.names.size()) {
+      out.names.resize(index + 1);
+      out.needed.resize(index + 1);
+    }
+    out.names[index] = text;
+    out.needed[index] = needed;
+  };
+  if (Elf_Scn* scn = FindSection(elf, SHT_GNU_verdef)) {
+    Elf_Data* data = elf_getdata(scn, nullptr);
+    std::size_t at = 0;
+    for (int k = 0; data && k < 0x8000; ++k) {
+      GElf_Verdef def;
+      GElf_Verdaux aux;
+      if (!gelf_getverdef(data, static_cast<int>(at), &def) ||
+          !gelf_getverdaux(data, static_cast<int>(at + def.vd_aux), &aux))
+        break;
+      if (!(def.vd_flags & VER_FLG_BASE)) place(def.vd_ndx, name(scn, aux.vda_name), false);
+      if (def.vd_next == 0) break;
+      at += def.vd_next;
+    }
+  }
+  if (Elf_Scn* scn = FindSection(elf, SHT_GNU_verneed)) {
+    Elf_Data* data = elf_getdata(scn, nullptr);
+    std::size_t at = 0;
+    for (int k = 0; data && k < 0x8000; ++k) {
+      GElf_Verneed need;
+      if (!gelf_getverneed(data, static_cast<int>(at), &need)) break;
+      std::size_t auxAt = at + need.vn_aux;
+      for (int a = 0; a < need.vn_cnt && a < 0x8000; ++a) {
+        GElf_Vernaux aux;
+        if (!gelf_getvernaux(data, static_cast<int>(auxAt), &aux)) break;
+        place(aux.vna_other, name(scn, aux.vna_name), true);
+        if (aux.vna_next == 0) break;
+        auxAt += aux.vna_next;
+      }
+      if (need.vn_next == 0) break;
+      at += need.vn_next;
+    }
+  }
+  return out;
+}
+
 // Reads symbol sections into a table. The names stay views into the section's string table,
 // which the table keeps; the bytes of names looked at are bounded by a few times the string
 // table's size, so that a table whose names overlap (each a long run of the same bytes) is
@@ -174,6 +234,11 @@ class ElfSymbolsReader {
     table_.strings_.push_back(std::move(strings));
 
     Elf_Data* versions = versym ? elf_getdata(versym, nullptr) : nullptr;
+    const VersionNames versionNames = versions ? ReadVersionNames(elf) : VersionNames{};
+    // The plain names of a versioned table spelled with their versions too ("name@@VERSION"),
+    // gathered in one buffer that the table keeps.
+    std::string spelledVersions;
+    std::vector<std::pair<std::size_t, uint64_t>> versioned;  // end in that buffer, value
     uint64_t budget = 8 * uint64_t{strSize} + (uint64_t{1} << 20);
     const uint64_t count = shdr.sh_size / shdr.sh_entsize;
     for (uint64_t i = 0; i < count; ++i) {
@@ -197,12 +262,31 @@ class ElfSymbolsReader {
       const std::size_t at = spelled.find('@', 1);
       if (at == std::string_view::npos) {
         Add(spelled, sym.st_value, hidden ? 2 : 0);
+        const std::size_t index = version & 0x7FFF;
+        const std::string_view versionName = versionNames.Name(index);
+        if (!versionName.empty() && versionName.size() + 2 <= budget) {
+          budget -= versionName.size() + 2;
+          spelledVersions.append(spelled);
+          spelledVersions.append(hidden || versionNames.needed[index] ? "@" : "@@");
+          spelledVersions.append(versionName);
+          versioned.emplace_back(spelledVersions.size(), sym.st_value);
+        }
         continue;
       }
       // "name@VERSION" and "name@@VERSION": found as spelled, and by the plain name.
       Add(spelled, sym.st_value, 0);
       const bool byDefault = at + 1 < spelled.size() && spelled[at + 1] == '@';
       Add(spelled.substr(0, at), sym.st_value, byDefault ? 1 : 2);
+    }
+    if (!versioned.empty()) {
+      auto kept = std::make_unique<char[]>(spelledVersions.size());
+      std::memcpy(kept.get(), spelledVersions.data(), spelledVersions.size());
+      std::size_t begin = 0;
+      for (const auto& [end, value] : versioned) {
+        Add(std::string_view(kept.get() + begin, end - begin), value, 0);
+        begin = end;
+      }
+      table_.strings_.push_back(std::move(kept));
     }
     return true;
   }
