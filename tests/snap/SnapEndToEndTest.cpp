@@ -426,6 +426,33 @@ TEST_F(SnapDemo, ListProcessesShowsTheDemo) {
   EXPECT_NE(r.out.find(demo_->Name() + " " + demo_->Pid() + "\n"), std::string::npos) << r.out;
 }
 
+// A program whose file name holds a newline and an escape sequence is listed on one line, its
+// name quoted as a session file quotes it: nothing of it reaches the terminal as it is.
+TEST(SnapListProcesses, NamesAreQuotedAsSessionFilesQuoteThem) {
+  TempDir dir;
+  const std::string name = "q\nx\x1b[31m'red";
+  const std::string program = dir / name;
+  std::filesystem::copy_file("/bin/sleep", program);
+  const pid_t child = fork();
+  if (child == 0) {
+    execl(program.c_str(), program.c_str(), "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  RunResult r;
+  const std::string line = "$'q\\nx\\x1b[31m\\'red' " + std::to_string(child) + "\n";
+  for (int attempt = 0; attempt < 200; ++attempt) {  // until the child has exec'd
+    r = Snap({"--list-processes"});
+    if (r.out.find(line) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
 TEST_F(SnapDemo, ProcessFailuresAreToldApart) {
   const std::vector<std::string> text = {"--text", "--bytes", "16"};
   struct Case {
