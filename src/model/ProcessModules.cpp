@@ -148,7 +148,8 @@ std::optional<uint64_t> ProcessModules::ModuleBase(std::string_view name) {
   if (const os::ElfSymbols* symbols = Symbols(module))
     if (const auto first = symbols->AddressOfFileOffset(0)) return module.bias + *first;  // modulo 2^64
   // No ELF layout to go by: the first mapping of file offset 0, else the first mapping.
-  const auto zero = std::find_if(module.spans.begin(), module.spans.end(), [](const Span& s) { return s.offset == 0; });
+  const auto zero =
+      std::find_if(module.spans.begin(), module.spans.end(), [](const Span& s) { return s.offset == 0; });
   const Span& span = zero != module.spans.end() ? *zero : module.spans.front();
   return span.start - span.offset;
 }
@@ -168,7 +169,8 @@ uint64_t ProcessModules::LoadBias(const Module& module, const os::ElfSymbols& sy
     const auto laidOut = symbols.AddressOfFileOffset(span.offset);
     if (!laidOut) continue;
     const uint64_t bias = span.start - *laidOut;  // modulo 2^64
-    const auto it = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.bias == bias; });
+    const auto it = std::find_if(candidates.begin(), candidates.end(),
+                                 [&](const Candidate& c) { return c.bias == bias; });
     if (it == candidates.end()) {
       candidates.push_back({bias, 1, span.executable});
     } else {
@@ -177,10 +179,11 @@ uint64_t ProcessModules::LoadBias(const Module& module, const os::ElfSymbols& sy
     }
   }
   if (candidates.empty()) return module.spans.front().start - module.spans.front().offset;
-  const auto best = std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.executable != b.executable) return a.executable;
-    return a.mappings > b.mappings;
-  });
+  const auto best =
+      std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.executable != b.executable) return a.executable;
+        return a.mappings > b.mappings;
+      });
   return best->bias;
 }
 

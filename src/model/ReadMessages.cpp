@@ -58,7 +58,8 @@ std::string Lines(uint64_t n) {
 // Adds the line of a field whose text does not parse.
 void AddParseFailure(std::vector<std::string>& out, const std::string& name, const ExpressionText& text) {
   const std::string reason = ExpressionError(text.View());
-  if (!reason.empty()) out.push_back(name + " " + Quote(text.View()) + " does not parse (" + reason + "); it counts as 0");
+  if (!reason.empty())
+    out.push_back(name + " " + Quote(text.View()) + " does not parse (" + reason + "); it counts as 0");
 }
 
 }  // namespace
@@ -303,8 +304,10 @@ std::vector<std::string> ParseFailureMessages(const SourceSetting& source, const
       const auto& s = static_cast<const DataSetting2D&>(data);
       AddParseFailure(out, Name(names, "--width", "width"), s.width);
       AddParseFailure(out, Name(names, "--height", "height"), s.height);
-      if (s.pixelStrideEnabled) AddParseFailure(out, Name(names, "--pixel-stride", "pixel stride"), s.pixelStride);
-      if (s.lineStrideEnabled) AddParseFailure(out, Name(names, "--line-stride", "line stride"), s.lineStride);
+      if (s.pixelStrideEnabled)
+        AddParseFailure(out, Name(names, "--pixel-stride", "pixel stride"), s.pixelStride);
+      if (s.lineStrideEnabled)
+        AddParseFailure(out, Name(names, "--line-stride", "line stride"), s.lineStride);
       if (s.rangeMode == 0) {
         AddParseFailure(out, Name(names, "--minimum", "minimum"), s.minimum);
         AddParseFailure(out, Name(names, "--maximum", "maximum"), s.maximum);
@@ -312,7 +315,8 @@ std::vector<std::string> ParseFailureMessages(const SourceSetting& source, const
       break;
     }
     case DataKind::Text:
-      AddParseFailure(out, Name(names, "--bytes", "byte count"), static_cast<const DataSettingTEXT&>(data).byteCount);
+      AddParseFailure(out, Name(names, "--bytes", "byte count"),
+                      static_cast<const DataSettingTEXT&>(data).byteCount);
       break;
   }
   return out;

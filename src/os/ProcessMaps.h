@@ -17,7 +17,7 @@ struct MappedFile {
   uint64_t device = 0;  // device and inode of the file, as the kernel reports them
   uint64_t inode = 0;
   bool executable = false;  // mapped with execute permission
-  std::string path;  // absolute path as the process sees it, without " (deleted)"
+  std::string path;         // absolute path as the process sees it, without " (deleted)"
 
   friend bool operator==(const MappedFile&, const MappedFile&) = default;
 };

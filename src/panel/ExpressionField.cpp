@@ -29,8 +29,9 @@ void ShowExpressionValidity(QLineEdit* field) {
   const bool invalid = !reason.isEmpty();
   if (field->property("invalid").toBool() != invalid || field->styleSheet().isEmpty() == invalid) {
     field->setProperty("invalid", invalid);
-    field->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 1px solid #d02020; background: #ffe4e4; }")
-                                 : QString());
+    field->setStyleSheet(invalid
+                             ? QStringLiteral("QLineEdit { border: 1px solid #d02020; background: #ffe4e4; }")
+                             : QString());
   }
   field->setToolTip(invalid ? text + QLatin1Char('\n') + reason : text);
 }

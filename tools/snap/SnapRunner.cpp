@@ -97,8 +97,8 @@ std::string ChangesWords(const ChangeMask& mask, DataKind kind) {
   if (mask.IsAllNew()) return ", changes: all new (" + std::to_string(mask.Count()) + " " + what + ")";
   if (mask.Count() == 0) return std::string(", changes: no changed ") + what;
   const std::string named = mask.Count() == 1 ? std::string(what, std::strlen(what) - 1) : std::string(what);
-  return ", changes: " + std::to_string(mask.Count()) + " changed " + named + " in " + std::to_string(b.left) +
-         ", " + std::to_string(b.top) + " - " + std::to_string(b.right - 1) + ", " +
+  return ", changes: " + std::to_string(mask.Count()) + " changed " + named + " in " +
+         std::to_string(b.left) + ", " + std::to_string(b.top) + " - " + std::to_string(b.right - 1) + ", " +
          std::to_string(b.bottom - 1);
 }
 
@@ -130,7 +130,8 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
   const std::shared_ptr<IDataSetting> data = MakeDataSetting(o);
   if (!data) return Fail(io, "no interpretation given");
   // A field that does not parse is said, and read as described: as 0.
-  for (const std::string& warning : ParseFailureMessages(o)) io.err << "quorvel-snap: warning: " << warning << '\n';
+  for (const std::string& warning : ParseFailureMessages(o))
+    io.err << "quorvel-snap: warning: " << warning << '\n';
 
   const int32_t size = data->ReadSize();
   if (size <= 0) return Fail(io, ReadSizeMessage(o, size));

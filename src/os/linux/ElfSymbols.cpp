@@ -144,7 +144,9 @@ std::string WithoutParameters(std::string name) {
 struct VersionNames {
   std::vector<std::string_view> names;  // by index; empty: none
   std::vector<bool> needed;
-  std::string_view Name(std::size_t index) const { return index < names.size() ? names[index] : std::string_view(); }
+  std::string_view Name(std::size_t index) const {
+    return index < names.size() ? names[index] : std::string_view();
+  }
 };
 
 VersionNames ReadVersionNames(Elf* elf) {
@@ -258,7 +260,8 @@ class ElfSymbolsReader {
       const std::string_view spelled(name, length);
       // A plain name of the dynamic table is a default version unless .gnu.version hides it.
       GElf_Versym version = 0;
-      const bool hidden = versions && gelf_getversym(versions, static_cast<int>(i), &version) && (version & 0x8000);
+      const bool hidden =
+          versions && gelf_getversym(versions, static_cast<int>(i), &version) && (version & 0x8000);
       const std::size_t at = spelled.find('@', 1);
       if (at == std::string_view::npos) {
         Add(spelled, sym.st_value, hidden ? 2 : 0);
@@ -367,8 +370,8 @@ std::optional<uint64_t> ElfSymbols::Find(std::string_view name) const {
   std::call_once(demangledOnce_, [this] {
     std::string mangled;
     for (const auto& [spelled, symbol] : symbols_) {
-      if (spelled.size() < 3 || spelled.size() > kMaxDemangledBytes || spelled[0] != '_' || spelled[1] != 'Z' ||
-          spelled.find('@') != std::string_view::npos)
+      if (spelled.size() < 3 || spelled.size() > kMaxDemangledBytes || spelled[0] != '_' ||
+          spelled[1] != 'Z' || spelled.find('@') != std::string_view::npos)
         continue;
       mangled.assign(spelled);
       int status = 0;
