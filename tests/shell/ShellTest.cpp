@@ -1088,6 +1088,27 @@ class ShellTest : public QObject {
     QVERIFY(field->FullText().isEmpty());
   }
 
+  // A field that does not parse is named with the parser's reason in the read outcome; a
+  // hexadecimal count reads as its number.
+  void fieldThatDoesNotParseIsNamedInTheStatusBar() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("p.bin"));
+    QVERIFY(WriteBytes(path, QByteArray(64, '\x21')));
+    StatusField* field = frame->ReadOutcomeField();
+    frame->OpenDocumentWindow();
+    ReadFileAsText(*frame, path, QStringLiteral("0x10"));
+    QVERIFY2(field->FullText().contains(QStringLiteral("16 bytes at 0x0")), qPrintable(field->FullText()));
+    QVERIFY(!field->FullText().contains(QStringLiteral("does not parse")));
+    ReadFileAsText(*frame, path, QStringLiteral("0x10+"));
+    QVERIFY2(field->FullText().contains(
+                 QStringLiteral("byte count \"0x10+\" does not parse (Unexpected end of expression")),
+             qPrintable(field->FullText()));
+    QVERIFY(field->IsWarning());
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(Documents().isEmpty());
+  }
+
   // A failure too long for the bar keeps the start of its reason and the times at its end in
   // sight; it has the room up to the size grip while the readout is empty.
   void longReadOutcomeKeepsItsStartAndTimes() {
