@@ -287,7 +287,9 @@ std::string ExpressionError(std::u16string_view text) {
     (void)parser.Eval();
     return {};
   } catch (const mu::Parser::exception_type& e) {
-    return e.GetMsg();
+    std::string reason = e.GetMsg();
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();  // some of the parser's end in one
+    return reason;
   } catch (...) {
     return {};  // not enough memory: nothing is known against the text
   }

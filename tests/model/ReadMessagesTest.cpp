@@ -103,4 +103,46 @@ TEST(ReadMessages, ABlockThatWouldStartBelowAddressZero) {
       "or beyond the signed 64-bit range)");
 }
 
+// Each field in use that does not parse is named, in the order of the fields, with the parser's
+// reason; fields not in use (a stride that is off, the range of an automatic view) are not.
+TEST(ReadMessages, FieldsThatDoNotParse) {
+  constexpr MessageNames kSnap{"quorvel-snap", true};
+  FileSetting file;
+  file.addressOffset.Assign(u"0x");
+  auto twoD = TwoD(u"w+", u"0x10", u"(4");
+  twoD->pixelStride.Assign(u"+");  // not enabled
+  twoD->minimum.Assign(u"1 2");
+  EXPECT_EQ(ParseFailureMessages(file, *twoD, kPanel),
+            (std::vector<std::string>{
+                "address offset \"0x\" does not parse (hexadecimal number without digits at position 0); it "
+                "counts as 0",
+                "width \"w+\" does not parse (Unexpected token \"w\" found at position 0); it counts as 0",
+                "line stride \"(4\" does not parse (Missing parenthesis); it counts as 0",
+                "minimum \"1 2\" does not parse (Unexpected value \"2\" found at position 2); it counts as 0"}));
+  twoD->rangeMode = 1;  // the range from the data: minimum and maximum are not used
+  file.addressOffset.Assign(u"0x10");
+  EXPECT_EQ(ParseFailureMessages(file, *twoD, kSnap),
+            (std::vector<std::string>{
+                "--width \"w+\" does not parse (Unexpected token \"w\" found at position 0); it counts as 0",
+                "--line-stride \"(4\" does not parse (Missing parenthesis); it counts as 0"}));
+
+  DataSetting1D oneD;
+  oneD.count.Assign(u"round(");
+  oneD.viewMin.Assign(u"*");
+  EXPECT_EQ(ParseFailureMessages(file, oneD, kSnap).size(), 1u);
+  oneD.viewAuto = false;
+  const auto lines = ParseFailureMessages(file, oneD, kSnap);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("--count \"round(\" does not parse (", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("--view-min \"*\" does not parse (", 0), 0u) << lines[1];
+
+  DataSettingTEXT text;
+  text.byteCount.Assign(u"16*0x10");
+  EXPECT_TRUE(ParseFailureMessages(file, text, kPanel).empty());
+  text.byteCount.Assign(u"16*0x");
+  EXPECT_EQ(ParseFailureMessages(file, text, kPanel),
+            (std::vector<std::string>{"byte count \"16*0x\" does not parse (hexadecimal number without digits at "
+                                      "position 3); it counts as 0"}));
+}
+
 }  // namespace
