@@ -35,6 +35,7 @@ namespace {
 
 const std::string kFixture = QUORVEL_SYMFIX;
 const std::string kFixtureLib = QUORVEL_SYMFIX_LIB;
+const std::string kFixtureC = QUORVEL_SYMFIX_C;
 constexpr const char* kLibName = "libquorvel_symfix.so.1";
 
 // The fixture running from a copy with a name of its own (reads by name find this one), ended
@@ -297,6 +298,19 @@ TEST_F(Symbols, CopiedDataIsTheExecutablesCopyByEverySpelling) {
     EXPECT_NE(static_cast<uint64_t>(Eval(&source, u"sym(\"libc.so.6!environ\")").value), self.environ);
     EXPECT_NE(static_cast<uint64_t>(Eval(&source, u"sym(\"libstdc++.so.6!std::cout\")").value), self.cout);
   }
+}
+
+// The same of a C program.
+TEST(CopiedData, AProgramInCFindsItsOwnEnviron) {
+  Target target(kFixtureC, "c");
+  ASSERT_TRUE(target.Ready());
+  const ProcessSetting source = target.ById();
+  ASSERT_NE(target.Self().environ, 0u);
+  for (const std::u16string text : {u"sym(\"environ\")", u"sym(\"environ@GLIBC_2.2.5\")", u"sym(\"__environ\")"}) {
+    const Result got = Eval(&source, text);
+    EXPECT_EQ(static_cast<uint64_t>(got.value), target.Self().environ) << Narrow(text) << ": " << got.failure.message;
+  }
+  EXPECT_NE(Eval(&source, u"ptr(sym(\"environ\"))").value, 0);
 }
 
 // The target maps its shared object a second time, plainly and below the load: the base and
