@@ -92,7 +92,7 @@ void ReadCycle::Describe(ReadFrame& frame, const model::ExpressionSourceScope& s
                                                 words.size, kNames);
     const model::ExpressionFailure& failure = scope.FirstFailure();
     if (failure.kind != model::ExpressionFailureKind::None) words.expressionFailure = failure.message;
-    words.sourceName = model::ReadSourceName(*frame.settings.source, outcome.processId);
+    words.sourceName = model::ReadSourceName(*frame.settings.source, outcome.processId, outcome.processMatches);
   } catch (const std::bad_alloc&) {
     // Words that cannot be held are left out; the outcome itself stays.
   }
