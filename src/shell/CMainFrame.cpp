@@ -622,6 +622,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
 void CMainFrame::DocumentActivated(CChildFrame* child) {
   ShowMenu(kDocumentMenu);
   const bool another = child->View() != activeView;
+  if (another && activeView != nullptr) ApplyUnsentEdit(*activeView);
   activeView = child->View();
   UpdateCommandStates();
   // Only another document brings its settings. The same one coming back (the program got the
@@ -637,6 +638,21 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
     ShowUsedRange();
     readout->SetText({});
   }
+}
+
+void CMainFrame::ApplyUnsentEdit(view::CDataView& view) {
+  // What the panel shows against what the document holds, as the command line would write each:
+  // only the fields the pair's kinds use count.
+  const model::SettingsPair shown = settingPanel->BuildSettings();
+  if (!shown.source || !shown.data || !view.Source() || !view.Data()) return;
+  if (cli::DocumentArguments(cli::OptionsFromSettings(*shown.source, *shown.data)) ==
+      cli::DocumentArguments(cli::OptionsFromSettings(*view.Source(), *view.Data())))
+    return;
+  const auto* child = qobject_cast<const CChildFrame*>(view.parentWidget());
+  const QString name = child ? panel::OneLine(child->windowTitle(), kWindowListNameLength) : QString();
+  view.ReadAndShow(shown.source, shown.data);
+  ShowMessage(
+      QStringLiteral("The settings typed for \u201C%1\u201D were applied to it before switching").arg(name));
 }
 
 void CMainFrame::OnReadFinished(CChildFrame* child, view::CDataView* view,

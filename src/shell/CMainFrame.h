@@ -167,6 +167,10 @@ class CMainFrame : public QMainWindow {
   // A document window became the active one: its view becomes activeView, the document menu is
   // shown and, when it is another view than before, the view's pair is loaded into the panel.
   void DocumentActivated(CChildFrame* child);
+  // The panel's pair differs from the one view holds (an edit not yet read or processed): the
+  // view reads with the panel's pair, and the status bar says so. Called as another document is
+  // activated, before the panel shows that one's pair.
+  void ApplyUnsentEdit(view::CDataView& view);
   // A document window is gone, with the view it held; activeView never points at that view.
   void DocumentGone(const view::CDataView* view);
   // A view finished a read: its report takes the outcome; the active view's is shown.

@@ -3,6 +3,7 @@
 // and File > Close, and how documents opened together are laid out.
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "cli/DocumentOptions.h"
+#include "panel/CSettingDialog.h"
 #include "panel/DocumentTitle.h"
 #include "shell/CChildFrame.h"
 #include "shell/CMainFrame.h"
@@ -291,6 +293,45 @@ class DocumentWindowsTest : public QObject {
     const QList<CChildFrame*> documents = Documents(*frame);
     QVERIFY(!documents[0]->isMaximized() && !documents[1]->isMaximized());
     QVERIFY(!documents[0]->geometry().intersects(documents[1]->geometry()));
+  }
+
+  // An edit typed into the panel and not yet read goes to the document it was typed for when
+  // another one is activated, and the status bar says so; a switch without one says nothing.
+  void unsentEditGoesToItsDocument() {
+    frame->OpenDocumentsFrom({TextOf(data, u"16"), TextOf(data, u"32")});
+    Settle(*frame);
+    const QList<CChildFrame*> documents = Documents(*frame);
+    frame->MdiArea()->setActiveSubWindow(documents[1]);
+    frame->MdiArea()->setActiveSubWindow(documents[0]);
+    QCOMPARE(frame->MessageField()->FullText(), QString());
+
+    auto* count = frame->SettingPanel()->findChild<QLineEdit*>(QStringLiteral("byteCount"));
+    QVERIFY(count && count->isVisible());
+    QCOMPARE(count->text(), QStringLiteral("16"));
+    count->setFocus();
+    count->selectAll();
+    QTest::keyClicks(count, QStringLiteral("8"));
+    QTest::keyClick(frame.get(), Qt::Key_2, Qt::AltModifier);
+    QCOMPARE(frame->ActiveView(), documents[1]->View());
+    Settle(*frame);
+    // The first document read with the typed count; the panel shows the second's own.
+    QCOMPARE(documents[0]->View()->Bytes().size(), std::size_t{8});
+    QVERIFY2(documents[0]->windowTitle().contains(QStringLiteral("TEXT 8 bytes")),
+             qPrintable(documents[0]->windowTitle()));
+    QCOMPARE(documents[1]->View()->Bytes().size(), std::size_t{32});
+    QCOMPARE(count->text(), QStringLiteral("32"));
+    const QString message = frame->MessageField()->FullText();
+    QVERIFY2(
+        message.contains(QStringLiteral("typed for \u201CDocument \u2014 data.bin \u00B7 TEXT 16 bytes")) &&
+            message.contains(QStringLiteral("applied")),
+        qPrintable(message));
+
+    // Back without an edit: nothing is read, nothing said.
+    frame->ShowMessage({});
+    QTest::keyClick(frame.get(), Qt::Key_1, Qt::AltModifier);
+    Settle(*frame);
+    QCOMPARE(frame->MessageField()->FullText(), QString());
+    QCOMPARE(documents[1]->View()->Bytes().size(), std::size_t{32});
   }
 
   // More documents than the program holds: the first ones open, the rest are counted; New then
