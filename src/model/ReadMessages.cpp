@@ -210,7 +210,8 @@ std::string ReadFailureMessage(const SourceSetting& source, const IDataSetting& 
       const std::string others = "the CAP_SYS_PTRACE capability (sudo setcap cap_sys_ptrace=eip " +
                                  std::string(names.program) + "), or root";
       if (scope.empty())
-        return "permission denied reading the memory of " + where + ": this needs the same user, or " + others;
+        return "permission denied reading the memory of " + where + ": this needs the same user, or " +
+               others;
       std::string now;
       if (scope == "3")
         now = " (it is 3 now, which stays until the next boot)";

@@ -16,12 +16,12 @@
 #include <new>
 
 #include "panel/CMultiplierBox.h"
-#include "panel/ExpressionField.h"
 #include "panel/CSettingDialog_1D.h"
 #include "panel/CSettingDialog_2D.h"
 #include "panel/CSettingDialog_File.h"
 #include "panel/CSettingDialog_Process.h"
 #include "panel/CSettingDialog_TEXT.h"
+#include "panel/ExpressionField.h"
 #include "panel/PanelPages.h"
 #include "panel/PanelText.h"
 

@@ -70,8 +70,9 @@ TEST(ReadMessages, NameThePanelsFieldsAndSources) {
   EXPECT_EQ(denied.find("Yama") != std::string::npos, !PtraceScope().empty()) << denied;
   EXPECT_EQ(denied.find("ptrace_scope") != std::string::npos, !PtraceScope().empty()) << denied;
   if (PtraceScope().empty()) {
-    EXPECT_EQ(denied, "permission denied reading the memory of process 4242: this needs the same user, or the "
-                      "CAP_SYS_PTRACE capability (sudo setcap cap_sys_ptrace=eip quorvel), or root");
+    EXPECT_EQ(denied,
+              "permission denied reading the memory of process 4242: this needs the same user, or the "
+              "CAP_SYS_PTRACE capability (sudo setcap cap_sys_ptrace=eip quorvel), or root");
   } else {
     EXPECT_NE(denied.find("ptrace_scope at 0"), std::string::npos) << denied;
     EXPECT_NE(denied.find("(it is " + PtraceScope() + " now"), std::string::npos);
