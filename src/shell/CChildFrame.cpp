@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QRegion>
+#include <algorithm>
 
 #include "panel/DocumentTitle.h"
 #include "shell/Icons.h"
@@ -14,7 +16,8 @@ namespace shell {
 
 namespace {
 
-// The width of the stale marker's frame around the view, in pixels.
+// The width of the stale marker's frame around the view, in pixels, at most (the window's border
+// may be narrower).
 constexpr int kMarkerWidth = 3;
 
 // The tooltip's lines are cut to this many characters, so that it never grows wider than a screen.
@@ -80,7 +83,6 @@ void CChildFrame::SetStale(QTime since, const QString& reason) {
   else if (staleSince.isNull())
     staleSince = since;
   staleReason = since.isNull() ? QString() : reason;
-  staleMarker->setVisible(!staleSince.isNull());
   PlaceStaleMarker();
   UpdateTitle();
 }
@@ -102,13 +104,33 @@ void CChildFrame::UpdateTitle() {
 }
 
 void CChildFrame::PlaceStaleMarker() {
-  if (staleMarker->isHidden() || widget() == nullptr) return;
-  const QRect around = widget()->geometry();
+  if (staleSince.isNull() || widget() == nullptr) {
+    staleMarker->hide();
+    return;
+  }
+  // The window's own border around the view, below the title bar: the picture is never covered
+  // (a maximised document, which has no border, says it in the frame's title).
+  const QRect view = widget()->geometry();
+  // The outermost line of the border stays the window's own, which sets windows side by side apart.
+  const int border = std::max(0, std::min(view.left() - 1, kMarkerWidth));
+  const QRect around = view.adjusted(-border, -border, border, border).intersected(rect());
   staleMarker->setGeometry(around);
-  const QRect whole(QPoint(0, 0), around.size());
-  staleMarker->setMask(QRegion(whole).subtracted(
-      QRegion(whole.adjusted(kMarkerWidth, kMarkerWidth, -kMarkerWidth, -kMarkerWidth))));
+  QRegion outline(QRect(QPoint(0, 0), around.size()));
+  outline -= QRegion(view.translated(-around.topLeft()));
+  staleMarker->setMask(outline.isEmpty() ? QRegion(0, 0, 1, 1) : outline);
+  staleMarker->setVisible(!outline.isEmpty());
   staleMarker->raise();
+}
+
+bool CChildFrame::event(QEvent* event) {
+  // The reason shows over the title bar and the border; over the picture it would hide what the
+  // readout is pointing at.
+  if (event->type() == QEvent::ToolTip && widget() != nullptr &&
+      widget()->geometry().contains(static_cast<QHelpEvent*>(event)->pos())) {
+    event->ignore();
+    return true;
+  }
+  return QMdiSubWindow::event(event);
 }
 
 bool CChildFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -46,13 +46,16 @@ class CChildFrame : public QMdiSubWindow {
   void SetStale(QTime since, const QString& reason);
   bool IsStale() const { return !staleSince.isNull(); }
   QTime StaleSince() const { return staleSince; }
-  // The coloured frame drawn around the view while the document is stale.
+  // The coloured frame drawn in the window's border around the view while the document is stale
+  // (hidden while the window has no border: maximised).
   QWidget* StaleMarker() const { return staleMarker; }
 
  protected:
   // Marks the window as closing when the close goes ahead, so that it is not counted among the
   // open documents while the activation moves on.
   void closeEvent(QCloseEvent* event) override;
+  // No tooltip over the view itself, only over the title bar and the border.
+  bool event(QEvent* event) override;
   // Keeps the stale marker around the view as the view is moved and resized.
   bool eventFilter(QObject* watched, QEvent* event) override;
 

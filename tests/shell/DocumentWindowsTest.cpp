@@ -199,9 +199,19 @@ class DocumentWindowsTest : public QObject {
     QVERIFY(inactive->IsStale());
     QVERIFY(!documents[0]->IsStale());
     QVERIFY(inactive->StaleMarker()->isVisible());
-    // The marker lies over the view's edges only.
-    QCOMPARE(inactive->StaleMarker()->geometry(), view->geometry());
-    QVERIFY(!inactive->StaleMarker()->mask().contains(inactive->StaleMarker()->rect().center()));
+    // The marker lies in the window's border around the view, over none of the picture.
+    QWidget* marker = inactive->StaleMarker();
+    const QRegion outline = marker->mask().translated(marker->pos());
+    QVERIFY(!outline.isEmpty());
+    QVERIFY(outline.intersected(view->geometry()).isEmpty());
+    QVERIFY(marker->geometry().contains(view->geometry()));
+    QVERIFY(inactive->rect().contains(marker->geometry()));
+    // Maximised, the window has no border: only the title tells.
+    inactive->showMaximized();
+    QVERIFY(marker->isHidden());
+    inactive->showNormal();
+    QVERIFY(marker->isVisible());
+    QVERIFY(marker->mask().translated(marker->pos()).intersected(view->geometry()).isEmpty());
     const QString title = inactive->windowTitle();
     QVERIFY2(
         title.contains(QStringLiteral(" \u2014 stale since ") + inactive->StaleSince().toString("HH:mm:ss")),
