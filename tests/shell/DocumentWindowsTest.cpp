@@ -2,13 +2,16 @@
 // menu's list, the mark of a failed read on every document, the most documents held, File > New
 // and File > Close, and how documents opened together are laid out.
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <memory>
 
 #include "cli/DocumentOptions.h"
@@ -218,6 +221,17 @@ class DocumentWindowsTest : public QObject {
         qPrintable(title));
     QVERIFY2(inactive->toolTip().contains(QStringLiteral("data.bin")), qPrintable(inactive->toolTip()));
     QVERIFY2(inactive->toolTip().count(QLatin1Char('\n')) == 1, qPrintable(inactive->toolTip()));
+    // The tip shows over the title bar, not over the picture, where the readout is.
+    const QPoint overView = view->geometry().center();
+    QHelpEvent overPicture(QEvent::ToolTip, overView, inactive->mapToGlobal(overView));
+    QApplication::sendEvent(inactive, &overPicture);
+    QVERIFY(!QToolTip::isVisible());
+    const QPoint overTitle(view->geometry().center().x(), view->geometry().top() / 2);
+    QHelpEvent overBar(QEvent::ToolTip, overTitle, inactive->mapToGlobal(overTitle));
+    QApplication::sendEvent(inactive, &overBar);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), inactive->toolTip());
+    QToolTip::hideText();
     // Another failure a second later leaves the title as it was.
     QTest::qWait(1100);
     view->ReadAndShow(view->Source(), view->Data());
