@@ -561,7 +561,7 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
   view::CDataView* view = child->View();
   connect(view, &view::CDataView::readFinished, this,
           [this, view, child](const model::ReadOutcome& outcome) { OnReadFinished(child, view, outcome); });
-  connect(view, &view::CDataView::frameShown, this, [child] { DescribeDocument(*child); });
+  connect(view, &view::CDataView::frameShown, child, [child] { DescribeDocument(*child); });
   connect(view, &view::CDataView::readoutChanged, this, [this, view](const QString& text) {
     if (view == activeView) readout->SetText(text);
   });
