@@ -128,6 +128,7 @@ ReadOutcome ReadThrough(std::vector<uint8_t>& buffer, ISource* given, const Sour
   if (copy.status == ReadStatus::Ok && length < requested) outcome.status = ReadStatus::ShortRead;
   outcome.bytesCopied = copy.bytesCopied;
   outcome.processId = copy.processId;
+  outcome.processMatches = copy.processMatches;
   return outcome;
 }
 

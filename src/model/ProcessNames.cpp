@@ -14,4 +14,12 @@ std::vector<std::string> ListProcessNames() {
   return names;
 }
 
+std::vector<NamedProcess> ListNamedProcesses() {
+  std::vector<os::ProcessEntry> entries = os::ListProcesses();
+  std::vector<NamedProcess> processes;
+  processes.reserve(entries.size());
+  for (os::ProcessEntry& entry : entries) processes.push_back({entry.id, std::move(entry.executableName)});
+  return processes;
+}
+
 }  // namespace model

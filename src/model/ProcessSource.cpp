@@ -29,7 +29,8 @@ std::string Quote(std::u16string_view text) {
 
 }  // namespace
 
-os::ProcessHandle FindProcessByName(std::u16string_view name) {
+os::ProcessHandle FindProcessByName(std::u16string_view name, uint32_t* matches) {
+  if (matches) *matches = 0;
   const auto zero = name.find(u'\0');
   if (zero != std::u16string_view::npos) name = name.substr(0, zero);
   if (name.empty()) return {};
@@ -37,19 +38,26 @@ os::ProcessHandle FindProcessByName(std::u16string_view name) {
   // A match whose memory this program may not read (another user's process, a ptrace policy)
   // is passed over for the next one; only when no match can be read is the first one given, so
   // that its read says why.
-  os::ProcessHandle firstMatch;
+  // With matches asked for, the list is gone through to its end to count them.
+  os::ProcessHandle firstMatch, chosen;
   for (const uint32_t id : os::ListProcessIds()) {
     const auto executable = os::ExecutableName(id);
     if (!executable || !EqualFoldingAscii(*executable, wanted)) continue;
+    if (matches) ++*matches;
+    if (chosen.Valid()) continue;
     os::ProcessHandle handle = os::OpenProcess(id);
     if (!handle.Valid()) continue;
     // The id may have been reused between the name check and the open: check again.
     const auto again = os::ExecutableName(id);
     if (!again || !EqualFoldingAscii(*again, wanted)) continue;
-    if (os::ProbeMemory(handle) == os::Error::None) return handle;
-    if (!firstMatch.Valid()) firstMatch = std::move(handle);
+    if (os::ProbeMemory(handle) == os::Error::None) {
+      chosen = std::move(handle);
+      if (!matches) break;
+    } else if (!firstMatch.Valid()) {
+      firstMatch = std::move(handle);
+    }
   }
-  return firstMatch;
+  return chosen.Valid() ? std::move(chosen) : std::move(firstMatch);
 }
 
 const os::ProcessHandle& ProcessSource::Handle() {
@@ -61,7 +69,7 @@ const os::ProcessHandle& ProcessSource::Handle() {
         openStatus_ = ReadStatus::EmptyProcessName;
         break;
       }
-      handle_ = FindProcessByName(setting_.processName.View());
+      handle_ = FindProcessByName(setting_.processName.View(), &matches_);
       if (!handle_.Valid()) openStatus_ = ReadStatus::ProcessNotFound;
       break;
     case 1:
@@ -90,6 +98,7 @@ ReadOutcome ProcessSource::Read(uint64_t address, void* dest, std::size_t size) 
   }
   outcome.wentAhead = true;
   outcome.processId = handle.Id();
+  outcome.processMatches = matches_;
   outcome.status = ReadStatusOf(os::ReadProcessMemory(handle, address, dest, size, &outcome.bytesCopied));
   return outcome;
 }

@@ -19,7 +19,8 @@ class ProcessModules;
 // The first process, in ascending id order, whose executable file name equals name (ASCII
 // letters compared without regard to case) and whose memory may be read, opened; when no match
 // may be read, the first match; an invalid handle when none matches or the name is empty.
-os::ProcessHandle FindProcessByName(std::u16string_view name);
+// matches, when given, receives how many running processes have the name.
+os::ProcessHandle FindProcessByName(std::u16string_view name, uint32_t* matches = nullptr);
 
 class ProcessSource final : public ISource {
  public:
@@ -50,6 +51,7 @@ class ProcessSource final : public ISource {
   bool opened_ = false;
   os::ProcessHandle handle_;
   ReadStatus openStatus_ = ReadStatus::Ok;
+  uint32_t matches_ = 0;  // found by name: the processes that had the name
   os::Error openError_ = os::Error::None;
   bool modulesRead_ = false;  // looked up once per object
   std::shared_ptr<ProcessModules> modules_;

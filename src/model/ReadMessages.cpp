@@ -212,19 +212,24 @@ std::string ReadFailureMessage(const SourceSetting& source, const IDataSetting& 
              ": this needs the same user, or an administrator for processes of other users and services";
 #endif
       // What to do about Yama's setting: how to lower it, or that nothing short of a reboot can.
+      // Without Yama (no setting to read) only the user, the capability and root count.
       const std::string scope = PtraceScope();
+      const std::string others = "the CAP_SYS_PTRACE capability (sudo setcap cap_sys_ptrace=eip " +
+                                 std::string(names.program) + "), or root";
+      if (scope.empty())
+        return "permission denied reading the memory of " + where + ": this needs the same user, or " +
+               others;
       std::string now;
       if (scope == "3")
         now = " (it is 3 now, which stays until the next boot)";
       else if (!scope.empty() && scope != "0")
         now =
             " (it is " + scope + " now; sudo sysctl kernel.yama.ptrace_scope=0 sets it until the next boot)";
-      else if (!scope.empty())
+      else
         now = " (it is " + scope + " now)";
       return "permission denied reading the memory of " + where +
              ": this needs the same user and the Yama setting /proc/sys/kernel/yama/ptrace_scope at 0" + now +
-             ", or the CAP_SYS_PTRACE capability (sudo setcap cap_sys_ptrace=eip " + names.program +
-             "), or root";
+             ", or " + others;
     }
     case ReadStatus::Unreadable:
       return "address " + FormatHex(outcome.address) + " is not readable in " + where + ": the " + bytes +

@@ -54,6 +54,7 @@ struct ReadOutcome {
   uint64_t address = 0;         // the address or file position that was read
   std::size_t bytesCopied = 0;  // bytes placed at the start of the buffer by this read
   uint32_t processId = 0;       // the process that was opened for the copy (0: none)
+  uint32_t processMatches = 0;  // a process found by name: how many running processes had the name
 };
 
 // What a range of a source can deliver, looked at before a buffer is sized for it.

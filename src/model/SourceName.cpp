@@ -5,7 +5,7 @@
 
 namespace model {
 
-std::string ReadSourceName(const SourceSetting& source, uint32_t processId) {
+std::string ReadSourceName(const SourceSetting& source, uint32_t processId, uint32_t matches) {
   switch (source.Kind()) {
     case SourceKind::File:
       return Utf16ToUtf8(static_cast<const FileSetting&>(source).path.View());
@@ -20,7 +20,8 @@ std::string ReadSourceName(const SourceSetting& source, uint32_t processId) {
   } else if (const auto executable = os::ExecutableName(id)) {
     name = *executable;
   }
-  const std::string pid = "pid " + std::to_string(id);
+  std::string pid = "pid " + std::to_string(id);
+  if (process.targetKind == 0 && matches > 1) pid += "; " + std::to_string(matches) + " processes have this name";
   return name.empty() ? pid : name + " (" + pid + ")";
 }
 

@@ -171,6 +171,10 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   connect(autoInterval_, &QComboBox::activated, this,
           [this](int index) { emit autoIntervalChosen(autoInterval_->itemData(index).toInt()); });
 
+  // The expression fields of the address and of every page.
+  for (const char* name : {"addressOffset", "count", "viewMin", "viewMax", "width", "height", "lineStride",
+                           "minimum", "maximum", "byteCount"})
+    if (auto* field = findChild<QLineEdit*>(QString::fromLatin1(name))) EquipExpressionField(field);
   qApp->installEventFilter(this);
 }
 

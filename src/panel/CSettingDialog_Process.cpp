@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "model/ProcessNames.h"
 #include "panel/CAutoCombo.h"
@@ -15,12 +18,36 @@
 
 namespace panel {
 
+namespace {
+
+// Draws the items of the name box's list with the id of each process whose name another one
+// shares; the item's text, which the box's editor takes, stays the name alone.
+class ProcessItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = CSettingDialog_Process::ShownItem(index);
+  }
+};
+
+}  // namespace
+
+QString CSettingDialog_Process::ShownItem(const QModelIndex& index) {
+  const QString name = index.data(Qt::DisplayRole).toString();
+  const QVariant id = index.data(kProcessIdRole);
+  return id.isValid() ? QStringLiteral("%1 (pid %2)").arg(name).arg(id.toUInt()) : name;
+}
+
 CSettingDialog_Process::CSettingDialog_Process(QWidget* parent) : QWidget(parent) {
   byName_ = new QRadioButton(QStringLiteral("name:"), this);
   byName_->setObjectName(QStringLiteral("byName"));
   nameBox_ = new CAutoCombo(this);
   nameBox_->setObjectName(QStringLiteral("processName"));
   nameBox_->lineEdit()->setMaxLength(static_cast<int>(model::ExpressionText::kCapacity));
+  nameBox_->setItemDelegate(new ProcessItemDelegate(nameBox_));
   refresh_ = new QPushButton(QStringLiteral("&E"), this);
   refresh_->setObjectName(QStringLiteral("refreshProcesses"));
   refresh_->setToolTip(QStringLiteral("Rebuild the list of running programs"));
@@ -75,14 +102,20 @@ void CSettingDialog_Process::UpdateProcessList() {
   nameBox_->setUpdatesEnabled(false);
   nameBox_->clear();
   // One entry per running instance, sorted without regard to case; equal names keep the
-  // enumeration order and so stand together.
-  QStringList names;
-  for (const std::string& name : model::ListProcessNames())
-    names.append(QFile::decodeName(QByteArray::fromStdString(name)));
-  std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+  // enumeration order (ascending ids) and so stand together, each with its id.
+  std::vector<std::pair<QString, uint32_t>> processes;
+  for (const model::NamedProcess& process : model::ListNamedProcesses())
+    processes.emplace_back(QFile::decodeName(QByteArray::fromStdString(process.name)), process.id);
+  std::stable_sort(processes.begin(), processes.end(), [](const auto& a, const auto& b) {
+    return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
   });
-  nameBox_->addItems(names);
+  for (std::size_t i = 0; i < processes.size(); ++i) {
+    const QString& name = processes[i].first;
+    const bool shared = (i > 0 && processes[i - 1].first == name) ||
+                        (i + 1 < processes.size() && processes[i + 1].first == name);
+    nameBox_->addItem(name);
+    if (shared) nameBox_->setItemData(nameBox_->count() - 1, processes[i].second, kProcessIdRole);
+  }
   nameBox_->setEditText(typed);
   nameBox_->setUpdatesEnabled(true);
 }

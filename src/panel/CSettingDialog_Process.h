@@ -2,6 +2,7 @@
 // Page of the source tab "Process": how the process is named (by executable name or by id),
 // the name box with its list of running executables, and the id.
 
+#include <QModelIndex>
 #include <QWidget>
 
 #include "model/Settings.h"
@@ -33,6 +34,12 @@ class CSettingDialog_Process : public QWidget {
   void KeyFilter(const QKeyEvent& event);
 
   CAutoCombo* NameBox() const { return nameBox_; }
+
+  // The item role that holds a process's id, set on the items of a name that several running
+  // processes share; the list shows those items as "NAME (pid ID)".
+  static constexpr int kProcessIdRole = Qt::UserRole + 1;
+  // An item of the name box's list as the list shows it.
+  static QString ShownItem(const QModelIndex& index);
 
  private:
   QRadioButton* byName_;

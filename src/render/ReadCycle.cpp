@@ -95,7 +95,8 @@ void ReadCycle::Describe(ReadFrame& frame, const model::ExpressionSourceScope& s
     const std::vector<std::string> unparsed =
         model::ParseFailureMessages(*frame.settings.source, *frame.settings.data, kNames);
     if (!unparsed.empty()) words.parseFailure = unparsed.front();
-    words.sourceName = model::ReadSourceName(*frame.settings.source, outcome.processId);
+    words.sourceName =
+        model::ReadSourceName(*frame.settings.source, outcome.processId, outcome.processMatches);
   } catch (const std::bad_alloc&) {
     // Words that cannot be held are left out; the outcome itself stays.
   }

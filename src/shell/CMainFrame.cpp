@@ -12,7 +12,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -25,11 +24,13 @@
 #include "cli/DocumentOptions.h"
 #include "panel/CSettingDialog.h"
 #include "panel/CSettingDialog_2D.h"
+#include "panel/DocumentTitle.h"
 #include "shell/AutoReadScheduler.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CChildFrame.h"
 #include "shell/Commands.h"
 #include "shell/DocumentLayout.h"
+#include "shell/DocumentLimit.h"
 #include "shell/Icons.h"
 #include "shell/MnemonicRouter.h"
 #include "shell/StatusField.h"
@@ -127,11 +128,12 @@ const MenuLayout kFrameMenuLayout[] = {
     {"&View", {Command::Toolbar, Command::StatusBar}},
 };
 
-// Menu 129: the document windows' menu. The Window menu carries no list of open windows.
+// Menu 129: the document windows' menu. The Window menu lists the open documents below its
+// commands (RefreshWindowList).
 const MenuLayout kDocumentMenuLayout[] = {
     {"&File",
-     {Command::OpenSession, Command::SaveSession, kSeparator, Command::SaveImageAs, Command::SaveBytesAs,
-      kSeparator, Command::Exit}},
+     {Command::New, Command::Close, kSeparator, Command::OpenSession, Command::SaveSession, kSeparator,
+      Command::SaveImageAs, Command::SaveBytesAs, kSeparator, Command::Exit}},
     {"&Edit", {Command::Copy, Command::Paste, Command::CopyImage, Command::CopySettings}},
     {"&View",
      {Command::ZoomIn, Command::ZoomOut, Command::ZoomReset, kSeparator, Command::ShowChanges, kSeparator,
@@ -158,7 +160,7 @@ void AddCommands(Bar* bar, const Ids& ids, const std::map<int, QAction*>& action
 }  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), sessionCommands(this, SessionFrame()) {
-  setWindowTitle(QStringLiteral("Quorvel"));
+  UpdateFrameTitle();
   setWindowIcon(ProgramIcon());
   setObjectName(QStringLiteral("mainFrame"));
 
@@ -169,7 +171,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), sessionCommands(t
   CreateClientArea();
   ShowMenu(kFrameMenu);
   UpdateDragModeChecks();
-  CentreOnWorkArea();
+  SizeForWorkArea();
   // "auto" belongs to each document; the panel's box shows and sets the active one's. The active
   // document reads with what the panel shows at each tick, the others with their own pair.
   autoReads = new AutoReadScheduler(
@@ -251,16 +253,7 @@ void CMainFrame::CreateCommands() {
     dragModeGroup->addAction(actions[id]);
   }
 
-  // The multiple-document system keys.
-  const auto closeActive = [this] {
-    if (CChildFrame* child = CurrentDocument()) child->close();
-  };
-  auto* close = new QAction(this);
-  close->setObjectName(QStringLiteral("mdiClose"));
-  close->setShortcut(QKeySequence(QStringLiteral("Ctrl+F4")));
-  connect(close, &QAction::triggered, this, closeActive);
-  addAction(close);
-
+  // The multiple-document system keys (Close carries Ctrl+F4).
   auto* next = new QAction(this);
   next->setObjectName(QStringLiteral("mdiNext"));
   next->setShortcuts({QKeySequence(QStringLiteral("Ctrl+F6")), QKeySequence(QStringLiteral("Ctrl+Tab"))});
@@ -273,6 +266,17 @@ void CMainFrame::CreateCommands() {
       {QKeySequence(QStringLiteral("Ctrl+Shift+F6")), QKeySequence(QStringLiteral("Ctrl+Shift+Tab"))});
   connect(previous, &QAction::triggered, this, [this] { ActivateNeighbour(false); });
   addAction(previous);
+
+  // Alt+1 to Alt+9 activate the documents of the Window menu's list, whichever menu is shown.
+  for (int i = 0; i < kNumberedDocuments; ++i) {
+    auto* number = new QAction(this);
+    number->setObjectName(QStringLiteral("windowDocument%1").arg(i + 1));
+    number->setCheckable(true);
+    number->setShortcut(QKeySequence(QStringLiteral("Alt+%1").arg(i + 1)));
+    connect(number, &QAction::triggered, this, [this, i] { ActivateDocument(i); });
+    addAction(number);
+    numberedDocuments.append(number);
+  }
 }
 
 void CMainFrame::CreateMenus() {
@@ -285,6 +289,9 @@ void CMainFrame::CreateMenus() {
   };
   build(kFrameMenuLayout, frameMenus);
   build(kDocumentMenuLayout, documentMenus);
+  windowMenu = documentMenus.last();
+  windowMenu->setObjectName(QStringLiteral("windowMenu"));
+  connect(windowMenu, &QMenu::aboutToShow, this, &CMainFrame::RefreshWindowList);
   // The filter is owned by the frame, its Qt parent, which the analyser cannot see.
   // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
   auto* help = new DisabledItemHelp(statusBar(), this);
@@ -407,17 +414,10 @@ void CMainFrame::CreateClientArea() {
   setCentralWidget(splitter);
 }
 
-void CMainFrame::CentreOnWorkArea() {
+void CMainFrame::SizeForWorkArea() {
+  // The size only: the window manager places a new frame, so that a second program does not
+  // open exactly over the first.
   resize(1024, 768);
-  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  QRect frame(QPoint(0, 0), size());
-  frame.moveCenter(area.center());
-  // Keep the top-left corner inside the work area when the frame is larger than it.
-  frame.moveLeft(std::max(frame.left(), area.left()));
-  frame.moveTop(std::max(frame.top(), area.top()));
-  move(frame.topLeft());
 }
 
 QMenu* CMainFrame::createPopupMenu() {
@@ -440,7 +440,19 @@ const CMainFrame::CommandRow* CMainFrame::FindCommandRow(int id) {
   // Commands that act on the active view are enabled only while there is one; Copy and Paste
   // are never enabled. Print and the pane keys have no row: nothing handles them.
   static const CommandRow kRows[] = {
-      {Command::New, [](CMainFrame& frame) { frame.OpenDocumentWindow(); }, nullptr},
+      {Command::New,
+       [](CMainFrame& frame) {
+         if (!frame.OpenDocumentWindow())
+           frame.ShowMessage(
+               QStringLiteral("No new document: %1 documents are open, the most the program holds")
+                   .arg(kMostDocuments));
+       },
+       nullptr},
+      {Command::Close,
+       [](CMainFrame& frame) {
+         if (CChildFrame* child = frame.CurrentDocument()) child->close();
+       },
+       HasActiveView},
       {Command::Exit, [](CMainFrame& frame) { frame.close(); }, nullptr},
       {Command::Copy, nullptr, Never},
       {Command::Paste, nullptr, Never},
@@ -540,6 +552,7 @@ CChildFrame* CMainFrame::CurrentDocument() const {
 }
 
 CChildFrame* CMainFrame::OpenDocumentWindow() {
+  if (OpenDocuments().size() >= kMostDocuments) return nullptr;
   QMdiSubWindow* current = mdiArea->currentSubWindow();
   const bool maximised = current && current->isMaximized();
   auto* child = new CChildFrame;
@@ -547,7 +560,8 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
   connect(child, &QObject::destroyed, this, [this, view = child->View()] { DocumentGone(view); });
   view::CDataView* view = child->View();
   connect(view, &view::CDataView::readFinished, this,
-          [this, view](const model::ReadOutcome& outcome) { OnReadFinished(view, outcome); });
+          [this, view, child](const model::ReadOutcome& outcome) { OnReadFinished(child, view, outcome); });
+  connect(view, &view::CDataView::frameShown, child, [child] { DescribeDocument(*child); });
   connect(view, &view::CDataView::readoutChanged, this, [this, view](const QString& text) {
     if (view == activeView) readout->SetText(text);
   });
@@ -608,6 +622,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
 void CMainFrame::DocumentActivated(CChildFrame* child) {
   ShowMenu(kDocumentMenu);
   const bool another = child->View() != activeView;
+  if (another && activeView != nullptr) ApplyUnsentEdit(*activeView);
   activeView = child->View();
   UpdateCommandStates();
   // Only another document brings its settings. The same one coming back (the program got the
@@ -625,8 +640,29 @@ void CMainFrame::DocumentActivated(CChildFrame* child) {
   }
 }
 
-void CMainFrame::OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome) {
-  readReports[view].Add(view->LastReadWords(), outcome, QTime::currentTime(), view->DrawFailure());
+void CMainFrame::ApplyUnsentEdit(view::CDataView& view) {
+  // What the panel shows against what the document holds, as the command line would write each:
+  // only the fields the pair's kinds use count.
+  const model::SettingsPair shown = settingPanel->BuildSettings();
+  if (!shown.source || !shown.data || !view.Source() || !view.Data()) return;
+  if (cli::DocumentArguments(cli::OptionsFromSettings(*shown.source, *shown.data)) ==
+      cli::DocumentArguments(cli::OptionsFromSettings(*view.Source(), *view.Data())))
+    return;
+  const auto* child = qobject_cast<const CChildFrame*>(view.parentWidget());
+  const QString name = child ? panel::OneLine(child->windowTitle(), kWindowListNameLength) : QString();
+  view.ReadAndShow(shown.source, shown.data);
+  ShowMessage(
+      QStringLiteral("The settings typed for \u201C%1\u201D were applied to it before switching").arg(name));
+}
+
+void CMainFrame::OnReadFinished(CChildFrame* child, view::CDataView* view,
+                                const model::ReadOutcome& outcome) {
+  const QTime now = QTime::currentTime();
+  view::ReadReport& report = readReports[view];
+  report.Add(view->LastReadWords(), outcome, now, view->DrawFailure());
+  // Every document shows in its own window whether its last read failed, whatever its source.
+  child->SetStale(report.Failed() ? now : QTime(), report.Text());
+  DescribeDocument(*child);
   if (view == activeView) {
     ShowReadReport();
     ShowChangesState();
@@ -706,6 +742,7 @@ QString CMainFrame::ReadInProgressText(double seconds) {
 
 CChildFrame* CMainFrame::OpenDocumentFrom(const cli::DocumentOptions& document) {
   CChildFrame* child = OpenDocumentWindow();
+  if (child == nullptr) return nullptr;
   view::CDataView* view = child->View();
   const std::shared_ptr<model::IDataSetting> data = cli::MakeDataSetting(document);
   if (data) view->ReadAndShow(cli::MakeSourceSetting(document), data);
@@ -718,17 +755,86 @@ CChildFrame* CMainFrame::OpenDocumentFrom(const cli::DocumentOptions& document) 
     autoReads->SetAuto(child, true);
     if (view == activeView) settingPanel->ShowAuto(true);
   }
+  DescribeDocument(*child);
   return child;
 }
 
-void CMainFrame::OpenDocumentsFrom(const std::vector<cli::DocumentOptions>& documents) {
+std::size_t CMainFrame::OpenDocumentsFrom(const std::vector<cli::DocumentOptions>& documents) {
+  const bool alone = OpenDocuments().isEmpty();
+  const std::size_t room =
+      static_cast<std::size_t>(std::max<qsizetype>(0, kMostDocuments - OpenDocuments().size()));
+  const std::size_t opening = std::min(room, documents.size());
   CChildFrame* first = nullptr;
-  for (const cli::DocumentOptions& document : documents) {
-    CChildFrame* child = OpenDocumentFrom(document);
+  for (std::size_t i = 0; i < opening; ++i) {
+    CChildFrame* child = OpenDocumentFrom(documents[i]);
     if (!first) first = child;
   }
-  if (documents.size() > 1) TileAsGrid();
+  // One document alone fills the document area; several are tiled.
+  if (opening > 1)
+    TileAsGrid();
+  else if (first && alone)
+    first->showMaximized();
   if (first) mdiArea->setActiveSubWindow(first);
+  return documents.size() - opening;
+}
+
+void CMainFrame::DescribeDocument(CChildFrame& child) {
+  // The records' texts and the name the reader gave the source: nothing is evaluated here.
+  const view::CDataView* view = child.View();
+  if (!view->Source() || !view->Data()) return;
+  child.SetDescription(panel::DescribePair(*view->Source(), *view->Data(),
+                                           QString::fromStdString(view->LastReadWords().sourceName)));
+}
+
+void CMainFrame::SetSessionName(const QString& path) {
+  sessionName = path;
+  UpdateFrameTitle();
+}
+
+void CMainFrame::UpdateFrameTitle() {
+  QString title = QStringLiteral("Quorvel");
+  if (!sessionName.isEmpty()) {
+    const qsizetype slash = sessionName.lastIndexOf(QLatin1Char('/'));
+    title += QStringLiteral(" \u2014 ") + panel::OneLine(sessionName.mid(slash + 1), kFrameTitleNameLength);
+  }
+  setWindowTitle(title);
+}
+
+void CMainFrame::ActivateDocument(int index) {
+  const QList<CChildFrame*> documents = OpenDocuments();
+  if (index >= 0 && index < documents.size()) {
+    CChildFrame* child = documents[index];
+    if (child->isMinimized()) child->showNormal();
+    mdiArea->setActiveSubWindow(child);
+  }
+}
+
+void CMainFrame::RefreshWindowList() {
+  // Cascade and Tile stay; the list below them is made anew, in the order of opening, each
+  // document named by its title ("&&" keeps an ampersand of a title from becoming a mnemonic).
+  windowMenu->clear();
+  AddCommands(windowMenu, kDocumentMenuLayout[std::size(kDocumentMenuLayout) - 1].items, actions);
+  const QList<CChildFrame*> documents = OpenDocuments();
+  if (!documents.isEmpty()) windowMenu->addSeparator();
+  const CChildFrame* current = CurrentDocument();
+  for (int i = 0; i < documents.size(); ++i) {
+    CChildFrame* child = documents[i];
+    const QString name = panel::OneLine(child->windowTitle(), kWindowListNameLength)
+                             .replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* item = nullptr;
+    if (i < kNumberedDocuments) {
+      item = numberedDocuments[i];
+      item->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
+    } else {
+      // Owned by the menu, which deletes it with the next list.
+      item = new QAction(name, windowMenu);
+      item->setCheckable(true);
+      connect(item, &QAction::triggered, this, [this, i] { ActivateDocument(i); });
+    }
+    item->setToolTip(child->toolTip());
+    item->setChecked(child == current);
+    windowMenu->addAction(item);
+  }
 }
 
 void CMainFrame::TileAsGrid() {
@@ -764,7 +870,8 @@ SessionCommands::Frame CMainFrame::SessionFrame() {
       .activeView = [this] { return activeView; },
       .readsAuto = [this](const CChildFrame& child) { return ReadsAuto(child); },
       .openDocuments =
-          [this](const std::vector<cli::DocumentOptions>& documents) { OpenDocumentsFrom(documents); },
+          [this](const std::vector<cli::DocumentOptions>& documents) { return OpenDocumentsFrom(documents); },
+      .sessionNamed = [this](const QString& path) { SetSessionName(path); },
       .showMessage = [this](const QString& text) { ShowMessage(text); },
   };
 }

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <vector>
@@ -60,13 +61,21 @@ class CMainFrame : public QMainWindow {
   ~CMainFrame() override;
 
   // Opens a new document window with a fresh view and makes it the active one. Opens it
-  // maximised when the active document window is maximised.
+  // maximised when the active document window is maximised. nullptr when kMostDocuments are
+  // open already.
   CChildFrame* OpenDocumentWindow();
 
   // Opens one document window per entry with its settings loaded into the view and read once,
-  // "auto" ticked and the zoom set as given. Several are tiled; the first becomes the active one.
-  void OpenDocumentsFrom(const std::vector<cli::DocumentOptions>& documents);
+  // "auto" ticked and the zoom set as given, as many as there is room for below kMostDocuments;
+  // returns how many were left out. Several are tiled, one alone is maximised; the first becomes
+  // the active one.
+  std::size_t OpenDocumentsFrom(const std::vector<cli::DocumentOptions>& documents);
   CChildFrame* OpenDocumentFrom(const cli::DocumentOptions& document);
+
+  // The session file open (read or saved last), named by the frame's title after "Quorvel".
+  void SetSessionName(const QString& path);
+  // The Window menu: Cascade, Tile and the list of the open documents.
+  QMenu* WindowMenu() const { return windowMenu; }
 
   // The file commands without their dialogs, as SessionCommands carries them out. Each returns
   // false with the reason in message, in plain words; on success message says what was done.
@@ -143,7 +152,14 @@ class CMainFrame : public QMainWindow {
   // Shows the message field or "Ready", whichever has a text, unless a menu's help covers them.
   void ShowMessageOrReady();
   void CreateClientArea();
-  void CentreOnWorkArea();
+  void SizeForWorkArea();
+  void UpdateFrameTitle();
+  // The open documents below the Window menu's commands, the active one checked.
+  void RefreshWindowList();
+  // Makes the index-th open document (in the order of opening) the active one.
+  void ActivateDocument(int index);
+  // A document window's title from its view's pair and the name its last read gave the source.
+  static void DescribeDocument(CChildFrame& child);
   SessionCommands::Frame SessionFrame();
 
   void ShowMenu(int menu);
@@ -151,10 +167,15 @@ class CMainFrame : public QMainWindow {
   // A document window became the active one: its view becomes activeView, the document menu is
   // shown and, when it is another view than before, the view's pair is loaded into the panel.
   void DocumentActivated(CChildFrame* child);
+  // The panel's pair differs from the one view holds (an edit not yet read or processed): the
+  // view reads with the panel's pair, and the status bar says so. Called as another document is
+  // activated, before the panel shows that one's pair.
+  void ApplyUnsentEdit(view::CDataView& view);
   // A document window is gone, with the view it held; activeView never points at that view.
   void DocumentGone(const view::CDataView* view);
   // A view finished a read: its report takes the outcome; the active view's is shown.
-  void OnReadFinished(view::CDataView* view, const model::ReadOutcome& outcome);
+  // Its document window is marked while its last read failed.
+  void OnReadFinished(CChildFrame* child, view::CDataView* view, const model::ReadOutcome& outcome);
   // The "show changes" check and status text of the active document.
   void ShowChangesState();
   void ShowReadReport();
@@ -204,6 +225,12 @@ class CMainFrame : public QMainWindow {
   QActionGroup* dragModeGroup = nullptr;
   QList<QMenu*> frameMenus;
   QList<QMenu*> documentMenus;
+  QMenu* windowMenu = nullptr;        // owned by the menu bar
+  QList<QAction*> numberedDocuments;  // Alt+1 ... Alt+9, the list's first items
+  static constexpr int kNumberedDocuments = 9;
+  static constexpr int kWindowListNameLength = 100;  // characters of a title in the list
+  static constexpr int kFrameTitleNameLength = 60;   // characters of the session's name in the title
+  QString sessionName;
   int currentMenu = 0;
   bool toolBarShown = true;
   bool shownBefore = false;

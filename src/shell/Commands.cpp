@@ -7,8 +7,9 @@ namespace shell {
 namespace {
 
 // Menu texts, help texts and keys by command number. Commands 32777 to 32792 have no help text.
-constexpr std::array<CommandInfo, 24> kCommands{{
+constexpr std::array<CommandInfo, 25> kCommands{{
     {Command::New, "&New", "Create a new document\nNew", ":/quorvel/toolbar/new.png", "Ctrl+N"},
+    {Command::Close, "&Close", "Close the active document\nClose", nullptr, "Ctrl+F4"},
     {Command::OpenSession, "&Open Session...", "Open the documents of a session file\nOpen Session", nullptr,
      "Ctrl+O"},
     {Command::SaveSession, "Save &Session...",
@@ -27,8 +28,8 @@ constexpr std::array<CommandInfo, 24> kCommands{{
     {Command::CopySettings, "Copy Settings As Co&mmand Line",
      "Put the quorvel-snap options of the active document on the clipboard\nCopy Settings", nullptr,
      "Ctrl+Shift+C"},
-    {Command::ZoomIn, "Zoom In", nullptr, nullptr, nullptr},
-    {Command::ZoomOut, "Zoom Out", nullptr, nullptr, nullptr},
+    {Command::ZoomIn, "Zoom In", nullptr, nullptr, "Ctrl++"},
+    {Command::ZoomOut, "Zoom Out", nullptr, nullptr, "Ctrl+-"},
     {Command::ZoomReset, "Zoom Reset", nullptr, nullptr, "Ctrl+0"},
     {Command::Toolbar, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar", nullptr, nullptr},
     {Command::StatusBar, "&Status Bar", "Show or hide the status bar\nToggle StatusBar", nullptr, nullptr},

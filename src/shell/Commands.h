@@ -10,6 +10,7 @@ namespace shell {
 namespace Command {
 enum : int {
   New = 57600,
+  Close = 57602,
   Print = 57607,  // Ctrl+P: nothing handles it
   Cascade = 57650,
   Tile = 57651,

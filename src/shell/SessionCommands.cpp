@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "cli/SessionFile.h"
 #include "shell/CChildFrame.h"
 #include "shell/Commands.h"
+#include "shell/DocumentLimit.h"
 #include "shell/ViewExport.h"
 #include "view/CDataView.h"
 
@@ -118,11 +120,16 @@ bool SessionCommands::OpenSession(const QString& path, QString& message) const {
     else
       problems << QString::fromStdString(entry.error);
   }
-  frame.openDocuments(documents);
+  const std::size_t leftOut = frame.openDocuments(documents);
+  const std::size_t opened = documents.size() - std::min(leftOut, documents.size());
   message = QStringLiteral("Opened %1 %2 from %3")
-                .arg(documents.size())
-                .arg(documents.size() == 1 ? QStringLiteral("document") : QStringLiteral("documents"),
-                     Quoted(path));
+                .arg(opened)
+                .arg(opened == 1 ? QStringLiteral("document") : QStringLiteral("documents"), Quoted(path));
+  if (leftOut > 0)
+    message += QStringLiteral("; %1 left out: at most %2 documents are open at a time")
+                   .arg(leftOut)
+                   .arg(kMostDocuments);
+  if (frame.sessionNamed) frame.sessionNamed(path);
   if (!problems.isEmpty()) message += QStringLiteral("; not opened: ") + problems.join(QStringLiteral("; "));
   return true;
 }
@@ -151,6 +158,7 @@ bool SessionCommands::SaveSession(const QString& path, QString& message) const {
                 .arg(documents.size())
                 .arg(documents.size() == 1 ? QStringLiteral("document") : QStringLiteral("documents"),
                      Quoted(path));
+  if (frame.sessionNamed) frame.sessionNamed(path);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -32,8 +33,11 @@ class SessionCommands {
     std::function<view::CDataView*()> activeView;
     // Whether a document is saved with "auto" ticked.
     std::function<bool(const CChildFrame& document)> readsAuto;
-    // Opens one document window per entry, as the command line's documents are opened.
-    std::function<void(const std::vector<cli::DocumentOptions>& documents)> openDocuments;
+    // Opens one document window per entry, as the command line's documents are opened, up to
+    // the most the frame holds; returns how many were left out.
+    std::function<std::size_t(const std::vector<cli::DocumentOptions>& documents)> openDocuments;
+    // The session file now open (read or written), which the frame's title names.
+    std::function<void(const QString& path)> sessionNamed;
     // A command's outcome for the status bar.
     std::function<void(const QString& text)> showMessage;
   };

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,7 @@
 #include "cli/CommandLine.h"
 #include "cli/SessionFile.h"
 #include "shell/CMainFrame.h"
+#include "shell/DocumentLimit.h"
 #include "view/CDataView.h"
 
 namespace {
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
   // of one is named and the others still open.
   std::vector<cli::DocumentOptions> documents;
   QStringList skipped;
+  QString sessionPath;
   for (const cli::DesktopItem& item : parsed.options.items) {
     if (item.sessionPath.empty()) {
       documents.push_back(item.document);
@@ -66,6 +69,8 @@ int main(int argc, char** argv) {
     }
     std::string text, error;
     if (!cli::ReadSessionFile(item.sessionPath, text, error)) return Refuse(error);
+    // The frame's title names the session (the last one when several are given).
+    sessionPath = QString::fromStdString(item.sessionPath);
     for (const cli::SessionEntry& entry : cli::ParseSessionText(text)) {
       if (entry.ok) {
         documents.push_back(entry.document);
@@ -94,7 +99,15 @@ int main(int argc, char** argv) {
   {
     shell::CMainFrame frame;
     frame.show();
-    frame.OpenDocumentsFrom(documents);
+    if (!sessionPath.isEmpty()) frame.SetSessionName(sessionPath);
+    const std::size_t leftOut = frame.OpenDocumentsFrom(documents);
+    if (leftOut > 0) {
+      const std::string line = std::to_string(leftOut) + " of " + std::to_string(documents.size()) +
+                               " documents left out: at most " + std::to_string(shell::kMostDocuments) +
+                               " are open at a time";
+      std::fprintf(stderr, "quorvel: %s\n", line.c_str());
+      skipped.prepend(QString::fromStdString(line));
+    }
     if (!skipped.isEmpty())
       frame.ShowMessage(QStringLiteral("Not opened: ") + skipped.join(QStringLiteral("; ")));
     // A normal close ends the loop with 0.

@@ -75,7 +75,8 @@ private_demo_name() {
 }
 
 # find_frame: the frame window's id in $window.
-find_frame() { window=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
+# (A maximised document adds its title to the frame's: "Quorvel - [Document — ...]".)
+find_frame() { window=$(xdotool search --onlyvisible --name '^Quorvel( |$)' 2>/dev/null | head -n1) && [ -n "$window" ]; }
 
 # Under AddressSanitizer, strict string checks take libxkbcommon-x11's bounded strndup of an
 # unterminated key name for an overflow; that check is left out for the X client.

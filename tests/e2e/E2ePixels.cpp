@@ -12,6 +12,8 @@
 //   e2e_pixels write-f32-holes FILE W H         writes a W x H "F32" image with NaN holes and two infinities
 //   e2e_pixels check-f32-holes IMAGE.ppm W H    succeeds when IMAGE shows it in its finite range's greys
 //   e2e_pixels find-image SHOT.ppm IMAGE.ppm    prints "X Y" where the screenshot shows IMAGE exactly
+//   e2e_pixels color-boxes SHOT.ppm R G B       prints "X Y W H" of each connected area of that
+//       colour (8-connected, at least 40 pixels), top to bottom, left to right
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -298,12 +300,53 @@ int FindImage(const Image& shot, const Image& image) {
   return std::fprintf(stderr, "the image is not on the screen\n"), 1;
 }
 
+// The bounding boxes of the connected areas of one colour: where the document windows' stale
+// marker frames lie.
+int ColorBoxes(const Image& shot, Rgb colour) {
+  std::vector<uint8_t> seen(static_cast<std::size_t>(shot.width) * shot.height, 0);
+  struct Box {
+    int x0, y0, x1, y1;
+    long count;
+  };
+  std::vector<Box> boxes;
+  std::vector<std::pair<int, int>> stack;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * shot.width + x;
+      if (seen[at] || !(shot.At(x, y) == colour)) continue;
+      Box box{x, y, x, y, 0};
+      seen[at] = 1;
+      stack.assign(1, {x, y});
+      while (!stack.empty()) {
+        const auto [px, py] = stack.back();
+        stack.pop_back();
+        ++box.count;
+        box.x0 = std::min(box.x0, px), box.x1 = std::max(box.x1, px);
+        box.y0 = std::min(box.y0, py), box.y1 = std::max(box.y1, py);
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = px + dx, ny = py + dy;
+            if (nx < 0 || ny < 0 || nx >= shot.width || ny >= shot.height) continue;
+            const std::size_t n = static_cast<std::size_t>(ny) * shot.width + nx;
+            if (seen[n] || !(shot.At(nx, ny) == colour)) continue;
+            seen[n] = 1;
+            stack.emplace_back(nx, ny);
+          }
+      }
+      if (box.count >= 40) boxes.push_back(box);
+    }
+  for (const Box& b : boxes) std::printf("%d %d %d %d\n", b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
+  return 0;
+}
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: e2e_pixels find-static SHOT.ppm | differs A.ppm B.ppm X Y W H |\n"
-               "       same-as-bmp SHOT.ppm X Y CLIP.bmp | check-static-bmp CLIP.bmp |\n"
-               "       pixel SHOT.ppm X Y | highlight-columns SHOT.ppm |\n"
-               "       write-f32-holes FILE W H | check-f32-holes IMAGE.ppm W H | find-image SHOT.ppm IMAGE.ppm\n");
+  std::fprintf(
+      stderr,
+      "usage: e2e_pixels find-static SHOT.ppm | differs A.ppm B.ppm X Y W H |\n"
+      "       same-as-bmp SHOT.ppm X Y CLIP.bmp | check-static-bmp CLIP.bmp |\n"
+      "       pixel SHOT.ppm X Y | highlight-columns SHOT.ppm |\n"
+      "       write-f32-holes FILE W H | check-f32-holes IMAGE.ppm W H | find-image SHOT.ppm IMAGE.ppm |\n"
+      "       color-boxes SHOT.ppm R G B\n");
   return 2;
 }
 
@@ -360,6 +403,13 @@ int main(int argc, char** argv) {
       auto image = ReadPpm(argv[3]);
       if (!shot || !image) return std::fprintf(stderr, "cannot read the images\n"), 2;
       return FindImage(*shot, *image);
+    }
+    if (command == "color-boxes" && argc == 6) {
+      auto shot = ReadPpm(argv[2]);
+      if (!shot) return std::fprintf(stderr, "cannot read %s\n", argv[2]), 2;
+      return ColorBoxes(
+          *shot, Rgb{static_cast<uint8_t>(std::stoi(argv[3])), static_cast<uint8_t>(std::stoi(argv[4])),
+                     static_cast<uint8_t>(std::stoi(argv[5]))});
     }
     if (command == "check-static-bmp" && argc == 3) {
       std::string why;

@@ -64,7 +64,9 @@ shot "$work/live-3.ppm"
 note "the demo's picture keeps changing"
 
 # --- keyboard zoom: a point right of the 256-pixel picture is covered once zoomed ----------------
-tx=$((ox + 300)) ty=$((oy + 100))
+# Just right of the picture: the tile is a little wider than the picture (the panel takes more
+# of the frame than the document area's half).
+tx=$((ox + 262)) ty=$((oy + 100))
 shot "$work/before-zoom.ppm"
 read -r r g b <<<"$("$pixels" pixel "$work/before-zoom.ppm" "$tx" "$ty")"
 [ "$r$g$b" = 255255255 ] || fail "the point beside the picture is not the window's white ($r $g $b)"

@@ -1,5 +1,6 @@
 // Reads from a real process: a copy of quorvel-demo --static under a unique name.
 #include "model/Acquisition.h"
+#include "model/SourceName.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -130,9 +131,25 @@ TEST_F(Acquisition, ByNameTakesTheLowestIdAmongSeveral) {
   ASSERT_TRUE(second.Started());
   DemoProcess third(dir_->Path(), *name_ + "-twin");  // same file: same executable name
   ASSERT_TRUE(third.Started());
-  const os::ProcessHandle h = FindProcessByName(Wide(*name_ + "-TWIN"));
+  uint32_t matches = 0;
+  const os::ProcessHandle h = FindProcessByName(Wide(*name_ + "-TWIN"), &matches);
   ASSERT_TRUE(h.Valid());
   EXPECT_EQ(h.Id(), std::min(second.Id(), third.Id()));
+  EXPECT_EQ(matches, 2u);
+  // A read says how many had the name and which one it read, and so does the name it is shown by.
+  std::vector<uint8_t> buffer;
+  const ProcessSetting setting = ByName(Wide(*name_ + "-twin"), demo_->Base());
+  const ReadOutcome r = ReadSourceBytes(buffer, setting, 4);
+  EXPECT_EQ(r.status, ReadStatus::Ok);
+  EXPECT_EQ(r.processId, h.Id());
+  EXPECT_EQ(r.processMatches, 2u);
+  EXPECT_EQ(ReadSourceName(setting, r.processId, r.processMatches),
+            *name_ + "-twin (pid " + std::to_string(h.Id()) + "; 2 processes have this name)");
+  // One process of the name: the name alone.
+  const ReadOutcome one = ReadSourceBytes(buffer, ByName(Wide(*name_), demo_->Base()), 4);
+  EXPECT_EQ(one.processMatches, 1u);
+  EXPECT_EQ(ReadSourceName(ByName(Wide(*name_), demo_->Base()), one.processId, one.processMatches),
+            *name_ + " (pid " + std::to_string(demo_->Id()) + ")");
 }
 
 TEST_F(Acquisition, ByIdReadsAtTheAddress) {

@@ -65,9 +65,16 @@ TEST(ReadMessages, NameThePanelsFieldsAndSources) {
 #ifdef _WIN32
   EXPECT_NE(denied.find("or an administrator"), std::string::npos) << denied;
 #else
-  EXPECT_NE(denied.find("ptrace_scope at 0"), std::string::npos) << denied;
   EXPECT_NE(denied.find("sudo setcap cap_sys_ptrace=eip quorvel)"), std::string::npos) << denied;
-  if (!PtraceScope().empty()) {
+  // Yama is named only where it is active (its setting can be read).
+  EXPECT_EQ(denied.find("Yama") != std::string::npos, !PtraceScope().empty()) << denied;
+  EXPECT_EQ(denied.find("ptrace_scope") != std::string::npos, !PtraceScope().empty()) << denied;
+  if (PtraceScope().empty()) {
+    EXPECT_EQ(denied,
+              "permission denied reading the memory of process 4242: this needs the same user, or the "
+              "CAP_SYS_PTRACE capability (sudo setcap cap_sys_ptrace=eip quorvel), or root");
+  } else {
+    EXPECT_NE(denied.find("ptrace_scope at 0"), std::string::npos) << denied;
     EXPECT_NE(denied.find("(it is " + PtraceScope() + " now"), std::string::npos);
     if (PtraceScope() == "1" || PtraceScope() == "2") {
       EXPECT_NE(denied.find("sudo sysctl kernel.yama.ptrace_scope=0"), std::string::npos);

@@ -188,6 +188,18 @@ class ProcessPageTest : public QObject {
     QVERIFY(at + 1 < items.size());
     QCOMPARE(items[at + 1], name);
     QCOMPARE(box_->currentText(), QStringLiteral("zzq typed"));
+    // The list tells the two apart by their ids, in ascending order; a name of one process shows alone.
+    const QModelIndex one = box_->model()->index(static_cast<int>(at), 0);
+    const QModelIndex other = box_->model()->index(static_cast<int>(at + 1), 0);
+    const auto firstId = one.data(CSettingDialog_Process::kProcessIdRole).toUInt();
+    const auto secondId = other.data(CSettingDialog_Process::kProcessIdRole).toUInt();
+    QVERIFY(firstId != 0 && firstId < secondId);
+    QCOMPARE(CSettingDialog_Process::ShownItem(one), QStringLiteral("%1 (pid %2)").arg(name).arg(firstId));
+    QCOMPARE(CSettingDialog_Process::ShownItem(other), QStringLiteral("%1 (pid %2)").arg(name).arg(secondId));
+    // Choosing one puts the name alone in the box.
+    box_->setCurrentIndex(static_cast<int>(at + 1));
+    QCOMPARE(box_->currentText(), name);
+    box_->setEditText(QStringLiteral("zzq typed"));
 
     // A program started after the last rebuild appears with the next "&E".
     // Named after this test's process, as another run of the suite may be at this point too.
@@ -198,6 +210,8 @@ class ProcessPageTest : public QObject {
     QVERIFY(third.Started());
     QTest::keyClick(page_.get(), Qt::Key_E, Qt::AltModifier);
     QTRY_VERIFY(Items(box_).contains(lateName));
+    const auto lateAt = static_cast<int>(Items(box_).indexOf(lateName));
+    QCOMPARE(CSettingDialog_Process::ShownItem(box_->model()->index(lateAt, 0)), lateName);
     QCOMPARE(box_->currentText(), QStringLiteral("zzq typed"));
     const QStringList sorted = Items(box_);
     for (qsizetype i = 1; i < sorted.size(); ++i)

@@ -306,15 +306,15 @@ class ShellTest : public QObject {
     QMenuBar* bar = frame->menuBar();
     QCOMPARE(MenuTitles(bar), QStringList({"&File", "&Edit", "&View", "&Window"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&File")),
-             QStringList({"&Open Session...", "Save &Session...", "-", "Save Image &As...",
-                          "Save &Bytes As...", "-", "E&xit"}));
+             QStringList({"&New", "&Close", "-", "&Open Session...", "Save &Session...", "-",
+                          "Save Image &As...", "Save &Bytes As...", "-", "E&xit"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&Edit")),
              QStringList({"&Copy", "&Paste", "Copy &Image To Clipboard", "Copy Settings As Co&mmand Line"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&View")),
              QStringList({"Zoom In", "Zoom Out", "Zoom Reset", "-", "show &changes", "-", "&Toolbar",
                           "&Status Bar"}));
-    // Only the two arrangements: no list of the open windows.
-    QCOMPARE(ItemTexts(MenuNamed(bar, "&Window")), QStringList({"&Cascade", "&Tile"}));
+    // The two arrangements (the list of the open documents is made as the menu opens).
+    QCOMPARE(ItemTexts(MenuNamed(bar, "&Window")).mid(0, 2), QStringList({"&Cascade", "&Tile"}));
     QVERIFY(!frame->CommandAction(Command::Copy)->isEnabled());
     QVERIFY(!frame->CommandAction(Command::Paste)->isEnabled());
     QVERIFY(frame->CommandAction(Command::CopyImage)->isEnabled());

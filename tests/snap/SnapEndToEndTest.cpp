@@ -29,6 +29,7 @@
 #include "DemoProcess.h"
 #include "QuorvelVersion.h"
 #include "TempDir.h"
+#include "model/ReadMessages.h"
 
 #if QUORVEL_HAVE_DEMO_LAYOUT
 #include "DemoLayout.h"
@@ -495,7 +496,8 @@ TEST(SnapPermission, RootOwnedProcessAsNobody) {
   const RunResult byId = RunProgram(asNobody + std::vector<std::string>{kSnap, "--pid", demo.Pid()} + demo.Args("text"));
   EXPECT_EQ(byId.status, 1);
   EXPECT_NE(byId.err.find("permission denied"), std::string::npos) << byId.err;
-  EXPECT_NE(byId.err.find("ptrace_scope"), std::string::npos) << byId.err;
+  // Yama's setting is named where Yama is active.
+  EXPECT_EQ(byId.err.find("ptrace_scope") != std::string::npos, !model::PtraceScope().empty()) << byId.err;
   EXPECT_NE(byId.err.find("CAP_SYS_PTRACE"), std::string::npos) << byId.err;
 
   const RunResult byName = RunProgram(asNobody + std::vector<std::string>{kSnap, "--process", demo.Name()} + demo.Args("text"));
