@@ -83,8 +83,15 @@ class ExpressionFieldTest : public QObject {
     field->setProperty(kExpressionProblemProperty, QStringLiteral("unexpected \")\" at 3"));
     UpdateExpressionToolTip(field);
     QCOMPARE(field->toolTip(), QStringLiteral("1 + 2\nunexpected \")\" at 3"));
+    // Typing sets the problem from the parser: a text that parses has none, one that does not
+    // has the parser's reason on the second line.
     field->setText(QStringLiteral("2"));
-    QCOMPARE(field->toolTip(), QStringLiteral("2\nunexpected \")\" at 3"));
+    QCOMPARE(field->toolTip(), QStringLiteral("2"));
+    field->setText(QStringLiteral("2+"));
+    lines = field->toolTip().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("2+"));
+    QVERIFY(!lines[1].isEmpty());
   }
 
   void largerEditorAppliesOrCancels() {
