@@ -35,6 +35,7 @@
 #include "shell/StatusField.h"
 #include "view/CDataView.h"
 #include "view/DragMode.h"
+#include "view/TextColumns.h"
 
 namespace shell {
 
@@ -285,6 +286,30 @@ void CMainFrame::CreateMenus() {
   };
   build(kFrameMenuLayout, frameMenus);
   build(kDocumentMenuLayout, documentMenus);
+  // The hex grid's address and characters columns: two checks after "show changes" in the
+  // documents' View menu, on from the start, for every document at once.
+  {
+    view::SetCurrentTextColumns({true, true});
+    QMenu* viewMenu = documentMenus.at(2);
+    const QList<QAction*> items = viewMenu->actions();
+    const qsizetype at = items.indexOf(actions.at(Command::ShowChanges)) + 1;
+    QAction* before = at > 0 && at < items.size() ? items.at(at) : nullptr;
+    const auto addColumn = [&](const char* name, const QString& text, bool view::TextColumns::*shown) {
+      auto* item = new QAction(text, viewMenu);
+      item->setObjectName(QString::fromLatin1(name));
+      item->setCheckable(true);
+      item->setChecked(true);
+      viewMenu->insertAction(before, item);
+      connect(item, &QAction::toggled, this, [this, shown](bool on) {
+        view::TextColumns columns = view::CurrentTextColumns();
+        columns.*shown = on;
+        view::SetCurrentTextColumns(columns);
+        for (CChildFrame* child : OpenDocuments()) child->View()->TextColumnsChanged();
+      });
+    };
+    addColumn("addressColumn", QStringLiteral("&Address Column"), &view::TextColumns::address);
+    addColumn("charactersColumn", QStringLiteral("C&haracters Column"), &view::TextColumns::characters);
+  }
   // The filter is owned by the frame, its Qt parent, which the analyser cannot see.
   // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
   auto* help = new DisabledItemHelp(statusBar(), this);

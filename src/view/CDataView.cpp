@@ -34,11 +34,13 @@
 #include "glyphs/HexGlyphs.h"
 #include "glyphs/TextStamps.h"
 #include "model/Acquisition.h"
+#include "model/MemoryBudget.h"
 #include "model/ReadMessages.h"
 #include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
 #include "render/DataRange.h"
 #include "render/GraphRendition.h"
+#include "render/HexRendition.h"
 #include "render/ImageRendition.h"
 #include "render/ReadFrame.h"
 #include "view/DragMode.h"
@@ -55,6 +57,8 @@ constexpr double kMaxZoom = 128.0;
 constexpr int kMinZoomRect = 20;  // client pixels, in both directions
 constexpr int kWheelNotch = 120;
 constexpr int kWheelStep = 40;            // pixels per notch
+constexpr int kWheelRows = 3;             // grid rows per notch
+constexpr int32_t kExportBandRows = 256;  // grid rows drawn at once for a picture of the whole grid
 constexpr int kProgressStepMs = 100;      // how often a slow read's time so far is told
 constexpr double kSlowReadSeconds = 0.5;  // a read this long is shown as in progress
 
@@ -135,11 +139,8 @@ CDataView::CDataView(QWidget* parent) : QAbstractScrollArea(parent) {
   horizontalScrollBar()->installEventFilter(this);
   verticalScrollBar()->installEventFilter(this);
 
-  // Room for the whole primary screen plus a margin, so repaints never need a larger image.
-  QSize screen(0, 0);
-  if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->size();
-  render::EnsureCanvas(canvas_, screen.width(), screen.height());
-  if (!canvas_) canvas_ = std::make_unique<render::OffscreenImage>(0, 0);  // empty: nothing is drawn
+  // No pixels until the graph or the grid first paints: a document costs what it shows.
+  canvas_ = std::make_unique<render::OffscreenImage>(0, 0);
 
   gl::InitSlopeTable();
   gl::InitFilterTable(0.75);
@@ -210,6 +211,15 @@ const std::vector<double>& CDataView::Values() const {
 }
 
 render::PointInfo CDataView::DescribeAt(QPoint p) const {
+  if (ShowsText()) {
+    // The cell, character or row address under the point, handed on as its cell of the whole grid.
+    const int64_t index =
+        textGrid_.ByteAt(int64_t{p.x()} + std::max(0, HorizontalPosition()), p.y(), TextFirstRow());
+    if (index < 0) return {};
+    const double column = static_cast<double>(index % render::kHexPerRow);
+    const double row = static_cast<double>(index / render::kHexPerRow);
+    return rendition_->Describe(*bytes_, column * render::kHexCell, row * render::kHexCell);
+  }
   if (!rendition_->CanZoom()) return rendition_->Describe(*bytes_, p.x(), p.y());
   const double h = std::max(0, HorizontalPosition());
   const double v = std::max(0, VerticalPosition());
@@ -341,6 +351,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
   }
   render::SharedBytes released;
   if (frame.bytes && frame.bytes != bytes_) released = std::exchange(bytes_, std::move(frame.bytes));
+  if (ShowsText()) LayOutText();
   if (frame.reprepared) {
     if (!bytes_->empty()) {
       decoded_.reset();
@@ -521,10 +532,15 @@ void CDataView::paintEvent(QPaintEvent* event) {
   });
   QRectF covered;  // the part of r that this paint drew
 
-  if (!rendition_->CanZoom()) {
-    // Graph and grid are drawn at window coordinates on a canvas that covers the client area:
-    // the repaint rectangle is copied as it is.
-    render::EnsureCanvas(canvas_, viewport()->width(), viewport()->height());
+  if (ShowsText()) {
+    // The grid from the first row shown, its strip and columns shifted by the horizontal position.
+    FitCanvas(std::max(viewport()->width(), render::kHexClearWidth), viewport()->height());
+    if (PaintText(painter, r, TextFirstRow(), std::max(0, HorizontalPosition()), viewport()->height()))
+      covered = r;
+  } else if (!rendition_->CanZoom()) {
+    // The graph is drawn at window coordinates on a canvas that covers the client area: the
+    // repaint rectangle is copied as it is.
+    FitCanvas(viewport()->width(), viewport()->height());
     const render::PixelRect client{0, 0, viewport()->width(), viewport()->height()};
     const render::PixelRect repaint{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     if (rendition_->DrawResolved(*canvas_, drawInputs_, *bytes_, client, repaint)) {
@@ -750,6 +766,103 @@ void CDataView::UpdateScrollBars(int32_t h, int32_t v) {
   UpdateReadout();
 }
 
+uint64_t CDataView::TextFirstRow() const {
+  return ShowsText() ? static_cast<uint64_t>(std::max(0, VerticalPosition())) : 0;
+}
+
+void CDataView::TextColumnsChanged() {
+  if (!ShowsText()) return;
+  LayOutText();
+  viewport()->update();
+  UpdateReadout();
+}
+
+// The grid's rows are those of the bytes held that the record's count reaches; the addresses start
+// where they were read from. Nothing here evaluates anything: the count was resolved by the reader.
+void CDataView::LayOutText() {
+  const auto* resolved = std::get_if<model::ResolvedText>(&drawInputs_);
+  const uint64_t cells = resolved ? std::min<uint64_t>(resolved->cells, bytes_->size()) : 0;
+  textGrid_ = TextGrid(CurrentTextColumns(), cells, blockAddress_,
+                       QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  UpdateTextBars();
+}
+
+void CDataView::UpdateTextBars() {
+  if (!ShowsText()) return;
+  const int32_t h = HorizontalPosition();
+  const int32_t v = VerticalPosition();
+  const int32_t height = viewport()->height();
+  settingPositions_ = true;
+  QScrollBar* rows = verticalScrollBar();
+  rows->setSingleStep(1);
+  rows->setPageStep(TextGrid::PageRows(height));
+  rows->setRange(0, textGrid_.LastFirstRow(height));
+  SetBar(horizontalScrollBar(), textGrid_.ContentWidth() - 1, viewport()->width(), h);
+  settingPositions_ = false;
+  if (HorizontalPosition() != h || VerticalPosition() != v) {
+    viewport()->update();
+    UpdateReadout();
+  }
+}
+
+void CDataView::FitCanvas(int32_t width, int32_t height) {
+  if (canvas_->Width() == width && canvas_->Height() == height && canvas_->Bits() != nullptr) return;
+  canvas_->Replace(width, height);  // on failure the old canvas stays, and the paint is clipped to it
+}
+
+bool CDataView::PaintText(QPainter& painter, const QRect& area, uint64_t firstRow, int32_t scrollX,
+                          int32_t height) {
+  auto& grid = static_cast<render::HexRendition&>(*rendition_);
+  grid.SetFirstRow(firstRow);
+  const render::PixelRect client{0, 0, canvas_->Width(), canvas_->Height()};
+  if (!grid.DrawResolved(*canvas_, drawInputs_, *bytes_, client, client)) return false;
+  const QImage& image = WrapImage(wrapped_, *canvas_);
+  painter.fillRect(area, Qt::black);  // as the grid's own strip, beside and below it
+  const QRect strip(textGrid_.GridLeft() - scrollX, 0, std::min(textGrid_.GridShown(), image.width()),
+                    image.height());
+  const QRect copy = area & strip;
+  if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy.translated(-strip.left(), 0));
+  painter.setClipRect(area);
+  textGrid_.PaintColumns(painter, *bytes_, firstRow, scrollX, height, Glyphs()[0].height);
+  painter.setClipping(false);
+  return true;
+}
+
+QImage CDataView::TextGridPicture(uint64_t maxRows, uint64_t& rowsDrawn) {
+  rowsDrawn = 0;
+  if (!ShowsText() || textGrid_.Rows() == 0) return {};
+  const int64_t width = textGrid_.ContentWidth();
+  const uint64_t rowBytes = static_cast<uint64_t>(width) * 4 * render::kHexCell;
+  uint64_t rows = std::min(textGrid_.Rows(), maxRows);
+  rows = std::min<uint64_t>(rows, INT32_MAX / render::kHexCell);
+  while (rows > 0 && !model::BufferFitsMemory(rows * rowBytes)) rows /= 2;
+  QImage picture(static_cast<int>(width), static_cast<int>(rows * render::kHexCell), QImage::Format_RGB32);
+  if (rows == 0 || picture.isNull()) return {};
+  // Band by band through a canvas of the band's height, drawn as the window draws its rows.
+  const uint64_t shownRow = TextFirstRow();
+  std::unique_ptr<render::OffscreenImage> kept =
+      std::exchange(canvas_, std::make_unique<render::OffscreenImage>(0, 0));
+  FitCanvas(std::max(static_cast<int32_t>(width), render::kHexClearWidth),
+            kExportBandRows * render::kHexCell);
+  QImage band(static_cast<int>(width), kExportBandRows * render::kHexCell, QImage::Format_RGB32);
+  bool drawn = canvas_->Bits() != nullptr && !band.isNull();
+  for (uint64_t first = 0; drawn && first < rows; first += kExportBandRows) {
+    QPainter painter(&band);
+    drawn = PaintText(painter, band.rect(), first, 0, band.height());
+    painter.end();
+    const uint64_t count = std::min<uint64_t>(kExportBandRows, rows - first) * render::kHexCell;
+    for (uint64_t y = 0; drawn && y < count; ++y)
+      std::memcpy(picture.scanLine(static_cast<int>(first * render::kHexCell + y)),
+                  band.constScanLine(static_cast<int>(y)), static_cast<std::size_t>(width) * 4);
+  }
+  wrapped_ = QImage();  // it wrapped the band's canvas
+  canvas_ = std::move(kept);
+  static_cast<render::HexRendition&>(*rendition_).SetFirstRow(shownRow);
+  if (!drawn) return {};
+  rowsDrawn = rows;
+  return picture;
+}
+
 void CDataView::SetPositions(int32_t h, int32_t v) {
   settingPositions_ = true;
   horizontalScrollBar()->setValue(h);
@@ -761,7 +874,11 @@ void CDataView::SetPositions(int32_t h, int32_t v) {
 void CDataView::scrollContentsBy(int dx, int dy) {
   if (settingPositions_) return;  // the caller repaints
   UpdateReadout();
-  if (!rendition_->CanZoom()) return;  // graph and grid ignore the scroll positions
+  if (ShowsText()) {
+    viewport()->update();  // the grid scrolls by rows: it is drawn again from its first row shown
+    return;
+  }
+  if (!rendition_->CanZoom()) return;  // the graph ignores the scroll positions
   const bool bandShown = dragging_ && dragMode_ == 1;
   if (zoom_ == 1.0 && !bandShown)
     viewport()->scroll(dx, dy);  // only the uncovered strip repaints
@@ -771,8 +888,10 @@ void CDataView::scrollContentsBy(int dx, int dy) {
 
 void CDataView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (viewport()->width() != 0 && viewport()->height() != 0)
+  if (viewport()->width() != 0 && viewport()->height() != 0) {
     UpdateScrollBars(HorizontalPosition(), VerticalPosition());
+    UpdateTextBars();
+  }
 }
 
 void CDataView::wheelEvent(QWheelEvent* event) {
@@ -787,8 +906,9 @@ void CDataView::wheelEvent(QWheelEvent* event) {
     return;
   }
   const int64_t notches = std::abs(int64_t{w}) / kWheelNotch;
-  if (notches == 0) return;  // a partial notch scrolls nothing
-  const int64_t v = int64_t{VerticalPosition()} + notches * (w < 0 ? kWheelStep : -kWheelStep);
+  if (notches == 0) return;                                    // a partial notch scrolls nothing
+  const int64_t step = ShowsText() ? kWheelRows : kWheelStep;  // the grid scrolls by rows
+  const int64_t v = int64_t{VerticalPosition()} + notches * (w < 0 ? step : -step);
   SetPositions(HorizontalPosition(), Saturate(v));
   RepaintNow();
 }
@@ -811,8 +931,34 @@ void CDataView::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     default:
-      event->ignore();
+      break;
   }
+  if (ShowsText()) {
+    // The grid's rows from the keyboard: arrows and pages step the scroll bars, Home and End go
+    // to the first and the last row.
+    QScrollBar* bar = verticalScrollBar();
+    switch (event->key()) {
+      case Qt::Key_Home:
+        bar->setValue(bar->minimum());
+        event->accept();
+        return;
+      case Qt::Key_End:
+        bar->setValue(bar->maximum());
+        event->accept();
+        return;
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+      default:
+        break;
+    }
+  }
+  event->ignore();
 }
 
 void CDataView::keyReleaseEvent(QKeyEvent* event) {

@@ -311,8 +311,8 @@ class ShellTest : public QObject {
     QCOMPARE(ItemTexts(MenuNamed(bar, "&Edit")),
              QStringList({"&Copy", "&Paste", "Copy &Image To Clipboard", "Copy Settings As Co&mmand Line"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&View")),
-             QStringList({"Zoom In", "Zoom Out", "Zoom Reset", "-", "show &changes", "-", "&Toolbar",
-                          "&Status Bar"}));
+             QStringList({"Zoom In", "Zoom Out", "Zoom Reset", "-", "show &changes", "&Address Column",
+                          "C&haracters Column", "-", "&Toolbar", "&Status Bar"}));
     // Only the two arrangements: no list of the open windows.
     QCOMPARE(ItemTexts(MenuNamed(bar, "&Window")), QStringList({"&Cascade", "&Tile"}));
     QVERIFY(!frame->CommandAction(Command::Copy)->isEnabled());
@@ -517,6 +517,30 @@ class ShellTest : public QObject {
     QVERIFY(!autoCheck->isEnabled() && !autoCheck->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(frame->AutoReads()->AutoDocuments().empty(), 5000);
     QCOMPARE(frame->CurrentMenu(), CMainFrame::kFrameMenu);
+  }
+
+  // The View menu's two column checks start on and switch the grid's columns of every document.
+  void textColumnChecksSwitchEveryGrid() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("t.bin"));
+    QVERIFY(WriteBytes(path, QByteArray(64, 'k')));
+    CChildFrame* first = frame->OpenDocumentWindow();
+    ReadFileAsText(*frame, path, QStringLiteral("64"));
+    CChildFrame* second = frame->OpenDocumentWindow();
+    ReadFileAsText(*frame, path, QStringLiteral("32"));
+    auto* address = frame->findChild<QAction*>(QStringLiteral("addressColumn"));
+    auto* characters = frame->findChild<QAction*>(QStringLiteral("charactersColumn"));
+    QVERIFY(address && characters && address->isChecked() && characters->isChecked());
+    for (CChildFrame* child : {first, second}) QTRY_VERIFY(child->View()->Grid().AddressWidth() > 0);
+    const int both = first->View()->Grid().ContentWidth();
+    address->trigger();
+    for (CChildFrame* child : {first, second}) QCOMPARE(child->View()->Grid().AddressWidth(), 0);
+    characters->trigger();
+    QCOMPARE(first->View()->Grid().ContentWidth(), 600);
+    address->trigger();
+    characters->trigger();
+    QCOMPARE(second->View()->Grid().ContentWidth(), both);
   }
 
   // "auto" belongs to the document: the box shows and sets the active one's. The active document
