@@ -226,8 +226,20 @@ render::PointInfo CDataView::DescribeAt(QPoint p) const {
   return rendition_->Describe(*bytes_, std::floor((p.x() + h) / zoom_), std::floor((p.y() + v) / zoom_));
 }
 
+// One glyph set for every view (a third of a megabyte each otherwise), made again only when the
+// desktop's fixed font changes; a view keeps the set it attached to its renditions.
 const render::GlyphSet& CDataView::Glyphs() {
-  if (!glyphs_) glyphs_ = glyphs::MakeViewHexGlyphs();
+  if (glyphs_) return *glyphs_;
+  static std::weak_ptr<const render::GlyphSet> shared;
+  static QFont sharedFont;
+  const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  std::shared_ptr<const render::GlyphSet> set = shared.lock();
+  if (!set || !(sharedFont == font)) {
+    set = std::make_shared<const render::GlyphSet>(glyphs::MakeViewHexGlyphs());
+    shared = set;
+    sharedFont = font;
+  }
+  glyphs_ = std::move(set);
   return *glyphs_;
 }
 

@@ -295,7 +295,7 @@ class CDataView : public QAbstractScrollArea {
   bool spaceDown_ = false;
   bool settingPositions_ = false;  // positions set by the view itself: no contents move
   int32_t scrollBarExtent_ = -1;
-  std::optional<render::GlyphSet> glyphs_;
+  std::shared_ptr<const render::GlyphSet> glyphs_;  // shared by the views made with one font
   TextGrid textGrid_;
   bool showChanges_ = false;
   std::shared_ptr<const render::ReadChanges> changes_;  // the frame shown's
