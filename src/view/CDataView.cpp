@@ -810,6 +810,7 @@ void CDataView::UpdateTextBars() {
   rows->setPageStep(TextGrid::PageRows(height));
   rows->setRange(0, textGrid_.LastFirstRow(height));
   SetBar(horizontalScrollBar(), textGrid_.ContentWidth() - 1, viewport()->width(), h);
+  horizontalScrollBar()->setSingleStep(render::kHexCell);
   settingPositions_ = false;
   if (HorizontalPosition() != h || VerticalPosition() != v) {
     viewport()->update();
@@ -947,15 +948,19 @@ void CDataView::keyPressEvent(QKeyEvent* event) {
   }
   if (ShowsText()) {
     // The grid's rows from the keyboard: arrows and pages step the scroll bars, Home and End go
-    // to the first and the last row.
+    // to the first and the last row (with Ctrl also to the left and the right edge).
     QScrollBar* bar = verticalScrollBar();
+    QScrollBar* across = horizontalScrollBar();
+    const bool edge = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
       case Qt::Key_Home:
         bar->setValue(bar->minimum());
+        if (edge) across->setValue(across->minimum());
         event->accept();
         return;
       case Qt::Key_End:
         bar->setValue(bar->maximum());
+        if (edge) across->setValue(across->maximum());
         event->accept();
         return;
       case Qt::Key_Up:
