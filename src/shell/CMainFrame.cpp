@@ -573,9 +573,9 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
   view::CDataView* view = child->View();
   connect(view, &view::CDataView::readFinished, this,
           [this, view](const model::ReadOutcome& outcome) { OnReadFinished(view, outcome); });
-  connect(view, &view::CDataView::readoutChanged, this, [this, view](const QString& text) {
-    if (view == activeView) readout->SetText(text);
-  });
+  // The readout of whichever document the mouse is over, active or not.
+  connect(view, &view::CDataView::readoutChanged, this,
+          [this](const QString& text) { readout->SetText(text); });
   connect(view, &view::CDataView::readInProgress, this, [this, view](double seconds) {
     if (view == activeView) readOutcome->SetText(ReadInProgressText(seconds));
   });
@@ -734,7 +734,7 @@ CChildFrame* CMainFrame::OpenDocumentFrom(const cli::DocumentOptions& document) 
   view::CDataView* view = child->View();
   const std::shared_ptr<model::IDataSetting> data = cli::MakeDataSetting(document);
   if (data) view->ReadAndShow(cli::MakeSourceSetting(document), data);
-  if (document.zoom != 1.0) view->SetZoom(document.zoom);
+  if (document.zoom != 1.0) view->ZoomToRect(0, 0, document.zoom);  // from the image's top left
   // The panel was loaded with the new window's default pair on its activation.
   if (view == activeView) settingPanel->LoadSettings(view->Source(), view->Data());
   autoReads->SetInterval(child, std::chrono::milliseconds(document.autoIntervalMs));

@@ -382,9 +382,12 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
           decoded_ = frame.layout;
           usedRange_ = frame.usedRange;
           // A new image size needs new scroll ranges, or a larger image could not be scrolled to.
+          // The view's first image starts at its top left, whatever the bars held before (a
+          // zoom set before it arrived, another kind's positions).
           const render::OffscreenImage* after = rendition_->DecodedImage();
+          const bool first = oldWidth == 0 && oldHeight == 0;
           if (after && (after->imageWidth != oldWidth || after->imageHeight != oldHeight))
-            UpdateScrollBars(HorizontalPosition(), VerticalPosition());
+            UpdateScrollBars(first ? 0 : HorizontalPosition(), first ? 0 : VerticalPosition());
         } else {
           drawFailure_ = QString::fromStdString(frame.drawFailure);
         }

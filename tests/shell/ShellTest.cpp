@@ -1218,8 +1218,18 @@ class ShellTest : public QObject {
     QVERIFY2(readout->FullText().startsWith(QStringLiteral("1, 0 \u00B7 1E 28 \u00B7 B 30 G 0 R 5 \u00B7 ")),
              qPrintable(readout->FullText()));
     QVERIFY(readout->FullText().endsWith(QStringLiteral(" \u00B7 0x2")));
-    frame->OpenDocumentWindow();
+    CChildFrame* second = frame->OpenDocumentWindow();
     QVERIFY(readout->FullText().isEmpty());
+    // Over the first document, now inactive, the readout names its pixel all the same.
+    QVERIFY(frame->ActiveView() == second->View());
+    frame->OnCommand(Command::Tile);  // both in sight
+    QCoreApplication::processEvents();
+    QTest::mouseMove(viewport, QPoint(3, 1));
+    QTest::mouseMove(viewport, QPoint(1, 0));
+    QCoreApplication::processEvents();
+    QVERIFY(frame->ActiveView() == second->View());
+    QVERIFY2(readout->FullText().startsWith(QStringLiteral("1, 0 \u00B7 1E 28 \u00B7 ")),
+             qPrintable(readout->FullText()));
   }
 
   void exitClosesTheFrame() {
