@@ -8,9 +8,7 @@ namespace {
 DragMode g_dragMode = DragMode::Pan;
 }  // namespace
 
-DragMode CurrentDragMode() {
-  return g_dragMode;
-}
+DragMode CurrentDragMode() { return g_dragMode; }
 
 void SetCurrentDragMode(DragMode mode) {
   g_dragMode = (mode == DragMode::ZoomRectangle) ? DragMode::ZoomRectangle : DragMode::Pan;
