@@ -395,6 +395,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
     }
     changes_ = std::move(frame.changes);
     rendition_->ShowChanges(changes_.get());
+    UpdateGraphScale();
     if (paintDeferred_)
       paintOwed_ = true;
     else
@@ -403,6 +404,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
   }  // else not redrawn: the next paint draws under the record's new inputs
   rendition_->ShowChanges(changes_.get());
   if (replaced) replaced->ShowChanges(nullptr);
+  if (!frame.reprepared) UpdateGraphScale();
   if (giveBack_ != nullptr && *giveBack_)
     (*giveBack_)(std::move(replaced), std::move(released));
   else if (reader_ && (replaced || released))
@@ -412,6 +414,13 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
     emit readFinished(lastRead_);
     emit frameShown(lastTook_);
   }
+}
+
+void CDataView::UpdateGraphScale() {
+  graphScale_.reset();
+  if (const auto* graph = std::get_if<model::Resolved1D>(&drawInputs_);
+      graph && rendition_->Kind() == model::DataKind::OneD)
+    graphScale_ = GraphScaleOf(Values(), *graph);
 }
 
 void CDataView::SetPaintDeferred(bool deferred) {
@@ -563,6 +572,12 @@ void CDataView::paintEvent(QPaintEvent* event) {
       const QRect copy = r & image.rect();
       if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
       covered = copy;
+      if (graphScale_ && !copy.isEmpty()) {
+        // The ranges in the margins around the plot.
+        painter.setClipRect(copy);
+        PaintGraphLabels(painter, viewport()->size(), *graphScale_);
+        painter.setClipping(false);
+      }
     }
   } else if (const render::OffscreenImage* decoded = rendition_->DecodedImage()) {
     const QImage& image = WrapDecoded(wrapped_, *decoded);

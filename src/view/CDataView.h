@@ -28,6 +28,7 @@
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
 #include "render/Rendition.h"
+#include "view/GraphLabels.h"
 #include "view/TextGrid.h"
 
 class QPainter;
@@ -109,6 +110,8 @@ class CDataView : public QAbstractScrollArea {
   // The hex grid as laid out for the frame shown (rows, columns, widths); the first row shown is
   // the vertical scroll position, in rows.
   const TextGrid& Grid() const { return textGrid_; }
+  // The vertical and the sample range the graph shows and labels; none while it shows none.
+  const std::optional<GraphScale>& GraphRanges() const { return graphScale_; }
   uint64_t TextFirstRow() const;
   // The process-wide text columns changed: lays the grid out again and repaints.
   void TextColumnsChanged();
@@ -232,6 +235,8 @@ class CDataView : public QAbstractScrollArea {
   void UpdateScrollBars(int32_t h, int32_t v);
   // The grid's scroll ranges: rows vertically, pixels horizontally.
   void LayOutText();
+  // The graph's ranges from its values and record (its plot's own).
+  void UpdateGraphScale();
   void UpdateTextBars();
   bool ShowsText() const { return rendition_->Kind() == model::DataKind::Text; }
   // Makes the canvas exactly width x height (kept when it already is, or when a new one fails).
@@ -297,6 +302,7 @@ class CDataView : public QAbstractScrollArea {
   int32_t scrollBarExtent_ = -1;
   std::shared_ptr<const render::GlyphSet> glyphs_;  // shared by the views made with one font
   TextGrid textGrid_;
+  std::optional<GraphScale> graphScale_;  // the graph's ranges as its plot takes them
   bool showChanges_ = false;
   std::shared_ptr<const render::ReadChanges> changes_;  // the frame shown's
   // The readout without the words of changes.

@@ -8,6 +8,7 @@
 
 #include "ViewTestSupport.h"
 #include "view/CDataView.h"
+#include "view/GraphLabels.h"
 
 using namespace viewtest;
 using model::ColorFormat;
@@ -117,6 +118,72 @@ class ViewLabelsTest : public QObject {
     }
     for (int h : heights)
       QVERIFY2(std::abs(h - heights.first()) <= 1, qPrintable(QStringLiteral("%1").arg(h)));
+  }
+
+  // The graph's ranges as its plot takes them, written in its margins; the plot and its frame stay
+  // the renderer's pixels.
+  void graphLabelsItsRanges_data() {
+    QTest::addColumn<QString>("minimum");  // empty: from the data
+    QTest::addColumn<QString>("maximum");
+    QTest::addColumn<int>("constant");  // -1: a ramp 0 ... 99
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("from the data") << QString() << QString() << -1 << 0.0 << 99.0;
+    QTest::newRow("the record's") << QStringLiteral("-50") << QStringLiteral("2.5e3") << -1 << -50.0
+                                  << 2500.0;
+    QTest::newRow("a constant, widened") << QString() << QString() << 7 << 6.0 << 8.0;
+  }
+  void graphLabelsItsRanges() {
+    QFETCH(QString, minimum);
+    QFETCH(QString, maximum);
+    QFETCH(int, constant);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    CDataView view;
+    QVERIFY(ShowWithClient(view, QSize(400, 300)));
+    std::vector<uint8_t> bytes(100);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<uint8_t>(constant < 0 ? i : constant);
+    QVERIFY(file_.Write(bytes));
+    auto setting = std::make_shared<model::DataSetting1D>(
+        *std::static_pointer_cast<const model::DataSetting1D>(Setting1D(100)));
+    if (!minimum.isEmpty()) {
+      setting->viewAuto = false;
+      setting->viewMin.Assign(U16(minimum));
+      setting->viewMax.Assign(U16(maximum));
+    }
+    view.ReadAndShow(file_.Source(), setting);
+    QVERIFY(view.WaitForFrames());
+    QVERIFY(view.GraphRanges().has_value());
+    QCOMPARE(view.GraphRanges()->minimum, low);
+    QCOMPARE(view.GraphRanges()->maximum, high);
+    QCOMPARE(view.GraphRanges()->samples, 100u);
+    QCOMPARE(view::GraphNumberText(high), QString::number(high, 'g', 6));
+    const QImage screen = OnScreen(view);
+    QCOMPARE(Picture(view), screen);
+    // Plot (60, 20)-(380, 240): inside and on its frame the renderer's pixels.
+    const render::OffscreenImage& canvas = view.Canvas();
+    int changed = 0;
+    for (int y = 20; y <= 240; ++y)
+      for (int x = 60; x <= 380; ++x) {
+        const uint8_t* px = canvas.Buffer().Row(y) + 4 * x;
+        changed += (screen.pixel(x, y) & 0xFFFFFFu) != (qRgb(px[2], px[1], px[0]) & 0xFFFFFFu);
+      }
+    QCOMPARE(changed, 0);
+    // The labels: the maximum beside the top edge, the minimum beside the bottom edge, 0 and 99
+    // under the plot's ends; nothing in the corners.
+    const auto lit = [&](const QRect& r) {
+      int n = 0;
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += qGray(screen.pixel(x, y)) > 60;
+      return n;
+    };
+    QVERIFY(lit(QRect(0, 12, 56, 16)) > 10);
+    QVERIFY(lit(QRect(0, 232, 56, 16)) > 10);
+    QVERIFY(lit(QRect(60, 244, 20, 14)) > 5);
+    QVERIFY(lit(QRect(340, 244, 40, 14)) > 5);
+    QCOMPARE(lit(QRect(0, 0, 40, 10)), 0);
+    QCOMPARE(lit(QRect(0, 270, 400, 30)), 0);
   }
 };
 
