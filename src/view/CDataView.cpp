@@ -354,6 +354,13 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
     replaced = std::exchange(rendition_, render::MakeRendition(kind));
     if (rendition_->UsesGlyphs()) rendition_->AttachGlyphs(&Glyphs());
     decoded_.reset();
+    // The positions of another kind mean nothing here: the grid starts at its first row, and the
+    // graph, which does not scroll, has no ranges.
+    if (kind != model::DataKind::TwoD) {
+      settingPositions_ = true;
+      for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) bar->setRange(0, 0);
+      settingPositions_ = false;
+    }
   }
   drawInputs_ = frame.draw;
   if (frame.kind == render::ReadRequest::Kind::Read) {
@@ -1024,7 +1031,12 @@ void CDataView::mouseMoveEvent(QMouseEvent* event) {
   if (dragging_ && !(event->buttons() & Qt::LeftButton)) {
     EndDrag();  // the release went elsewhere: the mouse is no longer ours
   } else if (dragging_) {
-    if (dragMode_ == 0) {
+    if (dragMode_ == 0 && ShowsText()) {
+      // The grid follows the mouse by whole rows from where the drag began.
+      SetPositions(Saturate(int64_t{HorizontalPosition()} + lastPoint_.x() - p.x()),
+                   Saturate(int64_t{scrollAtDown_.y()} + (downPoint_.y() - p.y()) / render::kHexCell));
+      RepaintNow();
+    } else if (dragMode_ == 0) {
       SetPositions(Saturate(int64_t{HorizontalPosition()} + lastPoint_.x() - p.x()),
                    Saturate(int64_t{VerticalPosition()} + lastPoint_.y() - p.y()));
       RepaintNow();

@@ -99,8 +99,6 @@ class TextGridTest : public QObject {
     QVERIFY(ShowGrid(view, QSize(900, 300), 64, {address, characters}, 0x10));
     const TextGrid& grid = view.Grid();
     const QImage screen = OnScreen(view);
-    if (qEnvironmentVariableIsSet("SHOT"))
-      screen.save(QStringLiteral("/tmp/grid_%1%2.png").arg(address).arg(characters));
     const int left = grid.GridLeft();
     QCOMPARE(left, address ? grid.AddressWidth() : 0);
     QVERIFY(!address || left > 8 * grid.CharacterAdvance());
@@ -194,6 +192,29 @@ class TextGridTest : public QObject {
     QVERIFY2(Last(readouts).startsWith(QStringLiteral("offset 19 ")), qPrintable(Last(readouts)));
     Hover(view, QPoint(3, 2 * 30 + 2));
     QVERIFY2(Last(readouts).startsWith(QStringLiteral("offset 32 ")), qPrintable(Last(readouts)));
+  }
+
+  // A pan drag moves the grid by whole rows from where it began; another kind's positions are
+  // not taken over (the graph does not scroll, a grid again starts at its first row).
+  void dragByRowsAndKindsStartAfresh() {
+    CDataView view;
+    QVERIFY(ShowGrid(view, QSize(700, 300), 5000, {true, true}));
+    view.verticalScrollBar()->setValue(50);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
+    QTest::mouseMove(view.viewport(), QPoint(300, 200));
+    QTest::mouseMove(view.viewport(), QPoint(300, 159));
+    QCOMPARE(view.VerticalPosition(), 53);  // 91 pixels up: three rows
+    QTest::mouseMove(view.viewport(), QPoint(300, 280));
+    QCOMPARE(view.VerticalPosition(), 49);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 280));
+    view.ReadAndShow(file_.Source(), Setting1D(64));
+    QVERIFY(view.WaitForFrames());
+    QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+    QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+    view.ReadAndShow(file_.Source(), SettingText(5000));
+    QVERIFY(view.WaitForFrames());
+    QCOMPARE(view.VerticalPosition(), 0);
+    QCOMPARE(view.verticalScrollBar()->maximum(), 303);
   }
 
   // The picture of the whole grid shows every row as the window shows it scrolled there, up to
