@@ -216,9 +216,10 @@ render::PointInfo CDataView::DescribeAt(QPoint p) const {
     const int64_t index =
         textGrid_.ByteAt(int64_t{p.x()} + std::max(0, HorizontalPosition()), p.y(), TextFirstRow());
     if (index < 0) return {};
-    const double column = static_cast<double>(index % render::kHexPerRow);
-    const double row = static_cast<double>(index / render::kHexPerRow);
-    return rendition_->Describe(*bytes_, column * render::kHexCell, row * render::kHexCell);
+    const int64_t column = index % render::kHexPerRow;
+    const int64_t row = index / render::kHexPerRow;  // whole rows
+    return rendition_->Describe(*bytes_, static_cast<double>(column * render::kHexCell),
+                                static_cast<double>(row * render::kHexCell));
   }
   if (!rendition_->CanZoom()) return rendition_->Describe(*bytes_, p.x(), p.y());
   const double h = std::max(0, HorizontalPosition());
