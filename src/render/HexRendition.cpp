@@ -30,9 +30,10 @@ bool HexRendition::DrawResolved(OffscreenImage& canvas, const DrawInputs& inputs
   if (canvas.Bits() != nullptr && client.right > 0 && client.bottom > 0)
     gl::Fill(canvas.Buffer(), std::min(client.right, canvas.Width()),
              std::min(client.bottom, canvas.Height()), gl::Pixel4::FromBytes(0, 0, 0, 255));
-  if (!DrawHexText(canvas, *glyphs_, bytes, r)) return false;
+  if (!DrawHexText(canvas, *glyphs_, bytes, r, firstRow_)) return false;
   cells_ = std::min<uint64_t>(r.cells, bytes.size());
-  if (changes_ != nullptr) HighlightHexCells(canvas, *glyphs_, bytes, cells_, changes_->fade.Levels());
+  if (changes_ != nullptr)
+    HighlightHexCells(canvas, *glyphs_, bytes, cells_, changes_->fade.Levels(), firstRow_);
   return true;
 }
 

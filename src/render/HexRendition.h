@@ -25,12 +25,17 @@ class HexRendition final : public IRendition {
   bool CanZoom() const override { return false; }
   // The bytes that changed, highlighted by their fade level.
   void ShowChanges(const ReadChanges* changes) override { changes_ = changes; }
-  // The cell under (x, y) as the last Draw laid the grid out.
+  // The row drawn at the top of the canvas (the grid's scroll position in rows); 0 unless set.
+  void SetFirstRow(uint64_t row) { firstRow_ = row; }
+  uint64_t FirstRow() const { return firstRow_; }
+  // The cell under (x, y) of the whole grid (row 0 at y = 0, whatever the first row drawn), as the
+  // last Draw counted its cells.
   PointInfo Describe(const std::vector<uint8_t>& bytes, double x, double y) const override;
 
  private:
   const GlyphSet* glyphs_;
   uint64_t cells_ = 0;  // cells the last Draw showed
+  uint64_t firstRow_ = 0;
   const ReadChanges* changes_ = nullptr;
 };
 

@@ -51,6 +51,11 @@ bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vecto
 
 bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
                  const model::ResolvedText& setting) {
+  return DrawHexText(image, glyphs, bytes, setting, 0);
+}
+
+bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
+                 const model::ResolvedText& setting, uint64_t firstRow) {
   if (bytes.empty()) return false;
   const uint64_t n = std::min<uint64_t>(setting.cells, bytes.size());
   if (n == 0) return false;
@@ -62,15 +67,18 @@ bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vecto
   // Black clear of the strip the count asks for, (0, 0)-(600, rows * 30), clipped to the image:
   // a count beyond the bytes held clears below their cells too, so no earlier picture stays there.
   const uint64_t askedRows = (static_cast<uint64_t>(setting.cells) + kPerRow - 1) / kPerRow;
-  const auto clearRows = static_cast<int64_t>(std::min<uint64_t>(askedRows, static_cast<uint64_t>(imageH)));
+  const uint64_t rowsLeft = askedRows > firstRow ? askedRows - firstRow : 0;
+  const auto clearRows = static_cast<int64_t>(std::min<uint64_t>(rowsLeft, static_cast<uint64_t>(imageH)));
   gl::Fill(image.Buffer(), static_cast<int32_t>(std::min(kClearWidth, imageW)),
            static_cast<int32_t>(std::min(clearRows * kCell, imageH)), kBlack);
 
   // Cells that start right of or below the image would be clipped away entirely: skip them.
-  const int64_t visibleRows = std::min(rows, (imageH + kCell - 1) / kCell);
+  if (firstRow >= static_cast<uint64_t>(rows)) return true;
+  const int64_t start = static_cast<int64_t>(firstRow);
+  const int64_t visibleRows = std::min(rows - start, (imageH + kCell - 1) / kCell);
   const int64_t visibleCols = std::min(kPerRow, (imageW + kCell - 1) / kCell);
   for (int64_t r = 0; r < visibleRows; ++r) {
-    const int64_t first = r * kPerRow;
+    const int64_t first = (start + r) * kPerRow;
     const int64_t cols = std::min<int64_t>(visibleCols, static_cast<int64_t>(n) - first);
     for (int64_t c = 0; c < cols; ++c) {
       CopyGlyph(image, glyphs[bytes[static_cast<std::size_t>(first + c)]], c * kCell, r * kCell);
@@ -80,16 +88,17 @@ bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vecto
 }
 
 void HighlightHexCells(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
-                       uint64_t n, const std::vector<uint8_t>& levels) {
+                       uint64_t n, const std::vector<uint8_t>& levels, uint64_t firstRow) {
   if (image.Bits() == nullptr) return;
   const uint64_t cells = std::min<uint64_t>({n, bytes.size(), levels.size()});
   const int64_t imageW = image.Width();
   const int64_t imageH = image.Height();
-  for (uint64_t i = 0; i < cells; ++i) {
+  if (firstRow > cells / kPerRow) return;
+  for (uint64_t i = firstRow * kPerRow; i < cells; ++i) {
     const uint8_t level = std::min(levels[i], ChangeFade::kFadeFull);
     if (level == 0) continue;
     const int64_t x = static_cast<int64_t>(i % kPerRow) * kCell;
-    const int64_t y = static_cast<int64_t>(i / kPerRow) * kCell;
+    const int64_t y = static_cast<int64_t>(i / kPerRow - firstRow) * kCell;
     if (y >= imageH) break;
     const GlyphSet::Glyph& g = glyphs[bytes[i]];
     const int64_t w = std::min<int64_t>(g.width, imageW - x);

@@ -54,11 +54,15 @@ bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vecto
 // The same grid under a record resolved by the caller (byte count evaluated for this paint).
 bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
                  const model::ResolvedText& setting);
+// The same grid from row firstRow on: row firstRow + r is drawn (and cleared) at y = 30 * r, so a
+// window that scrolls by rows draws only the rows it shows. Row 0 gives the picture above.
+bool DrawHexText(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
+                 const model::ResolvedText& setting, uint64_t firstRow);
 
 // Highlights the cells of the grid DrawHexText drew for n bytes: the glyph box of byte i tinted
 // with the highlight colour by levels[i] of ChangeFade::kFadeFull (0: as drawn). Dark digits stay
 // dark: each channel is scaled towards the highlight colour's.
 void HighlightHexCells(OffscreenImage& image, const GlyphSet& glyphs, const std::vector<uint8_t>& bytes,
-                       uint64_t n, const std::vector<uint8_t>& levels);
+                       uint64_t n, const std::vector<uint8_t>& levels, uint64_t firstRow = 0);
 
 }  // namespace render

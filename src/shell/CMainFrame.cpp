@@ -36,6 +36,7 @@
 #include "shell/StatusField.h"
 #include "view/CDataView.h"
 #include "view/DragMode.h"
+#include "view/TextColumns.h"
 
 namespace shell {
 
@@ -292,6 +293,30 @@ void CMainFrame::CreateMenus() {
   windowMenu = documentMenus.last();
   windowMenu->setObjectName(QStringLiteral("windowMenu"));
   connect(windowMenu, &QMenu::aboutToShow, this, &CMainFrame::RefreshWindowList);
+  // The hex grid's address and characters columns: two checks after "show changes" in the
+  // documents' View menu, on from the start, for every document at once.
+  {
+    view::SetCurrentTextColumns({true, true});
+    QMenu* viewMenu = documentMenus.at(2);
+    const QList<QAction*> items = viewMenu->actions();
+    const qsizetype at = items.indexOf(actions.at(Command::ShowChanges)) + 1;
+    QAction* before = at > 0 && at < items.size() ? items.at(at) : nullptr;
+    const auto addColumn = [&](const char* name, const QString& text, bool view::TextColumns::*shown) {
+      auto* item = new QAction(text, viewMenu);
+      item->setObjectName(QString::fromLatin1(name));
+      item->setCheckable(true);
+      item->setChecked(true);
+      viewMenu->insertAction(before, item);
+      connect(item, &QAction::toggled, this, [this, shown](bool on) {
+        view::TextColumns columns = view::CurrentTextColumns();
+        columns.*shown = on;
+        view::SetCurrentTextColumns(columns);
+        for (CChildFrame* child : OpenDocuments()) child->View()->TextColumnsChanged();
+      });
+    };
+    addColumn("addressColumn", QStringLiteral("&Address Column"), &view::TextColumns::address);
+    addColumn("charactersColumn", QStringLiteral("C&haracters Column"), &view::TextColumns::characters);
+  }
   // The filter is owned by the frame, its Qt parent, which the analyser cannot see.
   // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
   auto* help = new DisabledItemHelp(statusBar(), this);
@@ -562,9 +587,9 @@ CChildFrame* CMainFrame::OpenDocumentWindow() {
   connect(view, &view::CDataView::readFinished, this,
           [this, view, child](const model::ReadOutcome& outcome) { OnReadFinished(child, view, outcome); });
   connect(view, &view::CDataView::frameShown, child, [child] { DescribeDocument(*child); });
-  connect(view, &view::CDataView::readoutChanged, this, [this, view](const QString& text) {
-    if (view == activeView) readout->SetText(text);
-  });
+  // The readout of whichever document the mouse is over, active or not.
+  connect(view, &view::CDataView::readoutChanged, this,
+          [this](const QString& text) { readout->SetText(text); });
   connect(view, &view::CDataView::readInProgress, this, [this, view](double seconds) {
     if (view == activeView) readOutcome->SetText(ReadInProgressText(seconds));
   });
@@ -746,7 +771,7 @@ CChildFrame* CMainFrame::OpenDocumentFrom(const cli::DocumentOptions& document) 
   view::CDataView* view = child->View();
   const std::shared_ptr<model::IDataSetting> data = cli::MakeDataSetting(document);
   if (data) view->ReadAndShow(cli::MakeSourceSetting(document), data);
-  if (document.zoom != 1.0) view->SetZoom(document.zoom);
+  if (document.zoom != 1.0) view->ZoomToRect(0, 0, document.zoom);  // from the image's top left
   // The panel was loaded with the new window's default pair on its activation.
   if (view == activeView) settingPanel->LoadSettings(view->Source(), view->Data());
   autoReads->SetInterval(child, std::chrono::milliseconds(document.autoIntervalMs));

@@ -169,7 +169,8 @@ bool SessionCommands::SaveImage(const QString& path, QString& message) const {
     return false;
   }
   QString why;
-  const QByteArray png = ViewImagePng(*activeView, why);
+  QString note;
+  const QByteArray png = ViewImagePng(*activeView, why, &note);
   std::string error;
   if (png.isEmpty()) {
     message = QStringLiteral("Could not save the image: ") + why;
@@ -181,7 +182,7 @@ bool SessionCommands::SaveImage(const QString& path, QString& message) const {
     message = QStringLiteral("Could not save the image: ") + QString::fromStdString(error);
     return false;
   }
-  message = QStringLiteral("Saved the image to ") + Quoted(path);
+  message = QStringLiteral("Saved the image to ") + Quoted(path) + note;
   return true;
 }
 

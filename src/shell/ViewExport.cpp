@@ -9,7 +9,8 @@
 
 namespace shell {
 
-QByteArray ViewImagePng(view::CDataView& view, QString& why) {
+QByteArray ViewImagePng(view::CDataView& view, QString& why, QString* note) {
+  if (note != nullptr) note->clear();
   QImage image;
   if (view.Data() && view.Data()->Kind() == model::DataKind::TwoD) {
     const render::OffscreenImage* decoded = view.DecodedImage();
@@ -23,6 +24,14 @@ QByteArray ViewImagePng(view::CDataView& view, QString& why) {
     }
     // Blue, green, red, alpha in memory: the little-endian form of ARGB32, not premultiplied.
     image = QImage(offscreen.Bits(), width, height, offscreen.Pitch(), QImage::Format_ARGB32).copy();
+  } else if (view.Data() && view.Data()->Kind() == model::DataKind::Text && view.Grid().Rows() > 0) {
+    uint64_t rows = 0;
+    image = view.TextGridPicture(kImageGridRows, rows);
+    if (note != nullptr && !image.isNull() && rows < view.Grid().Rows())
+      *note = QStringLiteral(" (the first %1 of %2 rows%3)")
+                  .arg(rows)
+                  .arg(view.Grid().Rows())
+                  .arg(rows < kImageGridRows ? QStringLiteral(": no more fit the memory") : QString());
   } else {
     image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }

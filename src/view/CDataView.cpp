@@ -34,11 +34,13 @@
 #include "glyphs/HexGlyphs.h"
 #include "glyphs/TextStamps.h"
 #include "model/Acquisition.h"
+#include "model/MemoryBudget.h"
 #include "model/ReadMessages.h"
 #include "model/ResolvedSettings.h"
 #include "model/Vocabulary.h"
 #include "render/DataRange.h"
 #include "render/GraphRendition.h"
+#include "render/HexRendition.h"
 #include "render/ImageRendition.h"
 #include "render/ReadFrame.h"
 #include "view/DragMode.h"
@@ -55,6 +57,8 @@ constexpr double kMaxZoom = 128.0;
 constexpr int kMinZoomRect = 20;  // client pixels, in both directions
 constexpr int kWheelNotch = 120;
 constexpr int kWheelStep = 40;            // pixels per notch
+constexpr int kWheelRows = 3;             // grid rows per notch
+constexpr int32_t kExportBandRows = 256;  // grid rows drawn at once for a picture of the whole grid
 constexpr int kProgressStepMs = 100;      // how often a slow read's time so far is told
 constexpr double kSlowReadSeconds = 0.5;  // a read this long is shown as in progress
 
@@ -135,11 +139,8 @@ CDataView::CDataView(QWidget* parent) : QAbstractScrollArea(parent) {
   horizontalScrollBar()->installEventFilter(this);
   verticalScrollBar()->installEventFilter(this);
 
-  // Room for the whole primary screen plus a margin, so repaints never need a larger image.
-  QSize screen(0, 0);
-  if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->size();
-  render::EnsureCanvas(canvas_, screen.width(), screen.height());
-  if (!canvas_) canvas_ = std::make_unique<render::OffscreenImage>(0, 0);  // empty: nothing is drawn
+  // No pixels until the graph or the grid first paints: a document costs what it shows.
+  canvas_ = std::make_unique<render::OffscreenImage>(0, 0);
 
   gl::InitSlopeTable();
   gl::InitFilterTable(0.75);
@@ -210,14 +211,36 @@ const std::vector<double>& CDataView::Values() const {
 }
 
 render::PointInfo CDataView::DescribeAt(QPoint p) const {
+  if (ShowsText()) {
+    // The cell, character or row address under the point, handed on as its cell of the whole grid.
+    const int64_t index =
+        textGrid_.ByteAt(int64_t{p.x()} + std::max(0, HorizontalPosition()), p.y(), TextFirstRow());
+    if (index < 0) return {};
+    const int64_t column = index % render::kHexPerRow;
+    const int64_t row = index / render::kHexPerRow;  // whole rows
+    return rendition_->Describe(*bytes_, static_cast<double>(column * render::kHexCell),
+                                static_cast<double>(row * render::kHexCell));
+  }
   if (!rendition_->CanZoom()) return rendition_->Describe(*bytes_, p.x(), p.y());
   const double h = std::max(0, HorizontalPosition());
   const double v = std::max(0, VerticalPosition());
   return rendition_->Describe(*bytes_, std::floor((p.x() + h) / zoom_), std::floor((p.y() + v) / zoom_));
 }
 
+// One glyph set for every view (a third of a megabyte each otherwise), made again only when the
+// desktop's fixed font changes; a view keeps the set it attached to its renditions.
 const render::GlyphSet& CDataView::Glyphs() {
-  if (!glyphs_) glyphs_ = glyphs::MakeViewHexGlyphs();
+  if (glyphs_) return *glyphs_;
+  static std::weak_ptr<const render::GlyphSet> shared;
+  static QFont sharedFont;
+  const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  std::shared_ptr<const render::GlyphSet> set = shared.lock();
+  if (!set || !(sharedFont == font)) {
+    set = std::make_shared<const render::GlyphSet>(glyphs::MakeViewHexGlyphs());
+    shared = set;
+    sharedFont = font;
+  }
+  glyphs_ = std::move(set);
   return *glyphs_;
 }
 
@@ -332,6 +355,13 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
     replaced = std::exchange(rendition_, render::MakeRendition(kind));
     if (rendition_->UsesGlyphs()) rendition_->AttachGlyphs(&Glyphs());
     decoded_.reset();
+    // The positions of another kind mean nothing here: the grid starts at its first row, and the
+    // graph, which does not scroll, has no ranges.
+    if (kind != model::DataKind::TwoD) {
+      settingPositions_ = true;
+      for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) bar->setRange(0, 0);
+      settingPositions_ = false;
+    }
   }
   drawInputs_ = frame.draw;
   if (frame.kind == render::ReadRequest::Kind::Read) {
@@ -341,6 +371,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
   }
   render::SharedBytes released;
   if (frame.bytes && frame.bytes != bytes_) released = std::exchange(bytes_, std::move(frame.bytes));
+  if (ShowsText()) LayOutText();
   if (frame.reprepared) {
     if (!bytes_->empty()) {
       decoded_.reset();
@@ -359,9 +390,12 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
           decoded_ = frame.layout;
           usedRange_ = frame.usedRange;
           // A new image size needs new scroll ranges, or a larger image could not be scrolled to.
+          // The view's first image starts at its top left, whatever the bars held before (a
+          // zoom set before it arrived, another kind's positions).
           const render::OffscreenImage* after = rendition_->DecodedImage();
+          const bool first = oldWidth == 0 && oldHeight == 0;
           if (after && (after->imageWidth != oldWidth || after->imageHeight != oldHeight))
-            UpdateScrollBars(HorizontalPosition(), VerticalPosition());
+            UpdateScrollBars(first ? 0 : HorizontalPosition(), first ? 0 : VerticalPosition());
         } else {
           drawFailure_ = QString::fromStdString(frame.drawFailure);
         }
@@ -369,6 +403,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
     }
     changes_ = std::move(frame.changes);
     rendition_->ShowChanges(changes_.get());
+    UpdateGraphScale();
     if (paintDeferred_)
       paintOwed_ = true;
     else
@@ -377,6 +412,7 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
   }  // else not redrawn: the next paint draws under the record's new inputs
   rendition_->ShowChanges(changes_.get());
   if (replaced) replaced->ShowChanges(nullptr);
+  if (!frame.reprepared) UpdateGraphScale();
   if (giveBack_ != nullptr && *giveBack_)
     (*giveBack_)(std::move(replaced), std::move(released));
   else if (reader_ && (replaced || released))
@@ -386,6 +422,13 @@ void CDataView::ApplyFrame(render::ReadFrame frame) {
     emit readFinished(lastRead_);
     emit frameShown(lastTook_);
   }
+}
+
+void CDataView::UpdateGraphScale() {
+  graphScale_.reset();
+  if (const auto* graph = std::get_if<model::Resolved1D>(&drawInputs_);
+      graph && rendition_->Kind() == model::DataKind::OneD)
+    graphScale_ = GraphScaleOf(Values(), *graph);
 }
 
 void CDataView::SetPaintDeferred(bool deferred) {
@@ -521,10 +564,15 @@ void CDataView::paintEvent(QPaintEvent* event) {
   });
   QRectF covered;  // the part of r that this paint drew
 
-  if (!rendition_->CanZoom()) {
-    // Graph and grid are drawn at window coordinates on a canvas that covers the client area:
-    // the repaint rectangle is copied as it is.
-    render::EnsureCanvas(canvas_, viewport()->width(), viewport()->height());
+  if (ShowsText()) {
+    // The grid from the first row shown, its strip and columns shifted by the horizontal position.
+    FitCanvas(std::max(viewport()->width(), render::kHexClearWidth), viewport()->height());
+    if (PaintText(painter, r, TextFirstRow(), std::max(0, HorizontalPosition()), viewport()->height()))
+      covered = r;
+  } else if (!rendition_->CanZoom()) {
+    // The graph is drawn at window coordinates on a canvas that covers the client area: the
+    // repaint rectangle is copied as it is.
+    FitCanvas(viewport()->width(), viewport()->height());
     const render::PixelRect client{0, 0, viewport()->width(), viewport()->height()};
     const render::PixelRect repaint{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     if (rendition_->DrawResolved(*canvas_, drawInputs_, *bytes_, client, repaint)) {
@@ -532,6 +580,12 @@ void CDataView::paintEvent(QPaintEvent* event) {
       const QRect copy = r & image.rect();
       if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy);
       covered = copy;
+      if (graphScale_ && !copy.isEmpty()) {
+        // The ranges in the margins around the plot.
+        painter.setClipRect(copy);
+        PaintGraphLabels(painter, viewport()->size(), *graphScale_);
+        painter.setClipping(false);
+      }
     }
   } else if (const render::OffscreenImage* decoded = rendition_->DecodedImage()) {
     const QImage& image = WrapDecoded(wrapped_, *decoded);
@@ -750,6 +804,104 @@ void CDataView::UpdateScrollBars(int32_t h, int32_t v) {
   UpdateReadout();
 }
 
+uint64_t CDataView::TextFirstRow() const {
+  return ShowsText() ? static_cast<uint64_t>(std::max(0, VerticalPosition())) : 0;
+}
+
+void CDataView::TextColumnsChanged() {
+  if (!ShowsText()) return;
+  LayOutText();
+  viewport()->update();
+  UpdateReadout();
+}
+
+// The grid's rows are those of the bytes held that the record's count reaches; the addresses start
+// where they were read from. Nothing here evaluates anything: the count was resolved by the reader.
+void CDataView::LayOutText() {
+  const auto* resolved = std::get_if<model::ResolvedText>(&drawInputs_);
+  const uint64_t cells = resolved ? std::min<uint64_t>(resolved->cells, bytes_->size()) : 0;
+  textGrid_ = TextGrid(CurrentTextColumns(), cells, blockAddress_,
+                       QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  UpdateTextBars();
+}
+
+void CDataView::UpdateTextBars() {
+  if (!ShowsText()) return;
+  const int32_t h = HorizontalPosition();
+  const int32_t v = VerticalPosition();
+  const int32_t height = viewport()->height();
+  settingPositions_ = true;
+  QScrollBar* rows = verticalScrollBar();
+  rows->setSingleStep(1);
+  rows->setPageStep(TextGrid::PageRows(height));
+  rows->setRange(0, textGrid_.LastFirstRow(height));
+  SetBar(horizontalScrollBar(), textGrid_.ContentWidth() - 1, viewport()->width(), h);
+  horizontalScrollBar()->setSingleStep(render::kHexCell);
+  settingPositions_ = false;
+  if (HorizontalPosition() != h || VerticalPosition() != v) {
+    viewport()->update();
+    UpdateReadout();
+  }
+}
+
+void CDataView::FitCanvas(int32_t width, int32_t height) {
+  if (canvas_->Width() == width && canvas_->Height() == height && canvas_->Bits() != nullptr) return;
+  canvas_->Replace(width, height);  // on failure the old canvas stays, and the paint is clipped to it
+}
+
+bool CDataView::PaintText(QPainter& painter, const QRect& area, uint64_t firstRow, int32_t scrollX,
+                          int32_t height) {
+  auto& grid = static_cast<render::HexRendition&>(*rendition_);
+  grid.SetFirstRow(firstRow);
+  const render::PixelRect client{0, 0, canvas_->Width(), canvas_->Height()};
+  if (!grid.DrawResolved(*canvas_, drawInputs_, *bytes_, client, client)) return false;
+  const QImage& image = WrapImage(wrapped_, *canvas_);
+  painter.fillRect(area, Qt::black);  // as the grid's own strip, beside and below it
+  const QRect strip(textGrid_.GridLeft() - scrollX, 0, std::min(textGrid_.GridShown(), image.width()),
+                    image.height());
+  const QRect copy = area & strip;
+  if (!copy.isEmpty()) painter.drawImage(copy.topLeft(), image, copy.translated(-strip.left(), 0));
+  painter.setClipRect(area);
+  textGrid_.PaintColumns(painter, *bytes_, firstRow, scrollX, height, Glyphs()[0].height);
+  painter.setClipping(false);
+  return true;
+}
+
+QImage CDataView::TextGridPicture(uint64_t maxRows, uint64_t& rowsDrawn) {
+  rowsDrawn = 0;
+  if (!ShowsText() || textGrid_.Rows() == 0) return {};
+  const int64_t width = textGrid_.ContentWidth();
+  const uint64_t rowBytes = static_cast<uint64_t>(width) * 4 * render::kHexCell;
+  uint64_t rows = std::min(textGrid_.Rows(), maxRows);
+  rows = std::min<uint64_t>(rows, INT32_MAX / render::kHexCell);
+  while (rows > 0 && !model::BufferFitsMemory(rows * rowBytes)) rows /= 2;
+  QImage picture(static_cast<int>(width), static_cast<int>(rows * render::kHexCell), QImage::Format_RGB32);
+  if (rows == 0 || picture.isNull()) return {};
+  // Band by band through a canvas of the band's height, drawn as the window draws its rows.
+  const uint64_t shownRow = TextFirstRow();
+  std::unique_ptr<render::OffscreenImage> kept =
+      std::exchange(canvas_, std::make_unique<render::OffscreenImage>(0, 0));
+  FitCanvas(std::max(static_cast<int32_t>(width), render::kHexClearWidth),
+            kExportBandRows * render::kHexCell);
+  QImage band(static_cast<int>(width), kExportBandRows * render::kHexCell, QImage::Format_RGB32);
+  bool drawn = canvas_->Bits() != nullptr && !band.isNull();
+  for (uint64_t first = 0; drawn && first < rows; first += kExportBandRows) {
+    QPainter painter(&band);
+    drawn = PaintText(painter, band.rect(), first, 0, band.height());
+    painter.end();
+    const uint64_t count = std::min<uint64_t>(kExportBandRows, rows - first) * render::kHexCell;
+    for (uint64_t y = 0; drawn && y < count; ++y)
+      std::memcpy(picture.scanLine(static_cast<int>(first * render::kHexCell + y)),
+                  band.constScanLine(static_cast<int>(y)), static_cast<std::size_t>(width) * 4);
+  }
+  wrapped_ = QImage();  // it wrapped the band's canvas
+  canvas_ = std::move(kept);
+  static_cast<render::HexRendition&>(*rendition_).SetFirstRow(shownRow);
+  if (!drawn) return {};
+  rowsDrawn = rows;
+  return picture;
+}
+
 void CDataView::SetPositions(int32_t h, int32_t v) {
   settingPositions_ = true;
   horizontalScrollBar()->setValue(h);
@@ -761,7 +913,11 @@ void CDataView::SetPositions(int32_t h, int32_t v) {
 void CDataView::scrollContentsBy(int dx, int dy) {
   if (settingPositions_) return;  // the caller repaints
   UpdateReadout();
-  if (!rendition_->CanZoom()) return;  // graph and grid ignore the scroll positions
+  if (ShowsText()) {
+    viewport()->update();  // the grid scrolls by rows: it is drawn again from its first row shown
+    return;
+  }
+  if (!rendition_->CanZoom()) return;  // the graph ignores the scroll positions
   const bool bandShown = dragging_ && dragMode_ == 1;
   if (zoom_ == 1.0 && !bandShown)
     viewport()->scroll(dx, dy);  // only the uncovered strip repaints
@@ -771,8 +927,10 @@ void CDataView::scrollContentsBy(int dx, int dy) {
 
 void CDataView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (viewport()->width() != 0 && viewport()->height() != 0)
+  if (viewport()->width() != 0 && viewport()->height() != 0) {
     UpdateScrollBars(HorizontalPosition(), VerticalPosition());
+    UpdateTextBars();
+  }
 }
 
 void CDataView::wheelEvent(QWheelEvent* event) {
@@ -787,8 +945,9 @@ void CDataView::wheelEvent(QWheelEvent* event) {
     return;
   }
   const int64_t notches = std::abs(int64_t{w}) / kWheelNotch;
-  if (notches == 0) return;  // a partial notch scrolls nothing
-  const int64_t v = int64_t{VerticalPosition()} + notches * (w < 0 ? kWheelStep : -kWheelStep);
+  if (notches == 0) return;                                    // a partial notch scrolls nothing
+  const int64_t step = ShowsText() ? kWheelRows : kWheelStep;  // the grid scrolls by rows
+  const int64_t v = int64_t{VerticalPosition()} + notches * (w < 0 ? step : -step);
   SetPositions(HorizontalPosition(), Saturate(v));
   RepaintNow();
 }
@@ -811,8 +970,38 @@ void CDataView::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     default:
-      event->ignore();
+      break;
   }
+  if (ShowsText()) {
+    // The grid's rows from the keyboard: arrows and pages step the scroll bars, Home and End go
+    // to the first and the last row (with Ctrl also to the left and the right edge).
+    QScrollBar* bar = verticalScrollBar();
+    QScrollBar* across = horizontalScrollBar();
+    const bool edge = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+      case Qt::Key_Home:
+        bar->setValue(bar->minimum());
+        if (edge) across->setValue(across->minimum());
+        event->accept();
+        return;
+      case Qt::Key_End:
+        bar->setValue(bar->maximum());
+        if (edge) across->setValue(across->maximum());
+        event->accept();
+        return;
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+      default:
+        break;
+    }
+  }
+  event->ignore();
 }
 
 void CDataView::keyReleaseEvent(QKeyEvent* event) {
@@ -843,7 +1032,12 @@ void CDataView::mouseMoveEvent(QMouseEvent* event) {
   if (dragging_ && !(event->buttons() & Qt::LeftButton)) {
     EndDrag();  // the release went elsewhere: the mouse is no longer ours
   } else if (dragging_) {
-    if (dragMode_ == 0) {
+    if (dragMode_ == 0 && ShowsText()) {
+      // The grid follows the mouse by whole rows from where the drag began.
+      SetPositions(Saturate(int64_t{HorizontalPosition()} + lastPoint_.x() - p.x()),
+                   Saturate(int64_t{scrollAtDown_.y()} + (downPoint_.y() - p.y()) / render::kHexCell));
+      RepaintNow();
+    } else if (dragMode_ == 0) {
       SetPositions(Saturate(int64_t{HorizontalPosition()} + lastPoint_.x() - p.x()),
                    Saturate(int64_t{VerticalPosition()} + lastPoint_.y() - p.y()));
       RepaintNow();

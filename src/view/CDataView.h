@@ -28,6 +28,8 @@
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
 #include "render/Rendition.h"
+#include "view/GraphLabels.h"
+#include "view/TextGrid.h"
 
 class QPainter;
 
@@ -105,7 +107,21 @@ class CDataView : public QAbstractScrollArea {
   int32_t ScrollBarExtent() const;
   void SetScrollBarExtent(int32_t extent);
 
-  // The canvas the graph and the grid draw into (at least the client area); readers only.
+  // The hex grid as laid out for the frame shown (rows, columns, widths); the first row shown is
+  // the vertical scroll position, in rows.
+  const TextGrid& Grid() const { return textGrid_; }
+  // The vertical and the sample range the graph shows and labels; none while it shows none.
+  const std::optional<GraphScale>& GraphRanges() const { return graphScale_; }
+  uint64_t TextFirstRow() const;
+  // The process-wide text columns changed: lays the grid out again and repaints.
+  void TextColumnsChanged();
+  // The whole grid as one picture, as the window would show it if it were tall enough, of at most
+  // maxRows rows (fewer when the picture would not fit the memory); rowsDrawn says how many it
+  // holds. A null image when the view shows no grid or has nothing to draw.
+  QImage TextGridPicture(uint64_t maxRows, uint64_t& rowsDrawn);
+
+  // The canvas the graph and the grid draw into, made at the first paint of either at the size
+  // the paint needs (the client area; for the grid at least its 600-pixel strip wide); readers only.
   const render::OffscreenImage& Canvas() const { return *canvas_; }
   // The decoded 2D image (its recorded size is the last decoding's), or nothing when the view
   // shows no 2D interpretation or has decoded none since it took one.
@@ -217,6 +233,17 @@ class CDataView : public QAbstractScrollArea {
   void UpdateReadout();
   void RepaintNow();
   void UpdateScrollBars(int32_t h, int32_t v);
+  // The grid's scroll ranges: rows vertically, pixels horizontally.
+  void LayOutText();
+  // The graph's ranges from its values and record (its plot's own).
+  void UpdateGraphScale();
+  void UpdateTextBars();
+  bool ShowsText() const { return rendition_->Kind() == model::DataKind::Text; }
+  // Makes the canvas exactly width x height (kept when it already is, or when a new one fails).
+  void FitCanvas(int32_t width, int32_t height);
+  // Draws the grid and its columns from firstRow into painter's device, shifted left by scrollX;
+  // false when there is nothing to draw.
+  bool PaintText(QPainter& painter, const QRect& area, uint64_t firstRow, int32_t scrollX, int32_t height);
   void SetPositions(int32_t h, int32_t v);
   void EndDrag();
   QPoint Anchor() const;
@@ -273,7 +300,9 @@ class CDataView : public QAbstractScrollArea {
   bool spaceDown_ = false;
   bool settingPositions_ = false;  // positions set by the view itself: no contents move
   int32_t scrollBarExtent_ = -1;
-  std::optional<render::GlyphSet> glyphs_;
+  std::shared_ptr<const render::GlyphSet> glyphs_;  // shared by the views made with one font
+  TextGrid textGrid_;
+  std::optional<GraphScale> graphScale_;  // the graph's ranges as its plot takes them
   bool showChanges_ = false;
   std::shared_ptr<const render::ReadChanges> changes_;  // the frame shown's
   // The readout without the words of changes.

@@ -110,9 +110,11 @@ const PixelNumbers::Layout& PixelNumbers::LayoutFor(double zoom, int32_t colorFo
   const QString typical = PixelNumberSample(colorFormat);
   while (pixels > kPixelNumberLegiblePixels && QFontMetrics(font).horizontalAdvance(typical) > room)
     font.setPixelSize(--pixels);
-  // Longer numbers (-1.234e-38) take a smaller font in their own cell.
-  QFont small = font;
-  small.setPixelSize(std::max(6, pixels * 2 / 3));
+  // Every number of the format in one font: the widest (-1.234e-38) fits too, down to 6 pixels.
+  const QString widest = PixelNumberWidest(colorFormat);
+  while (pixels > kPixelNumberSmallestPixels && QFontMetrics(font).horizontalAdvance(widest) > room)
+    font.setPixelSize(--pixels);
+  const QFont small = font;
   layout_ = Layout{room, lines, font, small, static_cast<double>(QFontMetrics(font).height())};
   layoutRoom_ = room;
   layoutFormat_ = colorFormat;

@@ -2,7 +2,8 @@
 // The numbers a 2D view draws inside its pixels at high zoom: each visible cell's value (one
 // component a line for the colour formats), black on light pixels and white on dark ones, each
 // line centred and the block of lines centred in its cell, in the desktop's fixed-pitch font at
-// the largest size that fits (never below a legible 8 pixels).
+// the largest size at which the format's usual text fits (never below a legible 8 pixels), made
+// smaller where the format's widest text needs it (never below 6), the same for every value.
 //
 // Two ways to the same pixels: Paint draws the lines with QPainter on the window; Stamp blends
 // lines drawn once (glyphs::TextStamps) into the enlarged picture before it is copied to the
@@ -34,6 +35,8 @@ namespace view {
 
 // Never a smaller font than this, lines this far apart.
 inline constexpr int kPixelNumberLegiblePixels = 8;
+// The font the widest numbers of a format may take all numbers of the format down to.
+inline constexpr int kPixelNumberSmallestPixels = 6;
 inline constexpr double kPixelNumberLineSpacing = 1.25;
 
 class PixelNumbers {
@@ -77,7 +80,7 @@ class PixelNumbers {
     int room = 0;  // cell pixels the text may use across and down
     int lines = 1;
     QFont font;
-    QFont small;  // for numbers wider than the room (-1.234e-38), one line only
+    QFont small;  // for numbers wider than the room even so (one line only): the same font
     double lineHeight = 0;
   };
   // A value's lines in the stamps: the small font's when wide.

@@ -129,6 +129,22 @@ int PixelNumberLineCount(int32_t colorFormat) {
   return std::max(1, Components(colorFormat, zeros, parts));
 }
 
+QString PixelNumberWidest(int32_t colorFormat) {
+  if (model::FindColorFormat(colorFormat) == nullptr) return PixelNumberSample(colorFormat);
+  switch (static_cast<model::ColorFormat>(colorFormat)) {
+    case model::ColorFormat::U32:
+      return QStringLiteral("4294967295");
+    case model::ColorFormat::S32:
+      return QStringLiteral("-2147483648");
+    case model::ColorFormat::F32:
+      return QStringLiteral("-1.234e-38");
+    case model::ColorFormat::F64:
+      return QStringLiteral("-1.234e-308");
+    default:
+      return PixelNumberSample(colorFormat);
+  }
+}
+
 QString PixelNumberSample(int32_t colorFormat) {
   if (model::FindColorFormat(colorFormat) == nullptr) return QStringLiteral("B255");
   switch (static_cast<model::ColorFormat>(colorFormat)) {

@@ -28,6 +28,9 @@ QStringList PixelNumberLines(int32_t colorFormat, const RawElement& raw);
 int PixelNumberLineCount(int32_t colorFormat);
 // The format's usual widest line ("B255", "-128", "65535", "-0.125", "1"): what a cell must hold.
 QString PixelNumberSample(int32_t colorFormat);
+// The widest line the format's numbers take ("-2147483648", "-1.234e-38"): the numbers of one
+// format are drawn in one font, in which this fits where the cell allows.
+QString PixelNumberWidest(int32_t colorFormat);
 
 // "100, 50 · 64 32 56 FF · B 100 G 50 R 86 A 255 · 0x1000D990"; scalar formats add the decoded
 // grey level ("grey 128") after the value.

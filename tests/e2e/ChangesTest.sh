@@ -31,7 +31,12 @@ timeout 20 xdotool windowfocus --sync "$window" || fail "the frame did not take 
 shown() { grep -q "^status readOutcome: $NAME (pid $demo_pid) · 256 bytes at " "$work/quorvel.log"; }
 wait_until 30 shown || fail "the counters were not read"
 
-# View > show changes, from the keyboard.
+# View > Address Column off, so that the document window shows the grid's 16 cells from its left
+# edge; then View > show changes, from the keyboard.
+xdotool key --window "$window" alt+v
+sleep 0.5
+xdotool key --window "$window" a
+sleep 0.5
 xdotool key --window "$window" alt+v
 sleep 0.5
 xdotool key --window "$window" c

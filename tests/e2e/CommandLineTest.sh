@@ -67,6 +67,15 @@ copied_settings() {
   xclip -selection clipboard -o
 }
 same_pixels() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+# The plot of a W x H graph picture, its frame included: (60, 20) to (W - 20, H - 60). The window
+# writes the graph's ranges in the margins around it, quorvel-snap does not.
+same_plot() {
+  local w h
+  read -r w h <<<"$(identify -format '%w %h' "$1")"
+  convert "$1" -crop "$((w - 79))x$((h - 79))+60+20" +repage "$work/plot-a.png"
+  convert "$2" -crop "$((w - 79))x$((h - 79))+60+20" +repage "$work/plot-b.png"
+  same_pixels "$work/plot-a.png" "$work/plot-b.png"
+}
 # A screenshot of the setting panel (the frame's left pane), with the focus in the picture's view:
 # taken once quorvel has handled the click (its answer to Copy Settings comes after it) and the
 # pane looks the same in two shots in a row, however slowly a loaded machine paints.
@@ -102,7 +111,7 @@ xdotool key ctrl+s
 answer_dialog "Save Image As" "$work/wave.png"
 size=$(identify -format '%wx%h' "$work/wave.png")
 "$snap" --pid "$demo_pid" "${wave[@]}" --size "$size" -o "$work/wave-snap.png" || fail "quorvel-snap could not draw the wave"
-same_pixels "$work/wave.png" "$work/wave-snap.png" || fail "the second document does not show the wave as quorvel-snap draws it"
+same_plot "$work/wave.png" "$work/wave-snap.png" || fail "the second document does not show the wave as quorvel-snap draws it"
 note "the second document shows the wave ($size), as quorvel-snap draws it"
 
 # --- 3: a saved session reopens every document -------------------------------------------------

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "model/ResolvedSettings.h"
 #include "render/HexText.h"
 #include "render/OffscreenImage.h"
 
@@ -19,7 +21,9 @@ const gl::Pixel4 kBlack = Bgra(0, 0, 0, 255);
 
 // Glyph i: a 16 x 13 box whose colour encodes i, with its top-left pixel marked; glyph 0xEE is
 // larger than a cell, glyph 0xEF has a pixel block too small for its size.
-gl::Pixel4 GlyphColour(int i) { return Bgra(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7, 255); }
+gl::Pixel4 GlyphColour(int i) {
+  return Bgra(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7, 255);
+}
 const gl::Pixel4 kMark = Bgra(1, 2, 3, 255);
 
 GlyphSet MakeGlyphs() {
@@ -86,9 +90,12 @@ TEST(DrawHexText, GridLayoutForCounts) {
     std::size_t held;
     std::size_t n;   // cells drawn
     uint64_t asked;  // cells the count asks for: the black strip covers their rows
-  } cases[] = {{"20", 32, 20, 20},         {"16", 32, 16, 16}, {"17", 32, 17, 17},
-               {"16*4", 64, 64, 64},       {"100", 5, 5, 100},  // more than held: cells of the byte list,
-                                                                // strip of the count
+  } cases[] = {{"20", 32, 20, 20},
+               {"16", 32, 16, 16},
+               {"17", 32, 17, 17},
+               {"16*4", 64, 64, 64},
+               {"100", 5, 5, 100},            // more than held: cells of the byte list,
+                                              // strip of the count
                {"-1", 40, 40, 4294967295u}};  // as unsigned: every byte held, the strip to the image's foot
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
@@ -142,12 +149,59 @@ TEST(DrawHexText, ClippedAndSkippedCellsGiveThePlainResult) {
   bytes[7] = 0xEE;
   bytes[16 * 3 + 3] = 0xEE;
   bytes[16 + 2] = 0xEF;
-  for (auto [w, h] : std::initializer_list<std::pair<int32_t, int32_t>>{{200, 100}, {100, 40}, {1, 1}, {601, 7}, {1930, 95}}) {
+  for (auto [w, h] : std::initializer_list<std::pair<int32_t, int32_t>>{
+           {200, 100}, {100, 40}, {1, 1}, {601, 7}, {1930, 95}}) {
     SCOPED_TRACE(::testing::Message() << w << "x" << h);
     OffscreenImage image(w, h);
     rt::Paint(image, 2);
     ASSERT_TRUE(DrawHexText(image, glyphs, bytes, Count("4096")));
     EXPECT_TRUE(rt::Snapshot(image) == Reference(w, h, 2, glyphs, bytes, bytes.size()));
+  }
+}
+
+// Drawn from a first row, the picture is the whole grid's from that row on, moved to the top:
+// the cells, the strip of the count below them, and the pixels the strip leaves.
+TEST(DrawHexText, FromAFirstRowIsTheWholeGridMovedUp) {
+  const GlyphSet glyphs = MakeGlyphs();
+  struct Case {
+    const char* count;
+    std::size_t held;
+    uint64_t firstRow;
+    int32_t height;
+  } cases[] = {{"100", 100, 2, 95},  // the last row part full
+               {"200", 64, 3, 150},  // the count beyond the bytes: strip without cells below
+               {"64", 64, 4, 60},    // past every row: nothing is drawn, nothing cleared
+               {"4096", 4096, 250, 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    const auto bytes = Bytes(c.held);
+    const ResolvedText resolved = Resolve(Count(c.count));
+    const int32_t tall = static_cast<int32_t>(c.firstRow) * 30 + c.height;
+    OffscreenImage whole(700, tall);
+    rt::Paint(whole, 5);
+    ASSERT_TRUE(DrawHexText(whole, glyphs, bytes, resolved));
+    OffscreenImage part(700, c.height);
+    rt::Paint(part, 5);
+    ASSERT_TRUE(DrawHexText(part, glyphs, bytes, resolved, c.firstRow));
+    // The seed's pattern differs from place to place: only the strip is compared.
+    const int64_t stripRows =
+        (static_cast<int64_t>(resolved.cells) + 15) / 16 - static_cast<int64_t>(c.firstRow);
+    const int strip = static_cast<int>(std::clamp<int64_t>(stripRows * 30, 0, c.height));
+    int wrong = 0;
+    for (int y = 0; y < strip; ++y)
+      for (int x = 0; x < 600; ++x) {
+        const gl::Pixel4 a = PixelAt(part, x, y);
+        const gl::Pixel4 b = PixelAt(whole, x, y + static_cast<int>(c.firstRow) * 30);
+        wrong += (a.b.raw != b.b.raw || a.g.raw != b.g.raw || a.r.raw != b.r.raw) ? 1 : 0;
+      }
+    if (c.firstRow * 16 >= c.held && c.firstRow * 16 >= 64) {
+      // Nothing of the grid lies there: the seed's pixels stay.
+      OffscreenImage seed(700, c.height);
+      rt::Paint(seed, 5);
+      EXPECT_TRUE(rt::Snapshot(part) == rt::Snapshot(seed));
+    } else {
+      EXPECT_EQ(wrong, 0);
+    }
   }
 }
 

@@ -354,6 +354,18 @@ class SessionCommandsTest : public QObject {
     QVERIFY(saved.load(chosen, "PNG"));
     QCOMPARE(saved.size(), frame->ActiveView()->viewport()->size());
     QCOMPARE(saved, frame->ActiveView()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+    // The hex grid is written whole, every row of it, however few the window shows.
+    QVERIFY(WriteBytes(Path("many.bin"), QByteArray(1000, 'q')));
+    cli::DocumentOptions grid = FileDocument(Path("many.bin"), model::DataKind::Text);
+    grid.byteCount = u"1000";
+    frame->OpenDocumentsFrom({grid});
+    Settle();
+    chosen = Path("grid.png");
+    KeyInView(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(Message(), QStringLiteral("Saved the image to \"%1\"").arg(chosen));
+    QVERIFY(saved.load(chosen, "PNG"));
+    QCOMPARE(saved.size(), QSize(frame->ActiveView()->Grid().ContentWidth(), 63 * 30));
   }
 
   // Ctrl+Shift+C: the options quorvel-snap takes for the active document, which read back as it.

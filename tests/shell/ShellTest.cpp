@@ -311,8 +311,8 @@ class ShellTest : public QObject {
     QCOMPARE(ItemTexts(MenuNamed(bar, "&Edit")),
              QStringList({"&Copy", "&Paste", "Copy &Image To Clipboard", "Copy Settings As Co&mmand Line"}));
     QCOMPARE(ItemTexts(MenuNamed(bar, "&View")),
-             QStringList({"Zoom In", "Zoom Out", "Zoom Reset", "-", "show &changes", "-", "&Toolbar",
-                          "&Status Bar"}));
+             QStringList({"Zoom In", "Zoom Out", "Zoom Reset", "-", "show &changes", "&Address Column",
+                          "C&haracters Column", "-", "&Toolbar", "&Status Bar"}));
     // The two arrangements (the list of the open documents is made as the menu opens).
     QCOMPARE(ItemTexts(MenuNamed(bar, "&Window")).mid(0, 2), QStringList({"&Cascade", "&Tile"}));
     QVERIFY(!frame->CommandAction(Command::Copy)->isEnabled());
@@ -517,6 +517,30 @@ class ShellTest : public QObject {
     QVERIFY(!autoCheck->isEnabled() && !autoCheck->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(frame->AutoReads()->AutoDocuments().empty(), 5000);
     QCOMPARE(frame->CurrentMenu(), CMainFrame::kFrameMenu);
+  }
+
+  // The View menu's two column checks start on and switch the grid's columns of every document.
+  void textColumnChecksSwitchEveryGrid() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("t.bin"));
+    QVERIFY(WriteBytes(path, QByteArray(64, 'k')));
+    CChildFrame* first = frame->OpenDocumentWindow();
+    ReadFileAsText(*frame, path, QStringLiteral("64"));
+    CChildFrame* second = frame->OpenDocumentWindow();
+    ReadFileAsText(*frame, path, QStringLiteral("32"));
+    auto* address = frame->findChild<QAction*>(QStringLiteral("addressColumn"));
+    auto* characters = frame->findChild<QAction*>(QStringLiteral("charactersColumn"));
+    QVERIFY(address && characters && address->isChecked() && characters->isChecked());
+    for (CChildFrame* child : {first, second}) QTRY_VERIFY(child->View()->Grid().AddressWidth() > 0);
+    const int both = first->View()->Grid().ContentWidth();
+    address->trigger();
+    for (CChildFrame* child : {first, second}) QCOMPARE(child->View()->Grid().AddressWidth(), 0);
+    characters->trigger();
+    QCOMPARE(first->View()->Grid().ContentWidth(), 600);
+    address->trigger();
+    characters->trigger();
+    QCOMPARE(second->View()->Grid().ContentWidth(), both);
   }
 
   // "auto" belongs to the document: the box shows and sets the active one's. The active document
@@ -1215,8 +1239,18 @@ class ShellTest : public QObject {
     QVERIFY2(readout->FullText().startsWith(QStringLiteral("1, 0 \u00B7 1E 28 \u00B7 B 30 G 0 R 5 \u00B7 ")),
              qPrintable(readout->FullText()));
     QVERIFY(readout->FullText().endsWith(QStringLiteral(" \u00B7 0x2")));
-    frame->OpenDocumentWindow();
+    CChildFrame* second = frame->OpenDocumentWindow();
     QVERIFY(readout->FullText().isEmpty());
+    // Over the first document, now inactive, the readout names its pixel all the same.
+    QVERIFY(frame->ActiveView() == second->View());
+    frame->OnCommand(Command::Tile);  // both in sight
+    QCoreApplication::processEvents();
+    QTest::mouseMove(viewport, QPoint(3, 1));
+    QTest::mouseMove(viewport, QPoint(1, 0));
+    QCoreApplication::processEvents();
+    QVERIFY(frame->ActiveView() == second->View());
+    QVERIFY2(readout->FullText().startsWith(QStringLiteral("1, 0 \u00B7 1E 28 \u00B7 ")),
+             qPrintable(readout->FullText()));
   }
 
   void exitClosesTheFrame() {

@@ -130,10 +130,8 @@ class DataViewTest : public QObject {
     QVERIFY(dynamic_cast<const ProcessSetting*>(view.Source().get()) != nullptr);
     QVERIFY(dynamic_cast<const DataSetting1D*>(view.Data().get()) != nullptr);
     QCOMPARE(view.Zoom(), 1.0);
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    QCOMPARE(view.Canvas().Width(), screen.width() + 10);
-    QCOMPARE(view.Canvas().Height(), screen.height() + 10);
-    QVERIFY(view.DecodedImage() == nullptr);  // no image decoded: its size is 0 x 0
+    QVERIFY(view.Canvas().Bits() == nullptr);  // made at the first paint of a graph or grid
+    QVERIFY(view.DecodedImage() == nullptr);   // no image decoded: its size is 0 x 0
   }
 
   void zoomSteps_data() {
