@@ -15,8 +15,9 @@ demo=/nonexistent  # E2eLib.sh expects it; no demo runs here
 e2e_start xdotool import convert
 start_xvfb
 
-# 256 rows; no two rows alike (byte i is i + i / 256 modulo 256), the last ending in 0xFF ^ 0x0F.
-python3 -c 'import sys; sys.stdout.buffer.write(bytes((i + i // 256) % 256 for i in range(4096)))' >"$work/grid.bin"
+# 256 rows of seeded random bytes: no run of eight cells shows twice, so half a row is found only
+# where that row is.
+python3 -c 'import random, sys; sys.stdout.buffer.write(random.Random(7).randbytes(4096))' >"$work/grid.bin"
 last=$(od -An -tx1 -j4095 "$work/grid.bin" | tr -d ' ')
 
 # --- half a row of the grid as quorvel-snap draws it: 8 cells of 30 x 30 pixels -----------------
