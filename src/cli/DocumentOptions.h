@@ -23,6 +23,11 @@ struct DocumentOptions {
   uint32_t processId = 0;
   // File
   std::u16string filePath;
+  // GDB stub
+  std::u16string gdbAddress;
+  int32_t gdbBaud = 115200;
+  int32_t gdbRunState = 0;  // as the record's: 0 as it is, 1 --gdb-resume, 2 --gdb-pause
+  std::u16string symbolsPath, sysrootPath;
 
   std::u16string base;    // hexadecimal text
   std::u16string offset;  // expression

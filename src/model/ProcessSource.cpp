@@ -143,7 +143,7 @@ SourceIdentity ProcessSource::Identity() {
   return identity;
 }
 
-ProcessModules* ProcessSource::Modules() {
+ProcessModules* ProcessSource::ModuleTable() {
   const os::ProcessHandle& handle = Handle();
   if (!handle.Valid()) return nullptr;
   if (!modulesRead_) {
@@ -164,7 +164,7 @@ int ProcessSource::PointerBytes() {
 }
 
 SymbolLookup ProcessSource::FindSymbol(std::string_view text) {
-  ProcessModules* modules = Modules();
+  ProcessModules* modules = ModuleTable();
   if (!modules) return {SymbolLookup::Found::Unavailable, 0};
   const ProcessModules::SymbolAddress a = modules->FindSymbol(text);
   switch (a.found) {
@@ -179,7 +179,7 @@ SymbolLookup ProcessSource::FindSymbol(std::string_view text) {
 }
 
 SymbolLookup ProcessSource::ModuleBase(std::string_view name) {
-  ProcessModules* modules = Modules();
+  ProcessModules* modules = ModuleTable();
   if (!modules) return {SymbolLookup::Found::Unavailable, 0};
   if (const auto base = modules->ModuleBase(name)) return {SymbolLookup::Found::Address, *base};
   return {SymbolLookup::Found::NoModule, 0};

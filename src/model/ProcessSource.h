@@ -35,6 +35,8 @@ class ProcessSource final : public ISource {
   int PointerBytes() override;
   SymbolLookup FindSymbol(std::string_view text) override;
   SymbolLookup ModuleBase(std::string_view name) override;
+  ModuleList Modules() override { return {SymbolLookup::Found::Unavailable, {}}; }
+  bool BigEndian() override { return false; }
 
   // The process, opened at the first call; an invalid handle when it cannot be (OpenStatus says
   // why).
@@ -42,7 +44,7 @@ class ProcessSource final : public ISource {
   ReadStatus OpenStatus();
 
  private:
-  ProcessModules* Modules();  // null when the process or its mappings cannot be read
+  ProcessModules* ModuleTable();  // null when the process or its mappings cannot be read
 
   const ProcessSetting& setting_;
   bool opened_ = false;

@@ -1,0 +1,45 @@
+#pragma once
+// Page of the source tab "GDB": the stub's address (HOST:PORT or a serial device) and baud
+// rate, the run-state choice, the symbols file and the sysroot, and the stub's answer (its
+// features and the target's state), asked on a thread of its own, never on the window's.
+
+#include <QWidget>
+#include <memory>
+
+#include "model/Settings.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace panel {
+
+class CSettingDialog_Gdb : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CSettingDialog_Gdb(QWidget* parent = nullptr);
+  ~CSettingDialog_Gdb() override;
+
+  void LoadSetting(const model::GdbSetting& setting);
+  // Page -> record. The address fields are the panel's.
+  void StoreSetting(model::GdbSetting& setting) const;
+
+  // Asks the stub for its answer in the background; the label shows it when it comes.
+  void AskStub();
+
+ private:
+  QLineEdit* address_;
+  QSpinBox* baud_;
+  QComboBox* runState_;
+  QLineEdit* symbols_;
+  QLineEdit* sysroot_;
+  QPushButton* ask_;
+  QLabel* answer_;
+  // Lives as long as the page or the last question still under way.
+  std::shared_ptr<bool> alive_;
+};
+
+}  // namespace panel
