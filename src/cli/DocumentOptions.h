@@ -73,4 +73,8 @@ DocumentOptions OptionsFromSettings(const model::SourceSetting& source, const mo
 // --auto (with =SECONDS for another interval than 1 s) and --zoom when they are set.
 std::vector<std::string> DocumentArguments(const DocumentOptions& options);
 
+// Ends the connections that sources keep open (GDB stubs), leaving each target in the run state
+// it had: for a program that is about to end.
+void CloseSourceConnections();
+
 }  // namespace cli

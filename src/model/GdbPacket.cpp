@@ -134,9 +134,10 @@ GdbPacketParser::Event GdbPacketParser::Feed(const char*& next, const char* end)
       case State::Body:
         if (c == '#') {
           state_ = State::Sum1;
-        } else if (c == '$' || c == '%') {
-          // A packet start inside a packet: the one before was cut off; begin again.
-          notification_ = c == '%';
+        } else if (c == '$') {
+          // A packet start inside a packet ('$' is always escaped within one): the one before
+          // was cut off; begin again. ('%' is not escaped in binary data.)
+          notification_ = false;
           sum_ = 0;
           raw_.clear();
           overflow_ = false;
