@@ -40,7 +40,9 @@ std::optional<uint64_t> ParseHex(std::string_view text) {
 
 // The value of attribute name in one XML element's text; nothing when absent.
 std::optional<std::string> Attribute(std::string_view element, std::string_view name) {
-  const std::string key = " " + std::string(name) + "=\"";
+  std::string key(1, ' ');
+  key.append(name);
+  key.append("=\"");
   const std::size_t at = element.find(key);
   if (at == std::string_view::npos) return std::nullopt;
   const std::size_t start = at + key.size();
@@ -133,7 +135,6 @@ bool GdbConnection::Handshake(int32_t runState) {
   target_ = {};
   target_.generation = generation;
   symbols_.clear();
-  changedRunState_ = false;
   holds_ = 0;
   std::string reply;
   // Non-stop mode where offered: memory is then read also while the target runs.
@@ -155,12 +156,9 @@ bool GdbConnection::Handshake(int32_t runState) {
   }
   if (client_->Broken()) return Fail(client_->Error());
   ReadTargetFacts();
-  wasRunning_ = target_.running;
   if ((runState == GdbSetting::kResume || runState == GdbSetting::kPause) && !target_.running && !target_.exited) {
     if (!Resume()) return Fail("the GDB stub at " + address_ + " did not resume the target: " + client_->Error());
-    changedRunState_ = true;
   }
-  if (runState == GdbSetting::kPause) changedRunState_ = true;
   return !client_->Broken() || Fail(client_->Error());
 }
 
@@ -271,9 +269,10 @@ void GdbConnection::Release() {
 
 void GdbConnection::Close() {
   if (!client_) return;
-  // Detaching lets a target run that Quorvel resumed or paused; one left alone is left as it is
-  // (a plain close: gdbserver detaches by itself, QEMU's machine stays as it is).
-  if (!client_->Broken() && changedRunState_) {
+  // Detaching lets the target run as it did before a stub stopped it for the connection
+  // (gdbserver's attach, QEMU's connection); a plain close would leave gdbserver holding the
+  // program stopped, waiting for the next client.
+  if (!client_->Broken()) {
     std::string reply;
     client_->Request("D", reply);
   }

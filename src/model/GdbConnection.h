@@ -92,8 +92,6 @@ class GdbConnection {
   std::recursive_mutex mutex_;
   std::unique_ptr<GdbClient> client_;
   Target target_;
-  bool changedRunState_ = false;  // resumed or paused by us: detach when leaving
-  bool wasRunning_ = false;
   int holds_ = 0;
   bool stoppedByHold_ = false;
   std::chrono::steady_clock::time_point heldSince_;
