@@ -156,9 +156,12 @@ std::string CheckFile(const DocumentOptions& o) {
 
 constexpr std::array kGdbOptions = {
     Selects("gdb", "HOST:PORT|DEVICE",
-            "GDB remote stub (gdbserver, QEMU, OpenOCD, a probe's serial line);\n"
-            "                        [--gdb-baud N] for a device, [--gdb-resume | --gdb-pause] for the run\n"
-            "                        state, [--symbols ELF] [--sysroot DIR] for the names"),
+            "[--gdb-baud N] [--gdb-resume | --gdb-pause]\n"
+            "                        [--symbols ELF] [--sysroot DIR]\n"
+            "                        GDB remote stub (gdbserver, QEMU, OpenOCD, a probe's serial\n"
+            "                        line); the baud rate of a device; the target's run state left as\n"
+            "                        it is, resumed, or paused for each read; the program's ELF file and\n"
+            "                        where the target's files lie, for sym() and mod()"),
     Refines("gdb-baud", "N"),
     Refines("gdb-resume", ""),
     Refines("gdb-pause", ""),
