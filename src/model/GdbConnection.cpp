@@ -1,6 +1,7 @@
 #include "model/GdbConnection.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace model {
 
@@ -106,15 +107,21 @@ bool GdbConnection::Fail(const std::string& message) {
 }
 
 bool GdbConnection::Ensure(int32_t runState) {
-  if (client_ && !client_->Broken()) return true;
-  client_.reset();
-  if (!Handshake(runState)) {
+  if (!client_ || client_->Broken()) {
     client_.reset();
-    return false;
+    if (!Handshake()) {
+      client_.reset();
+      return false;
+    }
+    const std::lock_guard lock(RegistryMutex());
+    Errors().erase(address_);
+    error_.clear();
   }
-  const std::lock_guard lock(RegistryMutex());
-  Errors().erase(address_);
-  error_.clear();
+  // Resumed or paused: a target found stopped (by the stub on connecting, or left so by an
+  // earlier user of the connection) runs; not while a read cycle holds it.
+  if ((runState == GdbSetting::kResume || runState == GdbSetting::kPause) && !target_.running &&
+      !target_.exited && holds_ == 0 && !Resume())
+    return Fail("the GDB stub at " + address_ + " did not resume the target: " + client_->Error());
   return true;
 }
 
@@ -125,7 +132,7 @@ void GdbConnection::DrainStops() {
   }
 }
 
-bool GdbConnection::Handshake(int32_t runState) {
+bool GdbConnection::Handshake() {
   std::string why;
   std::unique_ptr<os::GdbLink> link = os::OpenGdbLink(address_, baud_, why);
   if (!link) return Fail(why);
@@ -156,9 +163,6 @@ bool GdbConnection::Handshake(int32_t runState) {
   }
   if (client_->Broken()) return Fail(client_->Error());
   ReadTargetFacts();
-  if ((runState == GdbSetting::kResume || runState == GdbSetting::kPause) && !target_.running && !target_.exited) {
-    if (!Resume()) return Fail("the GDB stub at " + address_ + " did not resume the target: " + client_->Error());
-  }
   return !client_->Broken() || Fail(client_->Error());
 }
 
@@ -292,7 +296,7 @@ std::string GdbConnection::StateText() const {
   if (target_.exited) return "exited";
   std::string text = target_.running ? "running" : "stopped";
   if (lastHeldMs_ >= 0) {
-    const auto tenths = static_cast<long long>(lastHeldMs_ * 10 + 0.5);
+    const long long tenths = std::llround(lastHeldMs_ * 10);
     text += ", held " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " ms a read";
   }
   return text;

@@ -81,7 +81,7 @@ class GdbConnection {
   const std::string& Address() const { return address_; }
 
  private:
-  bool Handshake(int32_t runState);
+  bool Handshake();
   void DrainStops();
   bool Resume();
   bool Stop();

@@ -1,15 +1,15 @@
 #include "panel/CSettingDialog_Gdb.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "model/GdbSource.h"
@@ -17,7 +17,7 @@
 
 namespace panel {
 
-CSettingDialog_Gdb::CSettingDialog_Gdb(QWidget* parent) : QWidget(parent), alive_(std::make_shared<bool>(true)) {
+CSettingDialog_Gdb::CSettingDialog_Gdb(QWidget* parent) : QWidget(parent) {
   address_ = new QLineEdit(this);
   address_->setObjectName(QStringLiteral("gdbAddress"));
   address_->setPlaceholderText(QStringLiteral("localhost:1234 or /dev/ttyACM0"));
@@ -58,12 +58,14 @@ CSettingDialog_Gdb::CSettingDialog_Gdb(QWidget* parent) : QWidget(parent), alive
   box->addLayout(form);
   box->addWidget(ask_);
   box->addWidget(answer_);
+  // The answer is looked for on the window's thread; the asking thread only leaves it.
+  poll_ = new QTimer(this);
+  poll_->setInterval(50);
+  connect(poll_, &QTimer::timeout, this, &CSettingDialog_Gdb::TakeAnswer);
   connect(ask_, &QPushButton::clicked, this, &CSettingDialog_Gdb::AskStub);
 }
 
-CSettingDialog_Gdb::~CSettingDialog_Gdb() {
-  *alive_ = false;
-}
+CSettingDialog_Gdb::~CSettingDialog_Gdb() = default;
 
 void CSettingDialog_Gdb::LoadSetting(const model::GdbSetting& setting) {
   address_->setText(ToQString(setting.address));
@@ -81,27 +83,44 @@ void CSettingDialog_Gdb::StoreSetting(model::GdbSetting& setting) const {
   AssignText(setting.sysroot, sysroot_->text());
 }
 
+QString CSettingDialog_Gdb::AnswerText() const {
+  return answer_->text();
+}
+
 void CSettingDialog_Gdb::AskStub() {
   auto setting = std::make_shared<model::GdbSetting>();
   StoreSetting(*setting);
-  // A read cycle's run-state choice is the document's; asking changes nothing.
+  // The run-state choice is the document's; asking changes nothing.
   setting->runState = model::GdbSetting::kLeaveRunState;
   answer_->setText(QStringLiteral("asking the stub…"));
   ask_->setEnabled(false);
-  QPointer<CSettingDialog_Gdb> page(this);
-  std::thread([setting, page, alive = alive_] {
+  auto pending = std::make_shared<Answer>();
+  answerPending_ = pending;
+  std::thread([setting, pending] {
     model::GdbSource source(*setting);
-    const std::string report = source.StubReport();
-    const QString text = QString::fromStdString(report);
-    QMetaObject::invokeMethod(
-        qApp,
-        [page, alive, text] {
-          if (!*alive || page.isNull()) return;
-          page->answer_->setText(text);
-          page->ask_->setEnabled(true);
-        },
-        Qt::QueuedConnection);
+    std::string report = source.StubReport();
+    const std::lock_guard lock(pending->mutex);
+    pending->text = std::move(report);
+    pending->done = true;
   }).detach();
+  poll_->start();
+}
+
+void CSettingDialog_Gdb::TakeAnswer() {
+  if (!answerPending_) {
+    poll_->stop();
+    return;
+  }
+  std::string text;
+  {
+    const std::lock_guard lock(answerPending_->mutex);
+    if (!answerPending_->done) return;
+    text = answerPending_->text;
+  }
+  answerPending_.reset();
+  poll_->stop();
+  answer_->setText(QString::fromStdString(text));
+  ask_->setEnabled(true);
 }
 
 }  // namespace panel

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "model/Settings.h"
 
@@ -13,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 
 namespace panel {
 
@@ -27,8 +30,10 @@ class CSettingDialog_Gdb : public QWidget {
   // Page -> record. The address fields are the panel's.
   void StoreSetting(model::GdbSetting& setting) const;
 
-  // Asks the stub for its answer in the background; the label shows it when it comes.
+  // Asks the stub for its answer on a thread of its own; the label shows it when it comes.
   void AskStub();
+  // The stub's answer as the label shows it (empty before one came).
+  QString AnswerText() const;
 
  private:
   QLineEdit* address_;
@@ -38,8 +43,17 @@ class CSettingDialog_Gdb : public QWidget {
   QLineEdit* sysroot_;
   QPushButton* ask_;
   QLabel* answer_;
-  // Lives as long as the page or the last question still under way.
-  std::shared_ptr<bool> alive_;
+  QTimer* poll_;
+  // What the asking thread leaves for the page; shared, so that a page closed meanwhile
+  // leaves the thread nothing to touch but this.
+  struct Answer {
+    std::mutex mutex;
+    std::string text;
+    bool done = false;
+  };
+  std::shared_ptr<Answer> answerPending_;
+
+  void TakeAnswer();
 };
 
 }  // namespace panel

@@ -194,7 +194,9 @@ class FakeGdbStub {
       const std::size_t length = std::stoul(range.substr(range.find(',') + 1), nullptr, 16);
       if (offset >= o_.targetXml.size()) return Reply(fd, "l");
       const std::string part = o_.targetXml.substr(offset, length);
-      return Reply(fd, (offset + part.size() >= o_.targetXml.size() ? "l" : "m") + Escape(part));
+      std::string reply(1, offset + part.size() >= o_.targetXml.size() ? 'l' : 'm');
+      reply += Escape(part);
+      return Reply(fd, reply);
     }
     if ((p[0] == 'm' || p[0] == 'x') && p.find(',') != std::string::npos) {
       const uint64_t address = std::stoull(p.substr(1), nullptr, 16);
@@ -207,7 +209,11 @@ class FakeGdbStub {
       bool refused = false;
       const std::string bytes = Memory(address, length, refused);
       if (refused) return Reply(fd, "E01");
-      if (p[0] == 'x') return Reply(fd, "b" + Escape(bytes));
+      if (p[0] == 'x') {
+        std::string reply(1, 'b');
+        reply += Escape(bytes);
+        return Reply(fd, reply);
+      }
       std::string hex;
       for (const char c : bytes) {
         hex += kHex[static_cast<unsigned char>(c) >> 4];
