@@ -26,7 +26,13 @@ bool IsErrorReply(std::string_view reply) {
 
 std::string Seconds(int ms) {
   const int tenths = (ms + 50) / 100;
-  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) {
+    text += '.';
+    text += std::to_string(tenths % 10);
+  }
+  text += " s";
+  return text;
 }
 
 }  // namespace
