@@ -276,7 +276,9 @@ void GdbConnection::Close() {
   // Detaching lets the target run as it did before a stub stopped it for the connection
   // (gdbserver's attach, QEMU's connection); a plain close would leave gdbserver holding the
   // program stopped, waiting for the next client.
-  if (!client_->Broken()) {
+  // In all-stop mode a running target takes no packet but the interrupt; closing leaves it
+  // running.
+  if (!client_->Broken() && (target_.nonStop || !target_.running)) {
     std::string reply;
     client_->Request("D", reply);
   }

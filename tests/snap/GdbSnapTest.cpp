@@ -20,66 +20,17 @@
 #include <vector>
 
 #include "DemoProcess.h"
+#include "GdbTestTools.h"
 #include "TempDir.h"
 
 extern char** environ;
 
 namespace {
 
-const std::string kSnap = QUORVEL_BINARY_DIR "/tools/snap/quorvel-snap";
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs a program with these arguments (no shell), its output and errors captured in dir.
-Ran Start(const std::vector<std::string>& args, const std::filesystem::path& dir) {
-  const std::filesystem::path out = dir / "out.txt", err = dir / "err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = -1;
-  Ran r;
-  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = ReadText(out);
-  r.err = ReadText(err);
-  return r;
-}
-
-Ran Snap(std::vector<std::string> args, const std::filesystem::path& dir) {
-  args.insert(args.begin(), kSnap);
-  return Start(args, dir);
-}
-
-// A TCP port of 127.0.0.1 that nobody listens on just now.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+using support::FreePort;
+using support::Ran;
+using support::ReadText;
+using support::Snap;
 
 // gdbserver attached to a process (which it stops), listening on a free port; it ends by
 // itself when its client detaches.
