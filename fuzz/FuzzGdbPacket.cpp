@@ -48,7 +48,8 @@ Seen ParseInPieces(const std::string& stream, const std::vector<std::size_t>& cu
 // choosing; what the client writes is checked to be framed packets of the allow-list.
 class ScriptedLink final : public os::GdbLink {
  public:
-  ScriptedLink(std::string stream, std::vector<std::size_t> cuts) : stream_(std::move(stream)), cuts_(std::move(cuts)) {}
+  ScriptedLink(std::string stream, std::vector<std::size_t> cuts)
+      : stream_(std::move(stream)), cuts_(std::move(cuts)) {}
 
   bool Write(const void* data, std::size_t size) override {
     const std::string text(static_cast<const char*>(data), size);

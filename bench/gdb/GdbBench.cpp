@@ -128,9 +128,10 @@ void Read1MiBOurs(benchmark::State& state) {
   for (auto _ : state) {
     pid_t server = -1;
     const std::string address = scene.Attach(server);
-    const pid_t snap = Spawn({QUORVEL_BINARY_DIR "/tools/snap/quorvel-snap", "--gdb", address, "--base", "10000000",
-                              "--text", "--bytes", std::to_string(kMiB), "--raw", scene.Path("ours.raw")},
-                             scene.Path("snap.log"));
+    const pid_t snap =
+        Spawn({QUORVEL_BINARY_DIR "/tools/snap/quorvel-snap", "--gdb", address, "--base", "10000000",
+               "--text", "--bytes", std::to_string(kMiB), "--raw", scene.Path("ours.raw")},
+              scene.Path("snap.log"));
     if (Wait(snap) != 0) state.SkipWithError(Text(scene.Path("snap.log")).c_str());
     Wait(server);
   }
@@ -177,7 +178,18 @@ void Picture(benchmark::State& state, bool gdb) {
 
 }  // namespace
 
-BENCHMARK(Read1MiBOurs)->Name("gdb_read_1MiB/ours")->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Read1MiBGdb)->Name("gdb_read_1MiB/gdb_dump")->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Picture, ours, true)->Name("gdb_picture/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Read1MiBOurs)
+    ->Name("gdb_read_1MiB/ours")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(Read1MiBGdb)
+    ->Name("gdb_read_1MiB/gdb_dump")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Picture, ours, true)
+    ->Name("gdb_picture/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Picture, pid, false)->Name("gdb_picture/pid")->Unit(benchmark::kMillisecond)->UseRealTime();

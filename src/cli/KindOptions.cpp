@@ -172,7 +172,8 @@ constexpr std::array kGdbOptions = {
 bool ReadGdb(GivenOptions& given, DocumentOptions& o, std::string& error) {
   o.gdbAddress = given.Field("gdb", model::PathText::kCapacity);
   if (given.Given("gdb-resume") && given.Given("gdb-pause")) {
-    error = "--gdb-resume and --gdb-pause exclude each other: resume a stopped target, or stop it for each read";
+    error =
+        "--gdb-resume and --gdb-pause exclude each other: resume a stopped target, or stop it for each read";
     return false;
   }
   o.gdbRunState = given.Given("gdb-resume")  ? model::GdbSetting::kResume

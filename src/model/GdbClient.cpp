@@ -41,8 +41,8 @@ bool GdbPacketAllowed(std::string_view p) {
   if (p.empty()) return false;
   // Exact packets: stop status, resume and stop (non-stop), continue (all-stop), queries.
   for (const std::string_view exact :
-       {"?", "c", "D", "vCont?", "vCont;c", "vCont;t", "vStopped", "QStartNoAckMode", "QNonStop:0", "QNonStop:1",
-        "qOffsets", "qfThreadInfo", "qsThreadInfo", "qC", "qAttached"})
+       {"?", "c", "D", "vCont?", "vCont;c", "vCont;t", "vStopped", "QStartNoAckMode", "QNonStop:0",
+        "QNonStop:1", "qOffsets", "qfThreadInfo", "qsThreadInfo", "qC", "qAttached"})
     if (p == exact) return true;
   if (StartsWith(p, "qSupported")) return true;
   if (StartsWith(p, "Hg")) return true;
@@ -86,7 +86,8 @@ GdbClient::Wait GdbClient::Next(GdbPacketParser::Event& event, int timeoutMs) {
       begin_ = static_cast<std::size_t>(next - buffer_.data());
       if (event != GdbPacketParser::Event::None) return Wait::Packet;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return Wait::Timeout;
     const long n = link_->Read(buffer_.data(), buffer_.size(), static_cast<int>(left.count()));
     if (n < 0) {
@@ -203,8 +204,9 @@ bool GdbClient::Request(std::string_view payload, std::string& reply) {
         reply = parser_.Payload();
         return true;
       }
-      if (event == E::Overflow) return Fail("the GDB stub sent a packet larger than " +
-                                            std::to_string(kGdbMaxPacketBytes) + " bytes");
+      if (event == E::Overflow)
+        return Fail("the GDB stub sent a packet larger than " + std::to_string(kGdbMaxPacketBytes) +
+                    " bytes");
       if (event == E::BadChecksum && !noAck_) {
         // The stub sends it again on a "-".
         if (attempt++ >= kResends) return Fail("the GDB stub's replies kept arriving garbled");
@@ -235,7 +237,10 @@ bool GdbClient::Start() {
     if (StartsWith(item, "PacketSize=")) {
       std::size_t size = 0;
       for (const char c : item.substr(11)) {
-        const int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        const int v = (c >= '0' && c <= '9')   ? c - '0'
+                      : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                      : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                               : -1;
         if (v < 0 || size > kGdbMaxPacketBytes) break;
         size = size * 16 + static_cast<std::size_t>(v);
       }
@@ -258,7 +263,8 @@ bool GdbClient::Start() {
 }
 
 // One request; got the bytes it delivered (a stub may send fewer than asked for).
-bool GdbClient::ReadPiece(uint64_t address, uint8_t* dest, std::size_t size, std::size_t& got, bool& refused) {
+bool GdbClient::ReadPiece(uint64_t address, uint8_t* dest, std::size_t size, std::size_t& got,
+                          bool& refused) {
   got = 0;
   refused = false;
   std::string reply;
@@ -285,8 +291,7 @@ bool GdbClient::ReadPiece(uint64_t address, uint8_t* dest, std::size_t size, std
     refused = true;
     return true;
   }
-  if (reply.size() % 2 != 0 || reply.size() / 2 > size ||
-      !GdbDecodeHex(reply, dest, reply.size() / 2))
+  if (reply.size() % 2 != 0 || reply.size() / 2 > size || !GdbDecodeHex(reply, dest, reply.size() / 2))
     return Fail("the GDB stub answered a memory read with a malformed packet");
   got = reply.size() / 2;
   return true;

@@ -51,8 +51,11 @@ std::optional<std::string> Attribute(std::string_view element, std::string_view 
   if (end == std::string_view::npos) return std::nullopt;
   std::string value(element.substr(start, end - start));
   // The entities a path may hold.
-  for (const auto& [entity, c] : {std::pair<std::string_view, char>{"&amp;", '&'}, {"&quot;", '"'},
-                                  {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}}) {
+  for (const auto& [entity, c] : {std::pair<std::string_view, char>{"&amp;", '&'},
+                                  {"&quot;", '"'},
+                                  {"&apos;", '\''},
+                                  {"&lt;", '<'},
+                                  {"&gt;", '>'}}) {
     for (std::size_t p = value.find(entity); p != std::string::npos; p = value.find(entity, p + 1))
       value.replace(p, entity.size(), 1, c);
   }
@@ -145,7 +148,8 @@ bool GdbConnection::Handshake() {
   holds_ = 0;
   std::string reply;
   // Non-stop mode where offered: memory is then read also while the target runs.
-  if (client_->Features().nonStop && client_->Request("QNonStop:1", reply) && reply == "OK") target_.nonStop = true;
+  if (client_->Features().nonStop && client_->Request("QNonStop:1", reply) && reply == "OK")
+    target_.nonStop = true;
   if (client_->Broken()) return Fail(client_->Error());
   if (!client_->Request("?", reply)) return Fail(client_->Error());
   if (target_.nonStop) {
@@ -175,8 +179,7 @@ void GdbConnection::ReadTargetFacts() {
       if (open != std::string::npos && close != std::string::npos && close > open)
         target_.architecture = xml->substr(open + 14, close - open - 14);
       const std::string& a = target_.architecture;
-      if (!a.empty())
-        target_.pointerBytes = a.find("64") != std::string::npos ? 8 : 4;
+      if (!a.empty()) target_.pointerBytes = a.find("64") != std::string::npos ? 8 : 4;
       target_.bigEndian = BigEndianArchitecture(a);
     }
   }
@@ -186,13 +189,15 @@ void GdbConnection::ReadTargetFacts() {
     if (const auto auxv = client_->Xfer("auxv", "")) target_.auxv = *auxv;
   if (f.librariesSvr4)
     if (const auto xml = client_->Xfer("libraries-svr4", "")) {
-      for (std::size_t at = xml->find("<library "); at != std::string::npos; at = xml->find("<library ", at + 1)) {
+      for (std::size_t at = xml->find("<library "); at != std::string::npos;
+           at = xml->find("<library ", at + 1)) {
         const std::size_t end = xml->find('>', at);
         if (end == std::string::npos) break;
         const std::string_view element(xml->data() + at, end - at);
         const auto name = Attribute(element, "name");
         const auto bias = Attribute(element, "l_addr");
-        if (name && !name->empty()) target_.libraries.push_back({*name, bias ? ParseHex(*bias).value_or(0) : 0});
+        if (name && !name->empty())
+          target_.libraries.push_back({*name, bias ? ParseHex(*bias).value_or(0) : 0});
       }
     }
   std::string reply;
@@ -202,8 +207,8 @@ void GdbConnection::ReadTargetFacts() {
       if (at == std::string::npos) continue;
       const std::size_t end = reply.find(';', at);
       target_.textOffset =
-          ParseHex(std::string_view(reply).substr(at + key.size(), end == std::string::npos ? std::string::npos
-                                                                                           : end - at - key.size()))
+          ParseHex(std::string_view(reply).substr(
+                       at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size()))
               .value_or(0);
       break;
     }
@@ -268,7 +273,8 @@ void GdbConnection::Release() {
   if (!stoppedByHold_) return;
   stoppedByHold_ = false;
   if (client_ && !client_->Broken() && !target_.running && !target_.exited) Resume();
-  lastHeldMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - heldSince_).count();
+  lastHeldMs_ =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - heldSince_).count();
 }
 
 void GdbConnection::Close() {

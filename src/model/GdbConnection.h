@@ -53,13 +53,13 @@ class GdbConnection {
 
   struct Target {
     bool nonStop = false;
-    bool running = false;    // as last seen or made
+    bool running = false;  // as last seen or made
     bool exited = false;
-    int pointerBytes = 0;    // 0: not known from the stub
+    int pointerBytes = 0;  // 0: not known from the stub
     bool bigEndian = false;
     std::string architecture;
-    std::string execFile;    // the program's path on the target
-    std::string auxv;        // its auxiliary vector, as the stub gave it
+    std::string execFile;     // the program's path on the target
+    std::string auxv;         // its auxiliary vector, as the stub gave it
     uint64_t textOffset = 0;  // qOffsets' Text= (or TextSeg=)
     struct Library {
       std::string path;

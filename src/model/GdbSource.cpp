@@ -129,7 +129,8 @@ int GdbSource::PointerBytes() {
   const std::lock_guard lock(connection_->Mutex());
   if (Open()) {
     if (const int bytes = connection_->TargetInfo().pointerBytes; bytes != 0) return bytes;
-    const std::string exec = LocalPath(Utf16ToUtf8(setting_.sysroot.View()), connection_->TargetInfo().execFile);
+    const std::string exec =
+        LocalPath(Utf16ToUtf8(setting_.sysroot.View()), connection_->TargetInfo().execFile);
     if (const ElfHeader h = ReadElfHeader(exec); h.pointerBytes != 0) return h.pointerBytes;
   }
   return 8;
@@ -143,7 +144,8 @@ bool GdbSource::BigEndian() {
   const std::lock_guard lock(connection_->Mutex());
   if (!Open()) return false;
   if (!connection_->TargetInfo().architecture.empty()) return connection_->TargetInfo().bigEndian;
-  const std::string exec = LocalPath(Utf16ToUtf8(setting_.sysroot.View()), connection_->TargetInfo().execFile);
+  const std::string exec =
+      LocalPath(Utf16ToUtf8(setting_.sysroot.View()), connection_->TargetInfo().execFile);
   return ReadElfHeader(exec).bigEndian;
 }
 
@@ -190,7 +192,8 @@ SymbolLookup GdbSource::FindSymbol(std::string_view text) {
     if (m.path.empty()) continue;
     const auto symbols = connection_->Symbols(m.path);
     if (bang != std::string_view::npos) {
-      const bool named = module.empty() ? i == 0 : (m.name == module || (symbols && symbols->SoName() == module));
+      const bool named =
+          module.empty() ? i == 0 : (m.name == module || (symbols && symbols->SoName() == module));
       if (!named) continue;
       moduleFound = true;
     }

@@ -139,7 +139,8 @@ TEST(SnapCommandLine, RejectsBadCommandLines) {
       {"--text --bytes 4", "no source"},
       {"--pid 1", "no interpretation"},
       {"--pid 1 --file x --text --bytes 4", "only one of --process, --pid, --file and --gdb"},
-      {"--gdb h:1 --gdb-resume --gdb-pause --text --bytes 4", "--gdb-resume and --gdb-pause exclude each other"},
+      {"--gdb h:1 --gdb-resume --gdb-pause --text --bytes 4",
+       "--gdb-resume and --gdb-pause exclude each other"},
       {"--gdb h:1 --gdb-baud fast --text --bytes 4", "--gdb-baud needs a positive decimal baud rate"},
       {"--gdb h:1 --gdb-baud 0 --text --bytes 4", "--gdb-baud needs a positive decimal baud rate"},
       {"--gdb '' --text --bytes 4", "--gdb needs HOST:PORT or a device path"},
@@ -439,10 +440,10 @@ TEST(RangeFromTheData, AutoRangeFormsAndRefusals) {
 }
 
 TEST(SnapCommandLine, GdbSourceOptionsRoundTrip) {
-  for (const std::string line :
-       {"--gdb localhost:1234 --text --bytes 4",
-        "--gdb /dev/ttyACM0 --gdb-baud 921600 --gdb-pause --symbols fw.elf --sysroot /srv/root --text --bytes 4",
-        "--gdb [::1]:2331 --gdb-resume --text --bytes 4"}) {
+  for (const std::string line : {"--gdb localhost:1234 --text --bytes 4",
+                                 "--gdb /dev/ttyACM0 --gdb-baud 921600 --gdb-pause --symbols fw.elf "
+                                 "--sysroot /srv/root --text --bytes 4",
+                                 "--gdb [::1]:2331 --gdb-resume --text --bytes 4"}) {
     const auto r = Parse(line);
     ASSERT_TRUE(r.ok) << line << ": " << r.error;
     EXPECT_EQ(r.options.source, SourceKind::Gdb);

@@ -63,15 +63,20 @@ TEST(GdbPacket, StreamsInAnyPieces) {
       {"upper-case checksum digits", "$m0,4#FD", {Event::Packet}, {"m0,4"}},
       {"wrong checksum", "$OK#9b$OK#9a", {Event::BadChecksum, Event::Packet}, {"", "OK"}},
       {"checksum that is no hex", "$OK#zz", {Event::BadChecksum}, {""}},
-      {"notification", "%Stop:T05#" + model::GdbFrame("Stop:T05").substr(10), {Event::Notification},
+      {"notification",
+       "%Stop:T05#" + model::GdbFrame("Stop:T05").substr(10),
+       {Event::Notification},
        {"Stop:T05"}},
       // "0*\"" is "0" and 5 more ('"' is 34 = 29 + 5).
-      {"run-length repeats", model::GdbFrame("").substr(0, 1) + "0*\"1#" + [] {
-         unsigned sum = '0' + '*' + '"' + '1';
-         const char* hex = "0123456789abcdef";
-         return std::string{hex[(sum >> 4) & 15], hex[sum & 15]};
-       }(),
-       {Event::Packet}, {"0000001"}},
+      {"run-length repeats",
+       model::GdbFrame("").substr(0, 1) + "0*\"1#" +
+           [] {
+             unsigned sum = '0' + '*' + '"' + '1';
+             const char* hex = "0123456789abcdef";
+             return std::string{hex[(sum >> 4) & 15], hex[sum & 15]};
+           }(),
+       {Event::Packet},
+       {"0000001"}},
       {"a repeat with nothing before it", "$*\"#4c", {Event::BadChecksum}, {""}},
       {"a packet cut off by the next", "$abc$OK#9a", {Event::Packet}, {"OK"}},
       {"'%' inside a packet is data", model::GdbFrame("b%x"), {Event::Packet}, {"b%x"}},
@@ -113,16 +118,36 @@ TEST(GdbPacket, HexNumbersAndBytes) {
 }
 
 TEST(GdbPacket, OnlyReadsAndRunControlAreAllowed) {
-  for (const char* allowed : {"qSupported:swbreak+", "QStartNoAckMode", "?", "m10000000,100", "x0,10",
-                              "qXfer:features:read:target.xml:0,ffb", "qXfer:exec-file:read::0,100", "qOffsets",
-                              "QNonStop:1", "vStopped", "Hg1a2b", "vCont;c", "vCont;t", "c", "D", "qfThreadInfo"})
+  for (const char* allowed :
+       {"qSupported:swbreak+", "QStartNoAckMode", "?", "m10000000,100", "x0,10",
+        "qXfer:features:read:target.xml:0,ffb", "qXfer:exec-file:read::0,100", "qOffsets", "QNonStop:1",
+        "vStopped", "Hg1a2b", "vCont;c", "vCont;t", "c", "D", "qfThreadInfo"})
     EXPECT_TRUE(model::GdbPacketAllowed(allowed)) << allowed;
   // Writes of memory and registers, break- and watchpoints, kill, restart, run, file I/O, and a
   // read packet with more after it.
-  for (const char* refused : {"M10000000,1:00", "X10000000,1:a", "G00", "P1=00", "Z0,1000,1", "z0,1000,1",
-                              "Z2,1000,4", "k", "vKill;1", "R00", "r", "vRun;", "vAttach;1", "vFile:open:",
-                              "qXfer:memory-map:write::0:", "QNonStop:2", "m10,4;M10,1:00", "vCont;s", "s",
-                              "T1", "A", "", "qRcmd,7265736574"})
+  for (const char* refused : {"M10000000,1:00",
+                              "X10000000,1:a",
+                              "G00",
+                              "P1=00",
+                              "Z0,1000,1",
+                              "z0,1000,1",
+                              "Z2,1000,4",
+                              "k",
+                              "vKill;1",
+                              "R00",
+                              "r",
+                              "vRun;",
+                              "vAttach;1",
+                              "vFile:open:",
+                              "qXfer:memory-map:write::0:",
+                              "QNonStop:2",
+                              "m10,4;M10,1:00",
+                              "vCont;s",
+                              "s",
+                              "T1",
+                              "A",
+                              "",
+                              "qRcmd,7265736574"})
     EXPECT_FALSE(model::GdbPacketAllowed(refused)) << refused;
 }
 

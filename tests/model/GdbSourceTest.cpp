@@ -29,7 +29,8 @@ using model::ReadStatus;
 std::vector<uint8_t> Pattern(std::size_t size) {
   std::vector<uint8_t> bytes(size);
   // Runs of equal bytes (for the repeats) between changing ones.
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = (i / 64) % 3 == 0 ? 0x11 : static_cast<uint8_t>(i * 7 + i / 256);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = (i / 64) % 3 == 0 ? 0x11 : static_cast<uint8_t>(i * 7 + i / 256);
   return bytes;
 }
 
@@ -131,7 +132,8 @@ TEST_F(GdbSourceStub, FaultsAreOnePlainLine) {
   model::ReadOutcome r = source.Read(0, dest, 4);
   EXPECT_FALSE(r.wentAhead);
   EXPECT_EQ(r.status, ReadStatus::StubUnavailable);
-  std::string message = model::ReadFailureMessage(*setting, model::DataSettingTEXT{}, r, 4, {"quorvel-snap", true});
+  std::string message =
+      model::ReadFailureMessage(*setting, model::DataSettingTEXT{}, r, 4, {"quorvel-snap", true});
   EXPECT_EQ(message, "cannot connect to the GDB stub at " + refused + ": connection refused");
   EXPECT_EQ(source.WhyUnavailable(), message);
 

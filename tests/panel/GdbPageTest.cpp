@@ -69,8 +69,8 @@ class GdbPageTest : public QObject {
     page.findChild<QLineEdit*>(QStringLiteral("gdbAddress"))->setText(QString::fromStdString(gone));
     page.AskStub();
     QTRY_VERIFY_WITH_TIMEOUT(!page.AnswerText().startsWith(QStringLiteral("asking")), 10000);
-    QCOMPARE(page.AnswerText(), QString::fromStdString("cannot connect to the GDB stub at " + gone +
-                                                       ": connection refused"));
+    QCOMPARE(page.AnswerText(),
+             QString::fromStdString("cannot connect to the GDB stub at " + gone + ": connection refused"));
   }
 };
 

@@ -82,25 +82,41 @@ class GdbQemu : public ::testing::Test {
     const auto d = dir_.Path();
     std::ofstream(d / "fw.c") << kFirmware;
     std::ofstream(d / "fw.ld") << kLinkerScript;
-    const support::Ran cc = support::Start({"arm-none-eabi-gcc", "-mcpu=cortex-m3", "-mthumb", "-O2", "-ffreestanding",
-                                            "-nostdlib", "-nostartfiles", "-T", (d / "fw.ld").string(),
-                                            (d / "fw.c").string(), "-o", (d / "fw.elf").string()},
-                                           d);
+    const support::Ran cc = support::Start(
+        {"arm-none-eabi-gcc", "-mcpu=cortex-m3", "-mthumb", "-O2", "-ffreestanding", "-nostdlib",
+         "-nostartfiles", "-T", (d / "fw.ld").string(), (d / "fw.c").string(), "-o", (d / "fw.elf").string()},
+        d);
     ASSERT_EQ(cc.status, 0) << cc.err;
     ram_ = "/dev/shm/" + d.filename().string();
     address_ = "127.0.0.1:" + std::to_string(support::FreePort());
     const std::string gdb = "tcp:" + address_;
     const std::string backend = "memory-backend-file,id=mem,size=16M,mem-path=" + ram_ + ",share=on";
     const std::string kernel = (d / "fw.elf").string();
-    const char* argv[] = {"qemu-system-arm", "-M", "mps2-an385", "-kernel", kernel.c_str(), "-display", "none",
-                          "-monitor", "none", "-serial", "none", "-gdb", gdb.c_str(), "-object", backend.c_str(),
-                          "-machine", "memory-backend=mem", nullptr};
+    const char* argv[] = {"qemu-system-arm",
+                          "-M",
+                          "mps2-an385",
+                          "-kernel",
+                          kernel.c_str(),
+                          "-display",
+                          "none",
+                          "-monitor",
+                          "none",
+                          "-serial",
+                          "none",
+                          "-gdb",
+                          gdb.c_str(),
+                          "-object",
+                          backend.c_str(),
+                          "-machine",
+                          "memory-backend=mem",
+                          nullptr};
     ASSERT_EQ(posix_spawnp(&qemu_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     // Up once its RAM file is there and the firmware has drawn a frame.
     for (int i = 0; i < 100 && !std::filesystem::exists(ram_); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(std::filesystem::exists(ram_));
-    for (int i = 0; i < 100 && Counter() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && Counter() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_NE(Counter(), 0u) << "the firmware draws no frame";
   }
   // The frame counter, read from the RAM file.
@@ -129,10 +145,10 @@ TEST_F(GdbQemu, PauseReadsTheFramebufferBySymbolAndTheRamFileReadsItLive) {
   const std::string elf = (d / "fw.elf").string();
   uint32_t frames[2] = {};
   for (uint32_t& frame : frames) {
-    const support::Ran r = support::Snap({"--gdb", address_, "--gdb-pause", "--symbols", elf, "--offset",
-                                          "sym(\"framebuffer\")", "--2d", "B8G8R8A8", "--width", "64", "--height",
-                                          "64", "--raw", (d / "fb.raw").string()},
-                                         d);
+    const support::Ran r = support::Snap(
+        {"--gdb", address_, "--gdb-pause", "--symbols", elf, "--offset", "sym(\"framebuffer\")", "--2d",
+         "B8G8R8A8", "--width", "64", "--height", "64", "--raw", (d / "fb.raw").string()},
+        d);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<uint32_t> pixels = Words(support::ReadText(d / "fb.raw"));
     EXPECT_TRUE(OneMoment(pixels));
@@ -143,11 +159,10 @@ TEST_F(GdbQemu, PauseReadsTheFramebufferBySymbolAndTheRamFileReadsItLive) {
   EXPECT_NE(frames[0], frames[1]);
 
   // The counter through a peek of the held target: the frame before the one being drawn.
-  const support::Ran peek = support::Snap({"--gdb", address_, "--gdb-pause", "--symbols", elf, "--offset",
-                                           "sym(\"framebuffer\")", "--text", "--bytes",
-                                           "4*(u32(sym(\"frame_counter\")) > 0)", "--raw",
-                                           (d / "counter.raw").string()},
-                                          d);
+  const support::Ran peek = support::Snap(
+      {"--gdb", address_, "--gdb-pause", "--symbols", elf, "--offset", "sym(\"framebuffer\")", "--text",
+       "--bytes", "4*(u32(sym(\"frame_counter\")) > 0)", "--raw", (d / "counter.raw").string()},
+      d);
   ASSERT_EQ(peek.status, 0) << peek.err;
   EXPECT_EQ(support::ReadText(d / "counter.raw").size(), 4u);
 

@@ -44,7 +44,8 @@ class GdbServer {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const std::string id = std::to_string(pid);
     const char* argv[] = {"gdbserver", "--attach", address_.c_str(), id.c_str(), nullptr};
-    if (posix_spawnp(&pid_, "gdbserver", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, "gdbserver", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     for (int i = 0; i < 100 && pid_ > 0 && !ready_; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -119,7 +120,8 @@ TEST_F(SnapGdb, ReadsEqualProcessReadsAndTheDemoRunsOnAfterwards) {
     ASSERT_TRUE(server.Ready()) << server.Log();
     // Held by gdbserver: both reads see the same moment.
     std::vector<std::string> args = DemoArgs(demo_->Table(), item);
-    std::vector<std::string> byPid = {"--pid", std::to_string(demo_->Id()), "--raw", (dir_.Path() / "pid.raw").string()};
+    std::vector<std::string> byPid = {"--pid", std::to_string(demo_->Id()), "--raw",
+                                      (dir_.Path() / "pid.raw").string()};
     byPid.insert(byPid.end(), args.begin(), args.end());
     std::vector<std::string> byGdb = {"--gdb", server.Address(), "--raw", (dir_.Path() / "gdb.raw").string()};
     byGdb.insert(byGdb.end(), args.begin(), args.end());
@@ -143,8 +145,8 @@ TEST_F(SnapGdb, ResumeReadsWhileRunningAndPauseHoldsForTheRead) {
     GdbServer server(demo_->Id(), dir_.Path());
     ASSERT_TRUE(server.Ready()) << server.Log();
     // The counters change between two reads 0.3 s apart: the target runs while it is read.
-    const Ran r = Snap({"--gdb", server.Address(), "--gdb-resume", "--base", "10000000", "--text", "--bytes", "16",
-                        "--hex", "--changes-after", "0.3"},
+    const Ran r = Snap({"--gdb", server.Address(), "--gdb-resume", "--base", "10000000", "--text", "--bytes",
+                        "16", "--hex", "--changes-after", "0.3"},
                        dir_.Path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find('*'), std::string::npos) << r.out;
@@ -152,8 +154,8 @@ TEST_F(SnapGdb, ResumeReadsWhileRunningAndPauseHoldsForTheRead) {
   {
     GdbServer server(demo_->Id(), dir_.Path());
     ASSERT_TRUE(server.Ready()) << server.Log();
-    const Ran r = Snap({"--gdb", server.Address(), "--gdb-pause", "--base", "10000000", "--text", "--bytes", "16",
-                        "--hex", "--changes-after", "0.3"},
+    const Ran r = Snap({"--gdb", server.Address(), "--gdb-pause", "--base", "10000000", "--text", "--bytes",
+                        "16", "--hex", "--changes-after", "0.3"},
                        dir_.Path());
     ASSERT_EQ(r.status, 0) << r.err;
     // Resumed between the two reads, each one held.

@@ -25,16 +25,16 @@ namespace support {
 struct FakeStubOptions {
   std::size_t packetSize = 0x1000;
   bool offerNoAck = true;
-  bool offerBinary = false;   // binary-upload+ and "x" reads
-  bool runLength = false;     // replies use "X*N" repeats
-  int garbleEvery = 0;        // every Nth reply goes out first with a wrong checksum (0: never)
+  bool offerBinary = false;     // binary-upload+ and "x" reads
+  bool runLength = false;       // replies use "X*N" repeats
+  int garbleEvery = 0;          // every Nth reply goes out first with a wrong checksum (0: never)
   std::size_t refuseAbove = 0;  // "m" requests for more bytes are answered E01 (0: none are)
-  bool zeroFill = false;      // unreadable bytes are answered as zeros, as OpenOCD does by default
-  bool silentReads = false;   // memory reads get no answer at all
-  int dropAfterReads = -1;    // the connection is closed after this many memory reads (-1: never)
+  bool zeroFill = false;        // unreadable bytes are answered as zeros, as OpenOCD does by default
+  bool silentReads = false;     // memory reads get no answer at all
+  int dropAfterReads = -1;      // the connection is closed after this many memory reads (-1: never)
   std::string stopReply = "S05";
-  std::string targetXml;      // qXfer:features:read (empty: not offered)
-  std::string qOffsets;       // qOffsets' reply
+  std::string targetXml;  // qXfer:features:read (empty: not offered)
+  std::string qOffsets;   // qOffsets' reply
   uint64_t base = 0x20000000;
   std::vector<uint8_t> memory;
 };
@@ -262,7 +262,8 @@ class FakeGdbStub {
           state = Idle;
           std::string payload;
           for (std::size_t k = 0; k < packet.size(); ++k)
-            payload += packet[k] == '}' && k + 1 < packet.size() ? static_cast<char>(packet[++k] ^ 0x20) : packet[k];
+            payload +=
+                packet[k] == '}' && k + 1 < packet.size() ? static_cast<char>(packet[++k] ^ 0x20) : packet[k];
           {
             const std::lock_guard lock(mutex_);
             received_.push_back(payload);

@@ -17,8 +17,8 @@
 #include "model/Expression.h"
 #include "model/ExpressionSource.h"
 #include "model/ReadMessages.h"
-#include "model/Source.h"
 #include "model/ResolvedSettings.h"
+#include "model/Source.h"
 #include "model/Vocabulary.h"
 #include "os/FileIdentity.h"
 #include "os/ProcessList.h"
@@ -94,8 +94,8 @@ std::string ChangesWords(const ChangeMask& mask, DataKind kind) {
   if (mask.IsAllNew()) return ", changes: all new (" + std::to_string(mask.Count()) + " " + what + ")";
   if (mask.Count() == 0) return std::string(", changes: no changed ") + what;
   const std::string named = mask.Count() == 1 ? std::string(what, std::strlen(what) - 1) : std::string(what);
-  return ", changes: " + std::to_string(mask.Count()) + " changed " + named + " in " + std::to_string(b.left) +
-         ", " + std::to_string(b.top) + " - " + std::to_string(b.right - 1) + ", " +
+  return ", changes: " + std::to_string(mask.Count()) + " changed " + named + " in " +
+         std::to_string(b.left) + ", " + std::to_string(b.top) + " - " + std::to_string(b.right - 1) + ", " +
          std::to_string(b.bottom - 1);
 }
 

@@ -1,8 +1,8 @@
 #include "os/GdbLink.h"
 
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
 
 #include <mutex>
 
@@ -62,7 +62,8 @@ class ComLink final : public GdbLink {
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
       DWORD n = 0;
-      if (!WriteFile(h_, p, static_cast<DWORD>(size > 65536 ? 65536 : size), &n, nullptr) || n == 0) return false;
+      if (!WriteFile(h_, p, static_cast<DWORD>(size > 65536 ? 65536 : size), &n, nullptr) || n == 0)
+        return false;
       p += n;
       size -= n;
     }
@@ -158,7 +159,8 @@ std::unique_ptr<GdbLink> OpenTcp(const std::string& address, std::string& error)
 
 std::unique_ptr<GdbLink> OpenCom(const std::string& name, int baud, std::string& error) {
   const std::string path = name.rfind("\\\\.\\", 0) == 0 ? name : "\\\\.\\" + name;
-  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE h =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = "cannot open the serial line " + name;
     return nullptr;
