@@ -4,9 +4,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <mutex>
 #include <string>
@@ -58,14 +58,16 @@ CSettingDialog_Gdb::CSettingDialog_Gdb(QWidget* parent) : QWidget(parent) {
   box->addLayout(form);
   box->addWidget(ask_);
   box->addWidget(answer_);
-  // The answer is looked for on the window's thread; the asking thread only leaves it.
-  poll_ = new QTimer(this);
-  poll_->setInterval(50);
-  connect(poll_, &QTimer::timeout, this, &CSettingDialog_Gdb::TakeAnswer);
   connect(ask_, &QPushButton::clicked, this, &CSettingDialog_Gdb::AskStub);
 }
 
-CSettingDialog_Gdb::~CSettingDialog_Gdb() = default;
+CSettingDialog_Gdb::~CSettingDialog_Gdb() {
+  // An asking thread that ends later finds no page to wake.
+  if (answerPending_) {
+    const std::lock_guard lock(answerPending_->mutex);
+    answerPending_->page = nullptr;
+  }
+}
 
 void CSettingDialog_Gdb::LoadSetting(const model::GdbSetting& setting) {
   address_->setText(ToQString(setting.address));
@@ -94,7 +96,12 @@ void CSettingDialog_Gdb::AskStub() {
   setting->runState = model::GdbSetting::kLeaveRunState;
   answer_->setText(QStringLiteral("asking the stub…"));
   ask_->setEnabled(false);
+  if (answerPending_) {
+    const std::lock_guard lock(answerPending_->mutex);
+    answerPending_->page = nullptr;  // an earlier question's answer is not shown
+  }
   auto pending = std::make_shared<Answer>();
+  pending->page = this;
   answerPending_ = pending;
   std::thread([setting, pending] {
     model::GdbSource source(*setting);
@@ -102,15 +109,15 @@ void CSettingDialog_Gdb::AskStub() {
     const std::lock_guard lock(pending->mutex);
     pending->text = std::move(report);
     pending->done = true;
+    // Posted while the page cannot go (its destructor takes the lock); a page closed before the
+    // call is delivered drops it.
+    if (pending->page != nullptr)
+      QMetaObject::invokeMethod(pending->page, "TakeAnswer", Qt::QueuedConnection);
   }).detach();
-  poll_->start();
 }
 
 void CSettingDialog_Gdb::TakeAnswer() {
-  if (!answerPending_) {
-    poll_->stop();
-    return;
-  }
+  if (!answerPending_) return;
   std::string text;
   {
     const std::lock_guard lock(answerPending_->mutex);
@@ -118,7 +125,6 @@ void CSettingDialog_Gdb::TakeAnswer() {
     text = answerPending_->text;
   }
   answerPending_.reset();
-  poll_->stop();
   answer_->setText(QString::fromStdString(text));
   ask_->setEnabled(true);
 }

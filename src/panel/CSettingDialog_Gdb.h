@@ -15,7 +15,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QTimer;
 
 namespace panel {
 
@@ -43,17 +42,18 @@ class CSettingDialog_Gdb : public QWidget {
   QLineEdit* sysroot_;
   QPushButton* ask_;
   QLabel* answer_;
-  QTimer* poll_;
   // What the asking thread leaves for the page; shared, so that a page closed meanwhile
   // leaves the thread nothing to touch but this.
   struct Answer {
     std::mutex mutex;
     std::string text;
     bool done = false;
+    QObject* page = nullptr;  // the page to wake; null once it is gone
   };
   std::shared_ptr<Answer> answerPending_;
 
-  void TakeAnswer();
+  // Shows the answer that the asking thread left (called on the window's thread).
+  Q_INVOKABLE void TakeAnswer();
 };
 
 }  // namespace panel
