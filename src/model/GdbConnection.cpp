@@ -120,12 +120,26 @@ bool GdbConnection::Ensure(int32_t runState) {
     Errors().erase(address_);
     error_.clear();
   }
-  // Resumed or paused: a target found stopped (by the stub on connecting, or left so by an
-  // earlier user of the connection) runs; not while a read cycle holds it.
-  if ((runState == GdbSetting::kResume || runState == GdbSetting::kPause) && !target_.running &&
-      !target_.exited && holds_ == 0 && !Resume())
-    return Fail("the GDB stub at " + address_ + " did not resume the target: " + client_->Error());
+  // Resumed or paused: a target found stopped on connecting (by the stub's attach, or by
+  // QEMU's connection; also when an earlier user of the connection left it so) runs, once: a
+  // target that stops later by itself (a signal, a fault) is not resumed behind its back.
+  if ((runState == GdbSetting::kResume || runState == GdbSetting::kPause) && !resumedOnce_ && holds_ == 0) {
+    resumedOnce_ = true;
+    if (!target_.running && !target_.exited && !Resume())
+      return Fail("the GDB stub at " + address_ + " did not resume the target: " + client_->Error());
+  }
   return true;
+}
+
+void GdbConnection::TakeStops() {
+  if (!client_) return;
+  for (const std::string& n : client_->TakeNotifications()) {
+    if (n.rfind("Stop:", 0) != 0) continue;
+    const char kind = n.size() > 5 ? n[5] : 'T';
+    target_.running = false;
+    target_.exited = kind == 'W' || kind == 'X';
+    if (target_.nonStop) DrainStops();
+  }
 }
 
 void GdbConnection::DrainStops() {
@@ -146,6 +160,7 @@ bool GdbConnection::Handshake() {
   target_.generation = generation;
   symbols_.clear();
   holds_ = 0;
+  resumedOnce_ = false;
   std::string reply;
   // Non-stop mode where offered: memory is then read also while the target runs.
   if (client_->Features().nonStop && client_->Request("QNonStop:1", reply) && reply == "OK")
@@ -249,7 +264,10 @@ bool GdbConnection::Stop() {
   std::string reply;
   if (target_.nonStop) {
     if (!client_->Request("vCont;t", reply) || reply != "OK") return false;
-    if (!client_->WaitStop(reply, os::kGdbReplyTimeoutMs)) return false;
+    // The stop's notification may have come with the reply already.
+    bool stopped = false;
+    for (const std::string& n : client_->TakeNotifications()) stopped |= n.rfind("Stop:", 0) == 0;
+    if (!stopped && !client_->WaitStop(reply, os::kGdbReplyTimeoutMs)) return false;
     DrainStops();
   } else {
     if (!client_->Interrupt() || !client_->WaitStop(reply, os::kGdbReplyTimeoutMs)) return false;

@@ -43,6 +43,9 @@ class GdbConnection {
   bool Ensure(int32_t runState);
   void Close();
 
+  // Takes note of the stops the stub announced meanwhile (non-stop mode). Under the lock.
+  void TakeStops();
+
   // Stops a running target for a read cycle (pause), and lets it run again. Under the lock.
   bool Hold();
   void Release();
@@ -94,6 +97,7 @@ class GdbConnection {
   Target target_;
   int holds_ = 0;
   bool stoppedByHold_ = false;
+  bool resumedOnce_ = false;  // the run state asked for was applied on this connection
   std::chrono::steady_clock::time_point heldSince_;
   double lastHeldMs_ = -1;
   std::string error_;

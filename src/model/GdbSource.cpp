@@ -75,6 +75,7 @@ ReadOutcome GdbSource::Read(uint64_t address, void* dest, std::size_t size) {
   const GdbClient::MemoryRead read =
       connection_->Client()->ReadMemory(address, static_cast<uint8_t*>(dest), size);
   outcome.bytesCopied = read.copied;
+  connection_->TakeStops();
   if (read.failed) {
     connection_->Fail(connection_->Client()->Error());
     outcome.status = ReadStatus::StubUnavailable;
