@@ -123,31 +123,44 @@ SourceIdentity GdbSource::Identity() {
 }
 
 int GdbSource::PointerBytes() {
-  const std::string symbols = Utf16ToUtf8(setting_.symbols.View());
-  if (!symbols.empty())
-    if (const ElfHeader h = ReadElfHeader(symbols); h.pointerBytes != 0) return h.pointerBytes;
-  if (!connection_) connection_ = GdbConnection::For(Address(), setting_.baud);
-  const std::lock_guard lock(connection_->Mutex());
-  if (Open()) {
-    if (const int bytes = connection_->TargetInfo().pointerBytes; bytes != 0) return bytes;
-    const std::string exec =
-        LocalPath(Utf16ToUtf8(setting_.sysroot.View()), connection_->TargetInfo().execFile);
-    if (const ElfHeader h = ReadElfHeader(exec); h.pointerBytes != 0) return h.pointerBytes;
-  }
-  return 8;
+  if (pointerBytes_ == 0) Layout();
+  return pointerBytes_ != 0 ? pointerBytes_ : 8;
 }
 
 bool GdbSource::BigEndian() {
+  if (pointerBytes_ == 0) Layout();
+  return bigEndian_;
+}
+
+// The pointer size and byte order: from --symbols, else the stub's target description, else
+// the program file the stub names; looked up once per object (one read cycle).
+void GdbSource::Layout() {
   const std::string symbols = Utf16ToUtf8(setting_.symbols.View());
   if (!symbols.empty())
-    if (const ElfHeader h = ReadElfHeader(symbols); h.pointerBytes != 0) return h.bigEndian;
+    if (const ElfHeader h = ReadElfHeader(symbols); h.pointerBytes != 0) {
+      pointerBytes_ = h.pointerBytes;
+      bigEndian_ = h.bigEndian;
+      return;
+    }
+  pointerBytes_ = 8;
+  bigEndian_ = false;
   if (!connection_) connection_ = GdbConnection::For(Address(), setting_.baud);
   const std::lock_guard lock(connection_->Mutex());
-  if (!Open()) return false;
-  if (!connection_->TargetInfo().architecture.empty()) return connection_->TargetInfo().bigEndian;
-  const std::string exec =
-      LocalPath(Utf16ToUtf8(setting_.sysroot.View()), connection_->TargetInfo().execFile);
-  return ReadElfHeader(exec).bigEndian;
+  if (!Open()) {
+    pointerBytes_ = 0;  // asked again once the stub answers
+    return;
+  }
+  const GdbConnection::Target& t = connection_->TargetInfo();
+  if (t.pointerBytes != 0) {
+    pointerBytes_ = t.pointerBytes;
+    bigEndian_ = t.bigEndian;
+    return;
+  }
+  const std::string exec = LocalPath(Utf16ToUtf8(setting_.sysroot.View()), t.execFile);
+  if (const ElfHeader h = ReadElfHeader(exec); h.pointerBytes != 0) {
+    pointerBytes_ = h.pointerBytes;
+    bigEndian_ = h.bigEndian;
+  }
 }
 
 ModuleList GdbSource::Modules() {

@@ -57,10 +57,13 @@ class GdbSource final : public ISource {
  private:
   bool Open();  // under the connection's lock
   std::string Address() const;
+  void Layout();
 
   const GdbSetting& setting_;
   std::shared_ptr<GdbConnection> connection_;
   bool holding_ = false;
+  int pointerBytes_ = 0;  // 0: not known yet
+  bool bigEndian_ = false;
 };
 
 }  // namespace model
