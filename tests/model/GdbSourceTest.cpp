@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeGdbStub.h"
@@ -239,6 +241,38 @@ TEST_F(GdbSourceStub, NamesFromSymbolsMovedByTheStubsOffsets) {
   EXPECT_EQ(modules.modules[0].bias, 0x1000u);
   EXPECT_EQ(source.PointerBytes(), 8);
   EXPECT_FALSE(source.BigEndian());
+}
+
+// Under --gdb-pause one stop covers a whole read cycle: its peeks and its reads, through any
+// number of source objects on the same stub; the target runs again after it, and the time it was
+// held is told.
+TEST_F(GdbSourceStub, PauseHoldsTheTargetOnceForAWholeCycle) {
+  support::FakeStubOptions o;
+  o.memory = Pattern(4096);
+  support::FakeGdbStub stub(o);
+  const auto setting = Setting(stub.Address(), model::GdbSetting::kPause);
+  const auto count = [&](const std::string& packet) {
+    const std::vector<std::string> r = stub.Received();
+    return std::count(r.begin(), r.end(), packet);
+  };
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    model::GdbSource source(*setting);
+    source.BeginCycle();
+    {
+      const model::ExpressionSourceScope scope(&source);
+      EXPECT_EQ(model::Evaluate(u"u8(536870913)"), o.memory[1]);
+    }
+    model::GdbSource another(*setting);  // the read's own object, as ReadSourceBytes makes one
+    std::vector<uint8_t> dest(4096);
+    EXPECT_EQ(another.Read(o.base, dest.data(), dest.size()).status, ReadStatus::Ok);
+    EXPECT_EQ(count("\x03"), cycle) << "one stop a cycle";
+    source.EndCycle();
+    // "c" has no reply: the stub may take it a moment after EndCycle returned.
+    for (int i = 0; i < 200 && count("c") < cycle + 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(count("c"), cycle + 1) << "resumed on connecting, and after each cycle";
+    EXPECT_NE(source.StateText().find("running, held "), std::string::npos) << source.StateText();
+  }
 }
 
 // Every packet a client sends on a whole session (connect, read, a read refused, a pause cycle,
