@@ -224,7 +224,7 @@ bool GdbClient::Request(std::string_view payload, std::string& reply) {
 }
 
 bool GdbClient::Start() {
-  // Anything a stub sent before the client spoke (a greeting, a stale ack) is dropped first.
+  // Whatever a stub sent before the client spoke (a console's greeting) is skipped by the parser.
   std::string reply;
   if (!Request("qSupported:swbreak+;hwbreak+;xmlRegisters=i386", reply)) return false;
   features_ = {};
