@@ -115,11 +115,16 @@ class SnapGdb : public ::testing::Test {
 };
 
 TEST_F(SnapGdb, ReadsEqualProcessReadsAndTheDemoRunsOnAfterwards) {
-  for (const char* item : {"text", "wave", "picture", "named"}) {
+  // The demo's own items, and the ELF headers where the program and the C library are loaded
+  // (mod() from the stub's auxv and library list).
+  for (const std::string item : {"text", "wave", "picture", "named", "mod(\"\")", "mod(\"libc.so.6\")"}) {
     GdbServer server(demo_->Id(), dir_.Path());
     ASSERT_TRUE(server.Ready()) << server.Log();
     // Held by gdbserver: both reads see the same moment.
-    std::vector<std::string> args = DemoArgs(demo_->Table(), item);
+    const bool module = item.rfind("mod(", 0) == 0;
+    const std::vector<std::string> args =
+        module ? std::vector<std::string>{"--offset", item, "--text", "--bytes", "64"}
+               : DemoArgs(demo_->Table(), item);
     std::vector<std::string> byPid = {"--pid", std::to_string(demo_->Id()), "--raw",
                                       (dir_.Path() / "pid.raw").string()};
     byPid.insert(byPid.end(), args.begin(), args.end());
@@ -132,6 +137,9 @@ TEST_F(SnapGdb, ReadsEqualProcessReadsAndTheDemoRunsOnAfterwards) {
     const std::string bytes = ReadText(dir_.Path() / "gdb.raw");
     EXPECT_FALSE(bytes.empty());
     EXPECT_EQ(bytes, ReadText(dir_.Path() / "pid.raw")) << item;
+    if (module) {
+      EXPECT_EQ(bytes.substr(0, 4), std::string(1, '\x7f') + "ELF") << item;
+    }
     // quorvel-snap detached on leaving: gdbserver ends, the demo runs on.
     EXPECT_TRUE(server.Ended(std::chrono::seconds(3))) << server.Log();
   }
