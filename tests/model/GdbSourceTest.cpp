@@ -184,7 +184,7 @@ TEST_F(GdbSourceStub, ASerialLineThroughAPseudoTerminal) {
   int master = -1, slave = -1;
   char name[256] = {};
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  close(slave);  // the client opens it by its path
+  // The client opens the line by its path; the test's own end stays open (unread) meanwhile.
   support::FakeStubOptions o;
   o.memory = Pattern(3000);
   o.offerNoAck = false;
@@ -202,6 +202,7 @@ TEST_F(GdbSourceStub, ASerialLineThroughAPseudoTerminal) {
   model::GdbSource wrongBaud(*odd);
   model::GdbConnection::CloseAll();
   EXPECT_NE(wrongBaud.WhyUnavailable().find("cannot run at 12345 baud"), std::string::npos);
+  close(slave);
 }
 
 TEST_F(GdbSourceStub, BigEndianTargetsPeekInTheirByteOrder) {
