@@ -1,8 +1,11 @@
-#include "os/GdbLink.h"
-
-#include <windows.h>
+// Winsock's headers come before windows.h, which the standard headers of mingw-w64 bring in.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <windows.h>
+// clang-format on
+
+#include "os/GdbLink.h"
 
 #include <mutex>
 
