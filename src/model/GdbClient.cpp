@@ -20,6 +20,15 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// "S05", "T05...", "W00", "X09": a stop reply (no memory read or object reply looks so).
+bool IsStopPacket(std::string_view p) {
+  const auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  return p.size() >= 3 && (p[0] == 'S' || p[0] == 'T' || p[0] == 'W' || p[0] == 'X') && hex(p[1]) &&
+         hex(p[2]);
+}
+
 bool IsErrorReply(std::string_view reply) {
   return reply.size() == 3 && reply[0] == 'E';
 }
@@ -200,6 +209,11 @@ bool GdbClient::Request(std::string_view payload, std::string& reply) {
         if (!noAck_ && !link_->Write("+", 1)) {
           broken_ = true;
           return Fail("the connection to the GDB stub dropped");
+        }
+        if (stopsOutOfTurn_ && IsStopPacket(parser_.Payload())) {
+          notifications_.push_back("Stop:" + parser_.Payload());
+          stopsOutOfTurn_ = false;
+          continue;
         }
         reply = parser_.Payload();
         return true;

@@ -70,6 +70,10 @@ class GdbClient {
   // nothing when the stub has none or refuses.
   std::optional<std::string> Xfer(std::string_view object, std::string_view annex);
 
+  // While an all-stop target runs after "c", a stop reply that comes while another reply is
+  // awaited is the target's stop: kept as a "Stop:" notification, and the wait goes on.
+  void ExpectStopsOutOfTurn(bool expect) { stopsOutOfTurn_ = expect; }
+
   // The notifications received so far ("Stop:T05..."), oldest first.
   std::vector<std::string> TakeNotifications();
 
@@ -95,6 +99,7 @@ class GdbClient {
   GdbFeatures features_;
   bool noAck_ = false;
   bool useBinary_ = false;
+  bool stopsOutOfTurn_ = false;
   bool broken_ = false;
   std::size_t chunkLimit_ = 0;  // 0: none beyond the packet size
   std::string error_;

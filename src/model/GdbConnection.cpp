@@ -255,6 +255,10 @@ bool GdbConnection::Resume() {
     if (!client_->Request("vCont;c", reply) || reply != "OK") return false;
   } else if (!client_->Send("c")) {
     return false;
+  } else {
+    // Until it is interrupted, a stop the target comes to by itself is announced by a stop
+    // reply out of turn.
+    client_->ExpectStopsOutOfTurn(true);
   }
   target_.running = true;
   return true;
@@ -270,7 +274,13 @@ bool GdbConnection::Stop() {
     if (!stopped && !client_->WaitStop(reply, os::kGdbReplyTimeoutMs)) return false;
     DrainStops();
   } else {
-    if (!client_->Interrupt() || !client_->WaitStop(reply, os::kGdbReplyTimeoutMs)) return false;
+    // A target that stopped by itself meanwhile has said so already; the interrupt would bring
+    // no reply.
+    bool stopped = false;
+    for (const std::string& n : client_->TakeNotifications()) stopped |= n.rfind("Stop:", 0) == 0;
+    if (!stopped && (!client_->Interrupt() || !client_->WaitStop(reply, os::kGdbReplyTimeoutMs)))
+      return false;
+    client_->ExpectStopsOutOfTurn(false);
   }
   target_.running = false;
   return true;

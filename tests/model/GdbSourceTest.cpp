@@ -276,6 +276,22 @@ TEST_F(GdbSourceStub, PauseHoldsTheTargetOnceForAWholeCycle) {
   }
 }
 
+// An all-stop target resumed by --gdb-resume that stops by itself: its stop reply, out of turn,
+// is taken for what it is (not for the memory read's reply), and the state says so.
+TEST_F(GdbSourceStub, AStopOutOfTurnIsNotTakenForAReply) {
+  support::FakeStubOptions o;
+  o.memory = Pattern(64);
+  o.stopsByItself = true;
+  support::FakeGdbStub stub(o);
+  const auto setting = Setting(stub.Address(), model::GdbSetting::kResume);
+  model::GdbSource source(*setting);
+  std::vector<uint8_t> dest(64);
+  const model::ReadOutcome r = source.Read(o.base, dest.data(), dest.size());
+  EXPECT_EQ(r.status, ReadStatus::Ok) << model::GdbConnection::LastError(stub.Address());
+  EXPECT_EQ(dest, o.memory);
+  EXPECT_EQ(source.StateText(), "stopped");
+}
+
 // Every packet a client sends on a whole session (connect, read, a read refused, a pause cycle,
 // close), against a list of the read-only kinds written out here.
 TEST_F(GdbSourceStub, OnlyReadOnlyPacketsAreSent) {

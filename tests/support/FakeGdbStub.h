@@ -33,6 +33,8 @@ struct FakeStubOptions {
   bool silentReads = false;     // memory reads get no answer at all
   int dropAfterReads = -1;      // the connection is closed after this many memory reads (-1: never)
   std::string stopReply = "S05";
+  bool stopsByItself =
+      false;              // after "c", the target stops at the next memory read (a stop reply out of turn)
   std::string targetXml;  // qXfer:features:read (empty: not offered)
   std::string qOffsets;   // qOffsets' reply
   uint64_t base = 0x20000000;
@@ -184,6 +186,10 @@ class FakeGdbStub {
       return sent;
     }
     if (p == "?") return Reply(fd, o_.stopReply);
+    if (p == "c") {
+      running_ = true;
+      return true;  // no reply until the target stops
+    }
     if (p == "qfThreadInfo") return Reply(fd, "m1");
     if (p == "qsThreadInfo") return Reply(fd, "l");
     if (p.rfind("Hg", 0) == 0 || p == "D") return Reply(fd, "OK");
@@ -202,6 +208,10 @@ class FakeGdbStub {
       const uint64_t address = std::stoull(p.substr(1), nullptr, 16);
       const std::size_t length = std::stoul(p.substr(p.find(',') + 1), nullptr, 16);
       if (length > largestRead_) largestRead_ = length;
+      if (o_.stopsByItself && running_) {
+        running_ = false;
+        if (!Reply(fd, "S05")) return false;
+      }
       if (o_.dropAfterReads >= 0 && reads_++ >= o_.dropAfterReads) return false;
       if (o_.silentReads) return true;
       if (p[0] == 'x' && !o_.offerBinary) return Reply(fd, "");
@@ -249,6 +259,7 @@ class FakeGdbStub {
               received_.emplace_back("\x03");
             }
             // The target stops at once.
+            running_ = false;
             if (!Reply(fd, "S02")) return;
           }
         } else if (state == Body) {
@@ -285,6 +296,7 @@ class FakeGdbStub {
   std::mutex mutex_;
   std::vector<std::string> received_;
   bool noAck_ = false;
+  bool running_ = false;
   int replies_ = 0;
   int reads_ = 0;
   std::string lastReply_;
