@@ -4,6 +4,7 @@
 
 #include "cli/AutoIntervals.h"
 #include "cli/KindOptions.h"
+#include "model/GdbConnection.h"
 #include "model/Utf.h"
 
 namespace cli {
@@ -62,6 +63,10 @@ std::vector<std::string> DocumentArguments(const DocumentOptions& o) {
     args.push_back("--auto=" + std::string(AutoIntervalRow(o.autoIntervalMs).option));
   if (o.zoom != 1.0) args.insert(args.end(), {"--zoom", Number(o.zoom)});
   return args;
+}
+
+void CloseSourceConnections() {
+  model::GdbConnection::CloseAll();
 }
 
 }  // namespace cli

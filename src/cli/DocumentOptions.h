@@ -23,6 +23,11 @@ struct DocumentOptions {
   uint32_t processId = 0;
   // File
   std::u16string filePath;
+  // GDB stub
+  std::u16string gdbAddress;
+  int32_t gdbBaud = 115200;
+  int32_t gdbRunState = 0;  // as the record's: 0 as it is, 1 --gdb-resume, 2 --gdb-pause
+  std::u16string symbolsPath, sysrootPath;
 
   std::u16string base;    // hexadecimal text
   std::u16string offset;  // expression
@@ -67,5 +72,9 @@ DocumentOptions OptionsFromSettings(const model::SourceSetting& source, const mo
 // fields that differ from their defaults, the interpretation with every field it uses, then
 // --auto (with =SECONDS for another interval than 1 s) and --zoom when they are set.
 std::vector<std::string> DocumentArguments(const DocumentOptions& options);
+
+// Ends the connections that sources keep open (GDB stubs), leaving each target in the run state
+// it had: for a program that is about to end.
+void CloseSourceConnections();
 
 }  // namespace cli

@@ -152,6 +152,79 @@ std::string CheckFile(const DocumentOptions& o) {
   return {};
 }
 
+// ---- GDB stub: a target behind the GDB remote protocol; the address is the target's.
+
+constexpr std::array kGdbOptions = {
+    Selects("gdb", "HOST:PORT|DEVICE",
+            "[--gdb-baud N] [--gdb-resume | --gdb-pause]\n"
+            "                        [--symbols ELF] [--sysroot DIR]\n"
+            "                        GDB remote stub (gdbserver, QEMU, OpenOCD, a probe's serial\n"
+            "                        line); the baud rate of a device; the target's run state left as\n"
+            "                        it is, resumed, or paused for each read; the program's ELF file and\n"
+            "                        where the target's files lie, for sym() and mod()"),
+    Refines("gdb-baud", "N"),
+    Refines("gdb-resume", ""),
+    Refines("gdb-pause", ""),
+    Refines("symbols", "ELF"),
+    Refines("sysroot", "DIR"),
+};
+
+bool ReadGdb(GivenOptions& given, DocumentOptions& o, std::string& error) {
+  o.gdbAddress = given.Field("gdb", model::PathText::kCapacity);
+  if (given.Given("gdb-resume") && given.Given("gdb-pause")) {
+    error =
+        "--gdb-resume and --gdb-pause exclude each other: resume a stopped target, or stop it for each read";
+    return false;
+  }
+  o.gdbRunState = given.Given("gdb-resume")  ? model::GdbSetting::kResume
+                  : given.Given("gdb-pause") ? model::GdbSetting::kPause
+                                             : model::GdbSetting::kLeaveRunState;
+  if (given.Given("gdb-baud")) {
+    const auto baud = ParseDecimal<int32_t>(given.Value("gdb-baud"));
+    if (!baud || *baud <= 0) {
+      error = "--gdb-baud needs a positive decimal baud rate, not \"" + given.Value("gdb-baud") + "\"";
+      return false;
+    }
+    o.gdbBaud = *baud;
+  }
+  o.symbolsPath = given.Field("symbols", model::PathText::kCapacity);
+  o.sysrootPath = given.Field("sysroot", model::PathText::kCapacity);
+  return true;
+}
+
+std::shared_ptr<model::SourceSetting> MakeGdb(const DocumentOptions& o) {
+  auto gdb = std::make_shared<model::GdbSetting>();
+  gdb->address.Assign(o.gdbAddress);
+  gdb->baud = o.gdbBaud;
+  gdb->runState = o.gdbRunState >= 0 && o.gdbRunState <= 2 ? o.gdbRunState : 0;
+  gdb->symbols.Assign(o.symbolsPath);
+  gdb->sysroot.Assign(o.sysrootPath);
+  return gdb;
+}
+
+void LoadGdb(const model::SourceSetting& record, DocumentOptions& o) {
+  const auto& gdb = static_cast<const model::GdbSetting&>(record);
+  o.gdbAddress = gdb.address.String();
+  o.gdbBaud = gdb.baud;
+  o.gdbRunState = gdb.runState;
+  o.symbolsPath = gdb.symbols.String();
+  o.sysrootPath = gdb.sysroot.String();
+}
+
+void WriteGdb(const DocumentOptions& o, Arguments& args) {
+  Add(args, "--gdb", o.gdbAddress);
+  if (o.gdbBaud != 115200) args.insert(args.end(), {"--gdb-baud", std::to_string(o.gdbBaud)});
+  if (o.gdbRunState == model::GdbSetting::kResume) args.emplace_back("--gdb-resume");
+  if (o.gdbRunState == model::GdbSetting::kPause) args.emplace_back("--gdb-pause");
+  AddIfSet(args, "--symbols", o.symbolsPath);
+  AddIfSet(args, "--sysroot", o.sysrootPath);
+}
+
+std::string CheckGdb(const DocumentOptions& o) {
+  if (o.gdbAddress.empty()) return "--gdb needs HOST:PORT or a device path";
+  return {};
+}
+
 // ---- 1D: an array of numbers drawn as a line graph.
 
 constexpr std::array kOneDOptions = {
@@ -393,6 +466,7 @@ constexpr std::array kSourceRows = {
     SourceRow{model::SourceKind::Process, kProcessOptions, ReadProcess, MakeProcess, LoadProcess,
               WriteProcess, CheckProcess},
     SourceRow{model::SourceKind::File, kFileOptions, ReadFile, MakeFile, LoadFile, WriteFile, CheckFile},
+    SourceRow{model::SourceKind::Gdb, kGdbOptions, ReadGdb, MakeGdb, LoadGdb, WriteGdb, CheckGdb},
 };
 
 constexpr std::array kDataRows = {

@@ -1,5 +1,6 @@
 #include "model/ExpressionSource.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -257,7 +258,11 @@ double Read(Peek peek, double address) {
     unsigned char bytes[8] = {};
     const std::size_t n = PeekBytes(peek, source.PointerBytes());
     const ReadOutcome r = source.Read(at, bytes, n);
-    if (r.status == ReadStatus::Ok) return Value(peek, bytes, n);
+    if (r.status == ReadStatus::Ok) {
+      // A big-endian target's integers and pointers: their bytes in the order Value reads.
+      if (source.BigEndian()) std::reverse(bytes, bytes + n);
+      return Value(peek, bytes, n);
+    }
     if (!r.wentAhead) {
       const std::string why = source.WhyUnavailable();
       if (!why.empty()) return Fail(ExpressionFailureKind::SourceUnavailable, why);
@@ -274,6 +279,8 @@ double Read(Peek peek, double address) {
         return Fail(ExpressionFailureKind::PeekUnreadable, what + "permission denied");
       case ReadStatus::ProcessNotFound:
         return Fail(ExpressionFailureKind::PeekUnreadable, what + source.Describe() + " has ended");
+      case ReadStatus::StubUnavailable:
+        return Fail(ExpressionFailureKind::PeekUnreadable, what + source.Describe() + " cannot be reached");
       case ReadStatus::Ok:
       case ReadStatus::NothingToRead:
       case ReadStatus::OutOfMemory:

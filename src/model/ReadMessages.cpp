@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/Expression.h"
+#include "model/GdbConnection.h"
 #include "model/MemoryBudget.h"
 #include "model/ResolvedSettings.h"
 #include "model/Utf.h"
@@ -89,6 +90,8 @@ std::string DescribeSource(const SourceSetting& source) {
     }
     case SourceKind::File:
       return "file " + Quote(static_cast<const FileSetting&>(source).path.View());
+    case SourceKind::Gdb:
+      return "GDB stub " + Utf16ToUtf8(static_cast<const GdbSetting&>(source).address.View());
   }
   return "no source";
 }
@@ -241,6 +244,13 @@ std::string ReadFailureMessage(const SourceSetting& source, const IDataSetting& 
              FormatHex(outcome.address) + " out of range)";
     case ReadStatus::ShortRead:
       return where + " ends before " + bytes + " could be read from position " + FormatHex(outcome.address);
+    case ReadStatus::StubUnavailable: {
+      const std::string why =
+          source.Kind() == SourceKind::Gdb
+              ? GdbConnection::LastError(Utf16ToUtf8(static_cast<const GdbSetting&>(source).address.View()))
+              : std::string();
+      return why.empty() ? where + " cannot be reached" : why;
+    }
   }
   return "the read failed";
 }

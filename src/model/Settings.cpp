@@ -44,6 +44,7 @@ struct DataRecordRow {
 constexpr std::array<SourceRecordRow, kSourceKindCount> kSourceRecords = {{
     {SourceKind::Process, New<ProcessSetting, SourceSetting>},
     {SourceKind::File, New<FileSetting, SourceSetting>},
+    {SourceKind::Gdb, New<GdbSetting, SourceSetting>},
 }};
 constexpr std::array<DataRecordRow, kDataKindCount> kDataRecords = {{
     {DataKind::OneD, New<DataSetting1D, IDataSetting>},

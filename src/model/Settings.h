@@ -16,8 +16,8 @@ namespace model {
 // command-line options, renditions) in a table with one row per kind, checked at compile time
 // against the counts below: a new enumerator raises its count, and every table without its row
 // stops compiling.
-enum class SourceKind { Process, File };
-inline constexpr std::size_t kSourceKindCount = 2;
+enum class SourceKind { Process, File, Gdb };
+inline constexpr std::size_t kSourceKindCount = 3;
 enum class DataKind { OneD, TwoD, Text };
 inline constexpr std::size_t kDataKindCount = 3;
 
@@ -47,6 +47,24 @@ class FileSetting final : public SourceSetting {
   SourceKind Kind() const override { return SourceKind::File; }
 
   PathText path;
+};
+
+// A target behind a GDB remote stub (gdbserver, QEMU, OpenOCD, a debug probe).
+class GdbSetting final : public SourceSetting {
+ public:
+  SourceKind Kind() const override { return SourceKind::Gdb; }
+
+  enum RunState : int32_t {
+    kLeaveRunState = 0,  // the target's run state is never changed
+    kResume = 1,         // a target found stopped is resumed, and read while it runs
+    kPause = 2,          // each read cycle stops the target, reads and resumes it
+  };
+
+  PathText address;  // HOST:PORT, or a serial device path (COMn on Windows)
+  int32_t baud = 115200;
+  int32_t runState = kLeaveRunState;
+  PathText symbols;  // the program's ELF file; empty: the stub's exec-file and libraries
+  PathText sysroot;  // where the target's files lie on this machine; empty: "/"
 };
 
 // Interface of the interpretation records.

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "model/FileSource.h"
+#include "model/GdbSource.h"
 #include "model/ProcessSource.h"
 
 namespace model {
@@ -34,6 +35,7 @@ constexpr SourceRow Row() {
 constexpr SourceRow kSources[] = {
     Row<SourceKind::Process, ProcessSetting, ProcessSource>(),
     Row<SourceKind::File, FileSetting, FileSource>(),
+    Row<SourceKind::Gdb, GdbSetting, GdbSource>(),
 };
 
 constexpr bool RowsInKindOrder() {
@@ -81,6 +83,8 @@ std::string_view ReadStatusText(ReadStatus status) {
       return "the file cannot be read";
     case ReadStatus::ShortRead:
       return "the file ended before the requested size";
+    case ReadStatus::StubUnavailable:
+      return "the GDB stub cannot be reached";
   }
   return "unknown";
 }

@@ -36,6 +36,7 @@ enum class ReadStatus {
   FileMissing,       // the file does not exist
   FileUnreadable,    // the file exists but cannot be opened or read (rights, directory, ...)
   ShortRead,         // the file ended before size bytes: the rest of the buffer kept its bytes
+  StubUnavailable,   // the GDB stub cannot be reached or stopped answering
 };
 
 // Plain-words description of a status, for messages.
@@ -109,7 +110,7 @@ struct ModuleList {
 };
 
 // Everything that can be read. Implementable outside this library (a test source that wraps
-// another one): plain virtual functions, none of them with a body here.
+// another one): plain virtual functions.
 class ISource {
  public:
   virtual ~ISource() = default;
@@ -146,6 +147,28 @@ class ISource {
   virtual ModuleList Modules() = 0;
   // True when the source's integers are big-endian (what the peeks and ptr() decode).
   virtual bool BigEndian() = 0;
+
+  // The bracket around one read cycle (its peeks and its read), for a source that must hold
+  // its target still for the whole of it; the only members with a body here: most sources
+  // need nothing.
+  virtual void BeginCycle() {}
+  virtual void EndCycle() {}
+};
+
+// Calls BeginCycle and EndCycle of a source around a scope.
+class SourceCycle {
+ public:
+  explicit SourceCycle(ISource* source) : source_(source) {
+    if (source_) source_->BeginCycle();
+  }
+  ~SourceCycle() {
+    if (source_) source_->EndCycle();
+  }
+  SourceCycle(const SourceCycle&) = delete;
+  SourceCycle& operator=(const SourceCycle&) = delete;
+
+ private:
+  ISource* source_;
 };
 
 // The source object of a record (one row per SourceKind); it refers to the record, which must

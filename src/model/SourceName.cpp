@@ -9,6 +9,8 @@ std::string ReadSourceName(const SourceSetting& source, uint32_t processId, uint
   switch (source.Kind()) {
     case SourceKind::File:
       return Utf16ToUtf8(static_cast<const FileSetting&>(source).path.View());
+    case SourceKind::Gdb:
+      return "GDB " + Utf16ToUtf8(static_cast<const GdbSetting&>(source).address.View());
     case SourceKind::Process:
       break;
   }

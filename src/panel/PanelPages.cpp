@@ -5,6 +5,7 @@
 #include "panel/CSettingDialog_1D.h"
 #include "panel/CSettingDialog_2D.h"
 #include "panel/CSettingDialog_File.h"
+#include "panel/CSettingDialog_Gdb.h"
 #include "panel/CSettingDialog_Process.h"
 #include "panel/CSettingDialog_TEXT.h"
 
@@ -58,6 +59,7 @@ constexpr std::array kSourcePages = {
     SourceRow<CSettingDialog_Process, model::ProcessSetting>(model::SourceKind::Process, "Process",
                                                              "processPage", ProcessKeys),
     SourceRow<CSettingDialog_File, model::FileSetting>(model::SourceKind::File, "File", "filePage"),
+    SourceRow<CSettingDialog_Gdb, model::GdbSetting>(model::SourceKind::Gdb, "GDB", "gdbPage"),
 };
 
 constexpr std::array kDataPages = {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "model/ExpressionSource.h"
+#include "model/GdbSource.h"
 #include "model/MemoryBudget.h"
 #include "model/ReadMessages.h"
 #include "model/SourceName.h"
@@ -167,6 +168,10 @@ ReadFrame ReadCycle::Run(const ReadRequest& request) {
   }
   if (source == nullptr) return frame;
   const model::ExpressionSourceScope scope(source);  // sym, mod and peeks read this source
+  // A source that holds its target still for a read (a stopped GDB target) does so from the
+  // first peek to the last word of the read.
+  std::optional<model::SourceCycle> cycle;
+  if (request.kind == ReadRequest::Kind::Read) cycle.emplace(source);
 
   if (request.kind == ReadRequest::Kind::Process) {
     Prepare(frame, last_);
@@ -211,6 +216,13 @@ ReadFrame ReadCycle::Run(const ReadRequest& request) {
   frame.draw = frame.rendition ? frame.rendition->ResolveDraw(data) : Spare(data.Kind()).ResolveDraw(data);
   if (request.kind == ReadRequest::Kind::Read) {
     Describe(frame, scope);
+    cycle.reset();
+    if (auto* gdb = dynamic_cast<model::GdbSource*>(source)) {
+      try {
+        frame.words.sourceName += ", target " + gdb->StateText();
+      } catch (const std::bad_alloc&) {
+      }
+    }
   } else if (request.changes && lastChanges_ && frame.rendition) {
     // Process keeps the changes of the last read while the elements stay the same.
     const ChangeLayout layout =

@@ -119,5 +119,7 @@ int main(int argc, char** argv) {
     std::fflush(nullptr);
     std::_Exit(status);
   }
+  // A GDB stub's connection is left with the target in the run state it had.
+  cli::CloseSourceConnections();
   return status;
 }

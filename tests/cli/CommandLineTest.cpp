@@ -138,7 +138,14 @@ TEST(SnapCommandLine, RejectsBadCommandLines) {
       {"", "no source"},
       {"--text --bytes 4", "no source"},
       {"--pid 1", "no interpretation"},
-      {"--pid 1 --file x --text --bytes 4", "only one of --process, --pid and --file"},
+      {"--pid 1 --file x --text --bytes 4", "only one of --process, --pid, --file and --gdb"},
+      {"--gdb h:1 --gdb-resume --gdb-pause --text --bytes 4",
+       "--gdb-resume and --gdb-pause exclude each other"},
+      {"--gdb h:1 --gdb-baud fast --text --bytes 4", "--gdb-baud needs a positive decimal baud rate"},
+      {"--gdb h:1 --gdb-baud 0 --text --bytes 4", "--gdb-baud needs a positive decimal baud rate"},
+      {"--gdb '' --text --bytes 4", "--gdb needs HOST:PORT or a device path"},
+      {"--pid 1 --symbols fw.elf --text --bytes 4", "--symbols is used only with --gdb"},
+      {"--file x --gdb-pause --text --bytes 4", "--gdb-pause is used only with --gdb"},
       {"--pid 1 --1d int --count 1 --text --bytes 4", "only one of --1d, --2d and --text"},
       {"--pid 1 --pid 2 --text --bytes 4", "--pid given more than once"},
       {"--pid abc --text --bytes 4", "--pid needs a decimal"},
@@ -430,4 +437,25 @@ TEST(RangeFromTheData, AutoRangeFormsAndRefusals) {
   r = Parse("--file x --1d double --count 4 --view-auto all");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.options.viewAutoMode, 0);
+}
+
+TEST(SnapCommandLine, GdbSourceOptionsRoundTrip) {
+  for (const std::string line : {"--gdb localhost:1234 --text --bytes 4",
+                                 "--gdb /dev/ttyACM0 --gdb-baud 921600 --gdb-pause --symbols fw.elf "
+                                 "--sysroot /srv/root --text --bytes 4",
+                                 "--gdb [::1]:2331 --gdb-resume --text --bytes 4"}) {
+    const auto r = Parse(line);
+    ASSERT_TRUE(r.ok) << line << ": " << r.error;
+    EXPECT_EQ(r.options.source, SourceKind::Gdb);
+    EXPECT_EQ(cli::DocumentArguments(r.options), Split(line));
+    // The record made and read back gives the same arguments (sessions, "Copy Settings As
+    // Command Line").
+    const auto record = cli::MakeSourceSetting(r.options);
+    const auto data = cli::MakeDataSetting(r.options);
+    EXPECT_EQ(cli::DocumentArguments(cli::OptionsFromSettings(*record, *data)), Split(line));
+  }
+  const auto r = Parse("--gdb h:1 --gdb-pause --text --bytes 4");
+  const auto& gdb = static_cast<const model::GdbSetting&>(*cli::MakeSourceSetting(r.options));
+  EXPECT_EQ(gdb.runState, model::GdbSetting::kPause);
+  EXPECT_EQ(gdb.baud, 115200);
 }

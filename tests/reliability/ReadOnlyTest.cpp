@@ -107,6 +107,10 @@ TEST(ReadOnly, SourceCheckFiresOnPlantedWrites) {
       {"src/os/linux/File.cpp", "int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); // never O_RDWR", 0},
       {"src/os/linux/Process.cpp", "process_vm_readv(pid, local, 1, remote, 1, 0);", 0},
       {"tools/snap/Output.cpp", "std::ofstream png(path, std::ios::binary);", 0},  // output files are fine
+      // The GDB stub's connection writes its requests; no other acquisition file may.
+      {"src/os/linux/GdbLink.cpp", "const ssize_t n = write(fd_, p, size);", 0},
+      {"src/os/linux/GdbLinkHelper.cpp", "const ssize_t n = write(fd_, p, size);", 1},
+      {"src/model/GdbClient.cpp", "const ssize_t n = write(fd_, p, size);", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.code);

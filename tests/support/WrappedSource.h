@@ -35,6 +35,8 @@ class WrappedSource final : public model::ISource {
   model::SymbolLookup ModuleBase(std::string_view name) override { return inner_->ModuleBase(name); }
   model::ModuleList Modules() override { return inner_->Modules(); }
   bool BigEndian() override { return inner_->BigEndian(); }
+  void BeginCycle() override { inner_->BeginCycle(); }
+  void EndCycle() override { inner_->EndCycle(); }
 
   // A maker of such sources for a document reader (render::DocumentReader::SourceMaker's shape).
   static std::function<std::unique_ptr<model::ISource>(const model::SourceSetting&)> Maker(Around around) {

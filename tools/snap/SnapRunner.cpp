@@ -19,6 +19,7 @@
 #include "model/ExpressionSource.h"
 #include "model/ReadMessages.h"
 #include "model/ResolvedSettings.h"
+#include "model/Source.h"
 #include "model/Vocabulary.h"
 #include "os/FileIdentity.h"
 #include "os/ProcessList.h"
@@ -126,6 +127,10 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
     return kExitUsage;
   }
   const std::shared_ptr<SourceSetting> source = MakeSourceSetting(o);
+  // A target that is stopped for a read (--gdb-pause) stays stopped from the first peek to the
+  // end of the read: addresses and bytes come from one moment.
+  const LocalSource cycleSource(*source);
+  std::optional<SourceCycle> cycle(std::in_place, cycleSource.Get());
   const ExpressionSourceScope scope(source.get());  // sym, mod and peeks read this source
   const std::shared_ptr<IDataSetting> data = MakeDataSetting(o);
   if (!data) return Fail(io, "no interpretation given");
@@ -149,6 +154,7 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
   if (!outcome.wentAhead || outcome.status != ReadStatus::Ok ||
       bytes.size() != static_cast<std::size_t>(size))
     return Fail(io, ReadFailureMessage(o, outcome, size));
+  cycle.reset();
 
   // Changes: what the bytes were before (an earlier --raw file, or this first read when a second
   // one follows), compared element by element with the bytes shown.
@@ -160,6 +166,7 @@ int RunSnap(const SnapOptions& o, SnapIo& io) {
   if (o.changesAfterSeconds > 0.0) {
     before = bytes;
     std::this_thread::sleep_for(std::chrono::duration<double>(o.changesAfterSeconds));
+    cycle.emplace(cycleSource.Get());
     shownOutcome = ReadSourceBytes(bytes, *source, size, data->ReadStartShift());
     if (!shownOutcome.wentAhead || shownOutcome.status != ReadStatus::Ok ||
         bytes.size() != static_cast<std::size_t>(size))

@@ -20,6 +20,7 @@
 #include "SnapGlyphs.h"
 #include "SnapRunner.h"
 #include "cli/SessionFile.h"
+#include "model/GdbConnection.h"
 
 namespace {
 
@@ -84,7 +85,10 @@ int main(int argc, char** argv) {
   // through anyway (a library's) is still a message and status 1, never an abort.
   try {
     if (options.action == snap::Action::ListProcesses) return snap::RunListProcesses(io);
-    return snap::RunSnap(options, io);
+    const int status = snap::RunSnap(options, io);
+    // A GDB stub's connection is left with the target in the run state it had.
+    model::GdbConnection::CloseAll();
+    return status;
   } catch (const std::bad_alloc&) {
     std::cerr << "quorvel-snap: not enough memory\n";
     return snap::kExitNothingToShow;
