@@ -75,6 +75,10 @@ QString SourceWords(const model::SourceSetting& source, const QString& readName)
       const QString name = Field(slash >= 0 ? path.mid(slash + 1) : path);
       return name.isEmpty() ? QStringLiteral("no file") : name;
     }
+    case model::SourceKind::Gdb: {
+      const QString address = FieldOr(static_cast<const model::GdbSetting&>(source).address, "no stub");
+      return QStringLiteral("GDB ") + address;
+    }
     case model::SourceKind::Process:
       break;
   }
