@@ -27,6 +27,8 @@ class FileSource final : public ISource {
   int PointerBytes() override { return 8; }
   SymbolLookup FindSymbol(std::string_view) override { return {SymbolLookup::Found::NoSymbols, 0}; }
   SymbolLookup ModuleBase(std::string_view) override { return {SymbolLookup::Found::NoSymbols, 0}; }
+  ModuleList Modules() override { return {}; }
+  bool BigEndian() override { return false; }
 
  private:
   const FileSetting& setting_;

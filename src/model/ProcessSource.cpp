@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "model/DebugInfo.h"
 #include "model/ProcessModules.h"
 #include "model/Utf.h"
+#include "os/ProcessMaps.h"
 
 namespace model {
 
@@ -25,6 +28,31 @@ std::string Quote(std::u16string_view text) {
   quoted += Utf16ToUtf8(text);
   quoted += '"';
   return quoted;
+}
+
+// The loaded objects among a process's file mappings: each file once (by its first mapping), the
+// executable first; the bias from the first mapping and the file's own segment layout.
+ModuleList ListLoadedObjects(uint32_t id, const std::vector<os::MappedFile>& mapped) {
+  ModuleList list;
+  list.found = SymbolLookup::Found::Address;
+  std::vector<std::pair<uint64_t, uint64_t>> seen;  // device and inode
+  const auto exeInode = os::ExecutableInode(id);
+  for (const os::MappedFile& m : mapped) {
+    if (std::find(seen.begin(), seen.end(), std::make_pair(m.device, m.inode)) != seen.end()) continue;
+    seen.emplace_back(m.device, m.inode);
+    LoadedModule module;
+    module.name = m.path.substr(m.path.rfind('/') + 1);
+    module.path = os::PathInProcessRoot(id, m.path);
+    const auto info = DebugInfo::Of(module.path);
+    const auto laidOut = info ? info->LinkAddressOfFileOffset(m.offset) : std::nullopt;
+    if (info && !laidOut) continue;  // not a loaded object: a data file mapped by the program
+    module.bias = m.start - laidOut.value_or(m.offset);
+    if (exeInode && m.inode == *exeInode && !list.modules.empty())
+      list.modules.insert(list.modules.begin(), std::move(module));
+    else
+      list.modules.push_back(std::move(module));
+  }
+  return list;
 }
 
 }  // namespace
@@ -143,7 +171,7 @@ SourceIdentity ProcessSource::Identity() {
   return identity;
 }
 
-ProcessModules* ProcessSource::Modules() {
+ProcessModules* ProcessSource::Mapped() {
   const os::ProcessHandle& handle = Handle();
   if (!handle.Valid()) return nullptr;
   if (!modulesRead_) {
@@ -164,7 +192,7 @@ int ProcessSource::PointerBytes() {
 }
 
 SymbolLookup ProcessSource::FindSymbol(std::string_view text) {
-  ProcessModules* modules = Modules();
+  ProcessModules* modules = Mapped();
   if (!modules) return {SymbolLookup::Found::Unavailable, 0};
   const ProcessModules::SymbolAddress a = modules->FindSymbol(text);
   switch (a.found) {
@@ -179,10 +207,21 @@ SymbolLookup ProcessSource::FindSymbol(std::string_view text) {
 }
 
 SymbolLookup ProcessSource::ModuleBase(std::string_view name) {
-  ProcessModules* modules = Modules();
+  ProcessModules* modules = Mapped();
   if (!modules) return {SymbolLookup::Found::Unavailable, 0};
   if (const auto base = modules->ModuleBase(name)) return {SymbolLookup::Found::Address, *base};
   return {SymbolLookup::Found::NoModule, 0};
+}
+
+ModuleList ProcessSource::Modules() {
+  if (loadedRead_) return loaded_;
+  const os::ProcessHandle& handle = Handle();
+  if (!handle.Valid()) return {SymbolLookup::Found::Unavailable, {}};
+  const auto text = os::ReadMapsText(handle.Id());
+  if (!text) return {SymbolLookup::Found::Unavailable, {}};
+  loadedRead_ = true;
+  loaded_ = ListLoadedObjects(handle.Id(), os::ParseMappedFiles(*text));
+  return loaded_;
 }
 
 }  // namespace model

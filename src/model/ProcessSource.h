@@ -35,6 +35,8 @@ class ProcessSource final : public ISource {
   int PointerBytes() override;
   SymbolLookup FindSymbol(std::string_view text) override;
   SymbolLookup ModuleBase(std::string_view name) override;
+  ModuleList Modules() override;
+  bool BigEndian() override { return false; }
 
   // The process, opened at the first call; an invalid handle when it cannot be (OpenStatus says
   // why).
@@ -42,7 +44,7 @@ class ProcessSource final : public ISource {
   ReadStatus OpenStatus();
 
  private:
-  ProcessModules* Modules();  // null when the process or its mappings cannot be read
+  ProcessModules* Mapped();  // null when the process or its mappings cannot be read
 
   const ProcessSetting& setting_;
   bool opened_ = false;
@@ -52,6 +54,8 @@ class ProcessSource final : public ISource {
   bool modulesRead_ = false;  // looked up once per object
   std::shared_ptr<ProcessModules> modules_;
   int pointerBytes_ = 0;  // 0: not known yet
+  bool loadedRead_ = false;  // the loaded objects: listed once per object
+  ModuleList loaded_;
 };
 
 }  // namespace model

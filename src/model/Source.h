@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Settings.h"
 #include "os/Error.h"
@@ -88,6 +89,21 @@ struct SymbolLookup {
   uint64_t address = 0;
 };
 
+// A loaded object of a source: the file on this machine that its symbols and debug information
+// are read from, and where it is loaded.
+struct LoadedModule {
+  std::string name;   // file name: the text after the last '/'
+  std::string path;   // the file on this machine (empty: none is reachable)
+  uint64_t bias = 0;  // run-time address minus the address that the file links it at
+};
+// The loaded objects of a source, the main program first. found: Address when the list is
+// known (possibly empty), NoSymbols for a source without modules (a file), Unavailable when
+// it cannot be read now.
+struct ModuleList {
+  SymbolLookup::Found found = SymbolLookup::Found::NoSymbols;
+  std::vector<LoadedModule> modules;
+};
+
 // Everything that can be read. Implementable outside this library (a test source that wraps
 // another one): plain virtual functions, none of them with a body here.
 class ISource {
@@ -121,6 +137,11 @@ class ISource {
   virtual SymbolLookup FindSymbol(std::string_view text) = 0;
   // mod(): where the module of that file name is mapped ("": the main program).
   virtual SymbolLookup ModuleBase(std::string_view name) = 0;
+  // The loaded objects (see ModuleList), for look-ups that need the files themselves
+  // (debug information).
+  virtual ModuleList Modules() = 0;
+  // True when the source's integers are big-endian (what the peeks and ptr() decode).
+  virtual bool BigEndian() = 0;
 };
 
 // The source object of a record (one row per SourceKind); it refers to the record, which must

@@ -176,6 +176,8 @@ class Wrapping final : public ISource {
   int PointerBytes() override { return inner_.PointerBytes(); }
   SymbolLookup FindSymbol(std::string_view text) override { return inner_.FindSymbol(text); }
   SymbolLookup ModuleBase(std::string_view name) override { return inner_.ModuleBase(name); }
+  ModuleList Modules() override { return inner_.Modules(); }
+  bool BigEndian() override { return inner_.BigEndian(); }
 
   std::vector<std::string> calls;
   std::optional<RangeCheck> answer;

@@ -33,6 +33,8 @@ class WrappedSource final : public model::ISource {
   int PointerBytes() override { return inner_->PointerBytes(); }
   model::SymbolLookup FindSymbol(std::string_view text) override { return inner_->FindSymbol(text); }
   model::SymbolLookup ModuleBase(std::string_view name) override { return inner_->ModuleBase(name); }
+  model::ModuleList Modules() override { return inner_->Modules(); }
+  bool BigEndian() override { return inner_->BigEndian(); }
 
   // A maker of such sources for a document reader (render::DocumentReader::SourceMaker's shape).
   static std::function<std::unique_ptr<model::ISource>(const model::SourceSetting&)> Maker(Around around) {

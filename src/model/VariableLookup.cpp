@@ -1,0 +1,97 @@
+#include "model/VariableLookup.h"
+
+#include "model/DebugInfo.h"
+#include "model/Source.h"
+#include "model/VariablePath.h"
+
+namespace model {
+
+namespace {
+
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.push_back('"');
+  quoted.append(text);
+  quoted.push_back('"');
+  return quoted;
+}
+
+VariableOutcome Failed(std::string message) {
+  VariableOutcome out;
+  out.error = std::move(message);
+  return out;
+}
+
+}  // namespace
+
+bool VariablesAvailable() {
+#if defined(QUORVEL_HAVE_LIBDW)
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::optional<uint64_t> ReadTargetUnsigned(ISource& source, uint64_t address, int bytes) {
+  if (bytes < 1 || bytes > 8) return std::nullopt;
+  unsigned char b[8] = {};
+  const auto n = static_cast<std::size_t>(bytes);
+  if (source.Read(address, b, n).status != ReadStatus::Ok) return std::nullopt;
+  const bool big = source.BigEndian();
+  uint64_t value = 0;
+  for (std::size_t i = 0; i < n; ++i) value |= uint64_t{b[big ? n - 1 - i : i]} << (8 * i);
+  return value;
+}
+
+VariableOutcome LookUpVariable(ISource& source, std::string_view text) {
+  if (!VariablesAvailable())
+    return Failed("variables are not available in this build: it reads no debug information");
+  const VariablePathParse parse = ParseVariablePath(text);
+  if (!parse.ok) {
+    const std::string_view shown = text.size() > 64 ? text.substr(0, 64) : text;
+    return Failed("variable path " + Quoted(shown) + (text.size() > 64 ? "..." : "") + " is not valid: " +
+                  parse.error);
+  }
+  const VariablePath& path = parse.path;
+  const ModuleList list = source.Modules();
+  if (list.found == SymbolLookup::Found::NoSymbols)
+    return Failed("variables need a process: " + source.Describe() + " has no modules");
+  if (list.found != SymbolLookup::Found::Address) {
+    const std::string why = source.WhyUnavailable();
+    return Failed(!why.empty() ? why : "the modules of " + source.Describe() + " cannot be read");
+  }
+  VariableOutcome out;
+  if (path.hasModule) {
+    const LoadedModule* module = nullptr;
+    for (const LoadedModule& m : list.modules)
+      if (m.name == path.module) {
+        module = &m;
+        break;
+      }
+    if (!module) return Failed("module " + Quoted(path.module) + " is not mapped in " + source.Describe());
+    const auto info = module->path.empty() ? nullptr : DebugInfo::Of(module->path);
+    if (!info || !info->HasDebugInfo()) {
+      const std::string problem = info ? info->Problem() : std::string();
+      return Failed("module " + Quoted(path.module) + " has no debug information" +
+                    (problem.empty() ? "" : ": " + problem));
+    }
+    if (info->Resolve(path, source, module->bias, out) == DebugInfo::Resolved::Found) return out;
+    return Failed("variable " + Quoted(path.text) + " not found in module " + Quoted(path.module) + " of " +
+                  source.Describe());
+  }
+  bool anyDebugInfo = false;
+  for (const LoadedModule& m : list.modules) {
+    if (m.path.empty()) continue;
+    const auto info = DebugInfo::Of(m.path);
+    if (!info) continue;
+    const DebugInfo::Resolved r = info->Resolve(path, source, m.bias, out);
+    if (r == DebugInfo::Resolved::Found) return out;
+    if (r == DebugInfo::Resolved::NotFound) anyDebugInfo = true;
+  }
+  std::string message = "variable " + Quoted(path.text) + " not found in " + source.Describe();
+  if (!anyDebugInfo) message += ": none of its modules has debug information";
+  return Failed(message);
+}
+
+}  // namespace model

@@ -1,0 +1,42 @@
+#pragma once
+// Variables of a source by their path (model/VariablePath.h), found in the debug information of
+// its loaded objects (model/DebugInfo.h): the address, size and element count that var(), sizeof()
+// and len() give. Everything goes through the ISource: its loaded objects and their biases, its
+// reads for pointers and containers, its pointer width and byte order; so every source kind with
+// modules has variables.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace model {
+
+class ISource;
+
+// What a path reaches.
+struct VariableInfo {
+  uint64_t address = 0;  // var(): for the supported standard containers, of their first element
+  uint64_t size = 0;     // sizeof(): for those containers, of their elements
+  std::optional<uint64_t> count;  // len(): arrays and containers
+  std::string noCount;            // why there is no count, in plain words
+  std::string typeName;           // the type reached, as C spells it ("unsigned int [8]")
+};
+
+struct VariableOutcome {
+  bool ok = false;
+  VariableInfo info;
+  std::string error;  // when not ok: which part failed, in plain words
+};
+
+// The variable at the path text in the source. Bounded work for any text.
+VariableOutcome LookUpVariable(ISource& source, std::string_view text);
+
+// The unsigned integer of `bytes` bytes (1 to 8) at address, in the source's byte order; every
+// pointer and count read for a path is read through this. Nothing when it cannot be read.
+std::optional<uint64_t> ReadTargetUnsigned(ISource& source, uint64_t address, int bytes);
+
+// False where this build has no reader of debug information (var() and its kin then say so).
+bool VariablesAvailable();
+
+}  // namespace model
