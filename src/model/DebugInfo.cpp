@@ -192,12 +192,16 @@ std::vector<std::optional<uint64_t>> Dimensions(Dwarf_Die* array) {
 struct Type {
   bool isVoid = true;
   Dwarf_Die die{};
+  Dwarf_Die declared{};  // as declared, with its typedefs and qualifiers: for its name
   std::size_t dim = 0;
 };
 
 Type MakeType(Dwarf_Die* typeDie) {
   Type t;
-  if (typeDie && Peeled(typeDie, &t.die)) t.isVoid = false;
+  if (typeDie && Peeled(typeDie, &t.die)) {
+    t.isVoid = false;
+    t.declared = *typeDie;
+  }
   return t;
 }
 
@@ -239,8 +243,11 @@ std::string NameOfType(Dwarf_Die* die, int depth) {
       return NameOfTypeRef(die, depth) + " &&";
     case DW_TAG_const_type:
       return "const " + NameOfTypeRef(die, depth);
-    case DW_TAG_volatile_type:
-      return "volatile " + NameOfTypeRef(die, depth);
+    case DW_TAG_volatile_type: {
+      // "const volatile" in that order, whichever the compiler nested first.
+      const std::string inner = NameOfTypeRef(die, depth);
+      return inner.rfind("const ", 0) == 0 ? "const volatile " + inner.substr(6) : "volatile " + inner;
+    }
     case DW_TAG_array_type:
       return NameOfTypeRef(die, depth) + " " + ArraySuffix(Dimensions(die), 0);
     case DW_TAG_structure_type:
@@ -601,7 +608,7 @@ class Walk {
       std::string element = NameOfTypeRef(&type_.die, 0);
       return element + " " + ArraySuffix(Dimensions(&type_.die), type_.dim);
     }
-    return NameOfType(&type_.die, 0);
+    return NameOfType(&type_.declared, 0);
   }
 
   std::optional<uint64_t> SizeOf(Type t) {
