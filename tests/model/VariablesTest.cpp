@@ -179,6 +179,8 @@ std::vector<Build> CBuilds() {
       {"dwarf5", kDir + "/quorvel_varfix_c5", {}},
       {"split", kDir + "/quorvel_varfix_split", {}},
       {"stripped", kDir + "/quorvel_varfix_c5-stripped", {{kDir + "/quorvel_varfix_c5.debug", "quorvel_varfix_c5.debug"}}},
+      {"dwz", kDir + "/quorvel_varfix_c4-dwz", {}},
+      {"compressed", kDir + "/quorvel_varfix_c5-compressed", {}},
   };
 }
 
@@ -215,7 +217,7 @@ TEST_P(CPrograms, AddressesSizesAndLengthsAreGdbs) {
   EXPECT_EQ(Eval(source, "s32(var(\"g.head->next->next->value\"))").value, 102);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, CPrograms, ::testing::Range(0, 4), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Builds, CPrograms, ::testing::Range(0, 6), [](const auto& info) {
   return std::string(CBuilds()[static_cast<std::size_t>(info.param)].tag);
 });
 
