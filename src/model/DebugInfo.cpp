@@ -6,12 +6,11 @@
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <elfutils/libdwelf.h>
-#include <fcntl.h>
 #include <gelf.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -20,6 +19,7 @@
 #include <utility>
 
 #include "model/Source.h"
+#include "os/ElfSymbols.h"
 
 namespace model {
 
@@ -32,45 +32,34 @@ constexpr std::size_t kMaxNames = 1u << 22;
 constexpr int kMaxTypeDepth = 16;        // typedefs and qualifiers looked through in a type's name
 constexpr std::size_t kFilesKept = 64;
 
-struct FileKey {
-  uint64_t device = 0, inode = 0, size = 0;
-  int64_t modifiedNs = 0;
-  friend bool operator==(const FileKey&, const FileKey&) = default;
-};
-
-std::optional<FileKey> KeyOf(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return FileKey{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                 static_cast<uint64_t>(st.st_size),
-                 static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
+using FileKey = os::ElfSymbols::Identity;
 
 std::optional<FileKey> KeyOf(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return FileKey{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                 static_cast<uint64_t>(st.st_size),
-                 static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return os::ElfSymbols::IdentityOf(path);
 }
 
-// An ELF file opened read-only, closed with the object.
+// An ELF file opened read-only, closed with the object. Only a regular file is opened (one that
+// was replaced meanwhile by something else is refused), so an open never waits on a pipe.
 struct ElfHandle {
-  int fd = -1;
+  std::FILE* file = nullptr;
   Elf* elf = nullptr;
   ElfHandle() = default;
   ElfHandle(const ElfHandle&) = delete;
   ElfHandle& operator=(const ElfHandle&) = delete;
-  ~ElfHandle() {
+  ~ElfHandle() { Close(); }
+  void Close() {
     if (elf) elf_end(elf);
-    if (fd >= 0) close(fd);
+    if (file) std::fclose(file);
+    elf = nullptr;
+    file = nullptr;
   }
   bool Open(const std::string& path) {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    elf = elf_begin(fd, ELF_C_READ_MMAP, nullptr);
+    Close();
+    const auto before = KeyOf(path);
+    if (!before) return false;
+    file = std::fopen(path.c_str(), "rbe");
+    if (!file || KeyOf(path) != before) return false;
+    elf = elf_begin(fileno(file), ELF_C_READ_MMAP, nullptr);
     return elf && elf_kind(elf) == ELF_K_ELF;
   }
 };
@@ -94,7 +83,7 @@ std::string Hex(std::string_view bytes) {
 }
 
 // The CRC-32 that .gnu_debuglink records of its debug file.
-uint32_t Crc32OfFile(int fd) {
+uint32_t Crc32OfFile(std::FILE* file) {
   static const auto kTable = [] {
     std::array<uint32_t, 256> t{};
     for (uint32_t i = 0; i < 256; ++i) {
@@ -106,12 +95,11 @@ uint32_t Crc32OfFile(int fd) {
   }();
   uint32_t crc = 0xFFFFFFFFu;
   unsigned char buffer[65536];
-  off_t at = 0;
+  std::rewind(file);
   for (;;) {
-    const ssize_t n = pread(fd, buffer, sizeof buffer, at);
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) crc = kTable[(crc ^ buffer[i]) & 0xFF] ^ (crc >> 8);
-    at += n;
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    if (n == 0) break;
+    for (std::size_t i = 0; i < n; ++i) crc = kTable[(crc ^ buffer[i]) & 0xFF] ^ (crc >> 8);
   }
   return crc ^ 0xFFFFFFFFu;
 }
@@ -332,24 +320,17 @@ struct DebugInfo::Impl {
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       if (candidates[i] == path) continue;
       auto& file = debugFile;
-      if (file.elf) elf_end(file.elf);
-      if (file.fd >= 0) close(file.fd);
-      file.elf = nullptr;
-      file.fd = -1;
       if (!file.Open(candidates[i])) continue;
       const bool byBuildId = !id.empty() && i == 0;
       const std::string theirs = BuildIdOf(file.elf);
-      const bool matches = !id.empty() ? theirs == id : Crc32OfFile(file.fd) == crc;
+      const bool matches = !id.empty() ? theirs == id : Crc32OfFile(file.file) == crc;
       if (!matches) {
         if (!byBuildId && problem.empty()) problem = "its debug file \"" + candidates[i] + "\" does not match it";
         continue;
       }
       if (HasDebugInfoSection(file.elf)) return true;
     }
-    if (debugFile.elf) elf_end(debugFile.elf);
-    if (debugFile.fd >= 0) close(debugFile.fd);
-    debugFile.elf = nullptr;
-    debugFile.fd = -1;
+    debugFile.Close();
     return false;
   }
 
@@ -462,8 +443,6 @@ std::shared_ptr<DebugInfo> DebugInfo::Of(const std::string& path) {
   auto impl = std::make_unique<Impl>();
   impl->path = path;
   if (!impl->object.Open(path)) return nullptr;
-  const auto openedKey = KeyOf(impl->object.fd);
-  if (!openedKey || !(*openedKey == *key)) return nullptr;  // replaced meanwhile
   std::size_t phnum = 0;
   if (elf_getphdrnum(impl->object.elf, &phnum) == 0) {
     for (std::size_t i = 0; i < phnum && i < 4096; ++i) {
