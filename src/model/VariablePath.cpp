@@ -23,7 +23,8 @@ class Parser {
   VariablePathParse Run() {
     VariablePathParse result;
     if (text_.size() > VariablePath::kMaxText) return Error("it is longer than 1023 characters");
-    const auto bang = text_.find('!');
+    // The module ends at the first '!' before any template argument list.
+    const auto bang = text_.substr(0, text_.find('<')).find('!');
     if (bang != std::string_view::npos) {
       result.path.hasModule = true;
       result.path.module = Trim(text_.substr(0, bang));

@@ -27,6 +27,7 @@ TEST(VariablePath, TakesApartModulesNamesAndSteps) {
       {"p->next->next->value", nullptr, "p", "p->next->next->value", 3},
       {"ns::Tmpl<int, std::pair<a, b>>::s.x", nullptr, "ns::Tmpl<int, std::pair<a, b>>::s", nullptr, 1},
       {"(anonymous namespace)::hidden", nullptr, "(anonymous namespace)::hidden", nullptr, 0},
+      {"T<a!b>::x", nullptr, "T<a!b>::x", nullptr, 0},  // a '!' in template arguments names no module
       {"app!_under_score9[0]", "app", "_under_score9", "_under_score9[0]", 1},
   };
   for (const Accepted& c : cases) {
