@@ -219,6 +219,20 @@ std::string NameOfTypeRef(Dwarf_Die* die, int depth) {
   return NameOfType(&type, depth + 1);
 }
 
+// C names its tagged types with their tag ("struct frame"); C++ does not.
+bool IsC(Dwarf_Die* die) {
+  Dwarf_Die cu;
+  if (!dwarf_diecu(die, &cu, nullptr, nullptr)) return false;
+  const int lang = dwarf_srclang(&cu);
+  return lang == DW_LANG_C89 || lang == DW_LANG_C || lang == DW_LANG_C99 || lang == DW_LANG_C11 ||
+         lang == 0x2c;  // DW_LANG_C17
+}
+
+std::string Tagged(const char* tag, const char* name, Dwarf_Die* die) {
+  if (!name) return std::string(tag) + " {...}";
+  return IsC(die) ? std::string(tag) + " " + name : std::string(name);
+}
+
 std::string NameOfType(Dwarf_Die* die, int depth) {
   if (depth > kMaxTypeDepth) return "...";
   const char* name = dwarf_diename(die);
@@ -239,11 +253,13 @@ std::string NameOfType(Dwarf_Die* die, int depth) {
     case DW_TAG_array_type:
       return NameOfTypeRef(die, depth) + " " + ArraySuffix(Dimensions(die), 0);
     case DW_TAG_structure_type:
-      return name ? std::string(name) : "struct {...}";
+      return Tagged("struct", name, die);
     case DW_TAG_class_type:
-      return name ? std::string(name) : "class {...}";
+      return Tagged("class", name, die);
     case DW_TAG_union_type:
-      return name ? std::string(name) : "union {...}";
+      return Tagged("union", name, die);
+    case DW_TAG_enumeration_type:
+      return Tagged("enum", name, die);
     default:
       return name ? std::string(name) : "?";
   }
@@ -515,8 +531,9 @@ std::string Quoted(std::string_view text) {
 // One walk of a path's steps from its variable.
 class Walk {
  public:
-  Walk(const VariablePath& path, ISource& source, VariableOutcome& out)
-      : path_(path), source_(source), out_(out), pointerBytes_(source.PointerBytes() == 4 ? 4 : 8) {}
+  Walk(const VariablePath& path, ISource& source, VariableOutcome& out, bool describe)
+      : path_(path), source_(source), out_(out), describe_(describe),
+        pointerBytes_(source.PointerBytes() == 4 ? 4 : 8) {}
 
   void Run(Dwarf_Die* variable, uint64_t bias) {
     const std::string_view name = path_.Prefix(-1);
@@ -906,6 +923,89 @@ class Walk {
     return true;
   }
 
+  // The number a type holds, if it is one.
+  static VariableScalar ScalarOf(Type t) {
+    VariableScalar scalar;
+    if (t.isVoid) return scalar;
+    const int tag = dwarf_tag(&t.die);
+    if (tag != DW_TAG_base_type && tag != DW_TAG_enumeration_type) return scalar;
+    const auto bytes = UnsignedAttr(&t.die, DW_AT_byte_size);
+    if (!bytes || *bytes > 8) return scalar;
+    scalar.bytes = static_cast<int>(*bytes);
+    const auto encoding = UnsignedAttr(&t.die, DW_AT_encoding);
+    if (tag == DW_TAG_enumeration_type) {
+      scalar.kind = 'u';
+      Type under = TypeOfDie(&t.die);  // the underlying type, where the compiler names it
+      if (!under.isVoid && dwarf_tag(&under.die) == DW_TAG_base_type) scalar.kind = ScalarOf(under).kind;
+      return scalar;
+    }
+    switch (encoding.value_or(0)) {
+      case DW_ATE_signed:
+      case DW_ATE_signed_char:
+        scalar.kind = 's';
+        break;
+      case DW_ATE_unsigned:
+      case DW_ATE_unsigned_char:
+        scalar.kind = 'u';
+        break;
+      case DW_ATE_float:
+        scalar.kind = scalar.bytes == 4 || scalar.bytes == 8 ? 'f' : 0;
+        break;
+      default:
+        break;  // bool, UTF characters, complex ...
+    }
+    return scalar;
+  }
+
+  // The element of the array reached, and the members of the struct reached (directly or
+  // through a pointer).
+  void Describe(VariableInfo& info) {
+    Type t = type_;
+    if (!t.isVoid && dwarf_tag(&t.die) == DW_TAG_array_type) {
+      Type element = TypeOfDie(&t.die);
+      if (t.dim + 1 < Dimensions(&t.die).size()) return;  // an array of arrays: no numbers
+      info.element = ScalarOf(element);
+      info.elementName = element.isVoid ? "void" : NameOfType(&element.declared, 0);
+      return;
+    }
+    if (!t.isVoid && dwarf_tag(&t.die) == DW_TAG_pointer_type) {
+      Type pointee = TypeOfDie(&t.die);
+      if (pointee.isVoid || !IsAggregate(dwarf_tag(&pointee.die))) return;
+      info.throughPointer = true;
+      t = pointee;
+    }
+    if (t.isVoid || !IsAggregate(dwarf_tag(&t.die))) return;
+    info.aggregate = true;
+    CollectMembers(&t.die, info.members, 0);
+  }
+
+  void CollectMembers(Dwarf_Die* aggregate, std::vector<VariableInfo::Member>& members, int depth) {
+    if (depth > kMaxNesting || members.size() > 4096) return;
+    Dwarf_Die child;
+    if (dwarf_child(aggregate, &child) != 0) return;
+    do {
+      if (dwarf_tag(&child) != DW_TAG_member || dwarf_hasattr(&child, DW_AT_declaration)) continue;
+      Type t = TypeOfDie(&child);
+      const char* name = dwarf_diename(&child);
+      if (!name) {
+        if (!t.isVoid && IsAggregate(dwarf_tag(&t.die))) CollectMembers(&t.die, members, depth + 1);
+        continue;
+      }
+      VariableInfo::Member m;
+      m.name = name;
+      m.scalar = ScalarOf(t);
+      if (!t.isVoid) {
+        const int tag = dwarf_tag(&t.die);
+        m.pointer = tag == DW_TAG_pointer_type;
+        std::string shown;
+        m.array = tag == DW_TAG_array_type ||
+                  (IsAggregate(tag) && ContainerOf(&t.die, shown) != Container::None &&
+                   ContainerOf(&t.die, shown) != Container::Unsupported);
+      }
+      members.push_back(std::move(m));
+    } while (dwarf_siblingof(&child, &child) == 0);
+  }
+
   void Finish(const std::string& whole) {
     if (!Dereference(whole)) return;
     VariableInfo& info = out_.info;
@@ -914,6 +1014,10 @@ class Walk {
     Elements e;
     if (!ContainerElements(kind, e, whole)) return;
     if (kind != Container::None) {
+      if (describe_) {
+        info.element = ScalarOf(e.element);
+        info.elementName = e.element.isVoid ? "void" : NameOfType(&e.element.declared, 0);
+      }
       info.address = e.data;
       const auto element = SizeOf(e.element);
       info.count = e.count;
@@ -924,6 +1028,7 @@ class Walk {
     }
     info.address = address_;
     info.size = SizeOf(type_).value_or(0);
+    if (describe_) Describe(info);
     if (!type_.isVoid && dwarf_tag(&type_.die) == DW_TAG_array_type) {
       const auto dims = Dimensions(&type_.die);
       if (type_.dim < dims.size()) info.count = dims[type_.dim];
@@ -937,6 +1042,7 @@ class Walk {
   const VariablePath& path_;
   ISource& source_;
   VariableOutcome& out_;
+  bool describe_;
   int pointerBytes_;
   uint64_t address_ = 0;
   Type type_;
@@ -945,14 +1051,14 @@ class Walk {
 }  // namespace
 
 DebugInfo::Resolved DebugInfo::Resolve(const VariablePath& path, ISource& source, uint64_t bias,
-                                       VariableOutcome& out) {
+                                       VariableOutcome& out, bool describe) {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
   if (!impl_->indexed) impl_->Index();
   if (!impl_->dwarf) return Resolved::NoDebugInfo;
   auto it = impl_->variables.find(path.name);
   if (it == impl_->variables.end()) return Resolved::NotFound;
   Dwarf_Die die = it->second;
-  Walk(path, source, out).Run(&die, bias);
+  Walk(path, source, out, describe).Run(&die, bias);
   return Resolved::Found;
 }
 
@@ -979,7 +1085,7 @@ bool DebugInfo::HasDebugInfo() {
 std::string DebugInfo::Problem() {
   return {};
 }
-DebugInfo::Resolved DebugInfo::Resolve(const VariablePath&, ISource&, uint64_t, VariableOutcome&) {
+DebugInfo::Resolved DebugInfo::Resolve(const VariablePath&, ISource&, uint64_t, VariableOutcome&, bool) {
   return Resolved::NoDebugInfo;
 }
 std::vector<std::string> DebugInfo::VariableNames(std::string_view, std::size_t) {

@@ -46,7 +46,9 @@ class DebugInfo {
   enum class Resolved { Found, NotFound, NoDebugInfo };
   // Looks the path's name up; when found, walks the path's steps against the types (reading
   // pointers and containers through source; bias: where the object is loaded) into out.
-  Resolved Resolve(const VariablePath& path, ISource& source, uint64_t bias, VariableOutcome& out);
+  // describe: also what the type is made of (VariableInfo's members and element).
+  Resolved Resolve(const VariablePath& path, ISource& source, uint64_t bias, VariableOutcome& out,
+                   bool describe = false);
 
   // Up to max qualified variable names that start with prefix, sorted.
   std::vector<std::string> VariableNames(std::string_view prefix, std::size_t max);

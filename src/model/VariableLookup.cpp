@@ -44,7 +44,7 @@ std::optional<uint64_t> ReadTargetUnsigned(ISource& source, uint64_t address, in
   return value;
 }
 
-VariableOutcome LookUpVariable(ISource& source, std::string_view text) {
+VariableOutcome LookUpVariable(ISource& source, std::string_view text, bool describe) {
   if (!VariablesAvailable())
     return Failed("variables are not available in this build: it reads no debug information");
   const VariablePathParse parse = ParseVariablePath(text);
@@ -76,7 +76,7 @@ VariableOutcome LookUpVariable(ISource& source, std::string_view text) {
       return Failed("module " + Quoted(path.module) + " has no debug information" +
                     (problem.empty() ? "" : ": " + problem));
     }
-    if (info->Resolve(path, source, module->bias, out) == DebugInfo::Resolved::Found) return out;
+    if (info->Resolve(path, source, module->bias, out, describe) == DebugInfo::Resolved::Found) return out;
     return Failed("variable " + Quoted(path.text) + " not found in module " + Quoted(path.module) + " of " +
                   source.Describe());
   }
@@ -85,7 +85,7 @@ VariableOutcome LookUpVariable(ISource& source, std::string_view text) {
     if (m.path.empty()) continue;
     const auto info = DebugInfo::Of(m.path);
     if (!info) continue;
-    const DebugInfo::Resolved r = info->Resolve(path, source, m.bias, out);
+    const DebugInfo::Resolved r = info->Resolve(path, source, m.bias, out, describe);
     if (r == DebugInfo::Resolved::Found) return out;
     if (r == DebugInfo::Resolved::NotFound) anyDebugInfo = true;
   }

@@ -9,10 +9,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace model {
 
 class ISource;
+
+// A number as the target holds it: 's' signed, 'u' unsigned, 'f' floating point, 0 when the
+// type is no number (a bool, a struct, a pointer ...); bytes its size.
+struct VariableScalar {
+  char kind = 0;
+  int bytes = 0;
+};
 
 // What a path reaches.
 struct VariableInfo {
@@ -21,6 +29,19 @@ struct VariableInfo {
   std::optional<uint64_t> count;  // len(): arrays and containers
   std::string noCount;            // why there is no count, in plain words
   std::string typeName;           // the type reached, as C spells it ("unsigned int [8]")
+
+  // Filled when asked to describe: what documents are made from.
+  VariableScalar element;    // arrays and containers: their element
+  std::string elementName;   // its type's name
+  bool aggregate = false;    // a struct, class or union (also one reached through a pointer)
+  bool throughPointer = false;  // the path holds a pointer to that aggregate
+  struct Member {
+    std::string name;
+    VariableScalar scalar;
+    bool pointer = false;  // a pointer ...
+    bool array = false;    // ... or an array (or a supported container)
+  };
+  std::vector<Member> members;  // the aggregate's members (those of anonymous members included)
 };
 
 struct VariableOutcome {
@@ -30,7 +51,8 @@ struct VariableOutcome {
 };
 
 // The variable at the path text in the source. Bounded work for any text.
-VariableOutcome LookUpVariable(ISource& source, std::string_view text);
+// describe: also fill what the type is made of (see VariableInfo).
+VariableOutcome LookUpVariable(ISource& source, std::string_view text, bool describe = false);
 
 // The unsigned integer of `bytes` bytes (1 to 8) at address, in the source's byte order; every
 // pointer and count read for a path is read through this. Nothing when it cannot be read.

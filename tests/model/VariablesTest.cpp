@@ -233,7 +233,7 @@ TEST(Variables, EveryFailureSaysWhichPartFailed) {
       {"var(\"g.grid[1][5]\")", "index 5 is beyond \"g.grid[1]\" (5 elements)"},
       {"var(\"tls_value\")", "\"tls_value\" is thread-local"},
       {"var(\"libnope.so!g\")", "module \"libnope.so\" is not mapped in " + process},
-      {"var(\"g->id\")", "\"g\" is not a pointer (it is holder)"},
+      {"var(\"g->id\")", "\"g\" is not a pointer (it is struct holder)"},
       {"var(\"g.head.value\")", "\"g.head\" is a pointer: its members are reached with \"->\""},
       {"var(\"g.id.x\")", "\"g.id\" has no member \"x\" (it is int)"},
       {"var(\"g.id[0]\")", "\"g.id\" is not an array (it is int)"},
