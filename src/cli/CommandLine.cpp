@@ -665,6 +665,10 @@ Source (one of):
   --base HEX            hexadecimal base address (default 0)
   --offset EXPR         offset expression (default 0)
   --multiplier N        integer factor of the offset (default 1)
+Variable (fills from its type what is not given, as var(), len() and sizeof() expressions):
+  --var PATH            an array of numbers: 1D of its element type and length; with --2d, a
+                        struct with width/w/cols, height/h/rows, stride/pitch/step/bytes_per_line
+                        and data/pixels/buffer; with --text, its size (C/C++ debug information)
 Interpretation (one of):
 )" + DataHelp() +
       R"(Session:
@@ -708,7 +712,7 @@ Shows raw data of another process's memory or of a file while it changes. Withou
 it starts with no document open; each DOCUMENT opens one, read once with its settings.
 
 DOCUMENT: the options of quorvel-snap that name a source, an address and an interpretation,
-  )" + SourceUsage() + R"( [--base HEX] [--offset EXPR] [--multiplier N]
+  )" + SourceUsage() + R"( [--base HEX] [--offset EXPR] [--multiplier N] [--var PATH]
 )" + DataSynopsis("  ") + R"(  and for the desktop:
   --auto[=SECONDS]      tick "auto": read again every SECONDS (0.05, 0.1, 0.2, 0.5, 1, 2,
                         5 or 10; 1 without a value), or as fast as possible with max
