@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "DemoLayout.h"
+#include "DemoProcess.h"
+#include "TempDir.h"
 #include "cli/CommandLine.h"
 #include "cli/DocumentOptions.h"
 #include "cli/VariableDocument.h"
@@ -163,6 +166,19 @@ TEST(VariableDocument, ATypeThatMapsToNothingIsRefusedByName) {
     EXPECT_FALSE(f.ok);
     EXPECT_EQ(f.error.substr(0, message.size()), message) << f.error;
   }
+}
+
+TEST(VariableDocument, TheDemosNamedPictureOpensByItsVariable) {
+  support::TempDir dir("var-demo");
+  support::DemoProcess demo(dir.Path(), "qvar-demo");
+  ASSERT_TRUE(demo.Started());
+  const Filled f = Fill({"--pid", std::to_string(demo.Id()), "--var", "demo_named", "--2d", "B8G8R8A8", "-o", "x.png"});
+  ASSERT_TRUE(f.ok) << f.error;
+  EXPECT_EQ(EvalIn(f.document, f.document.width), demo::kNamedWidth);
+  EXPECT_EQ(EvalIn(f.document, f.document.height), demo::kNamedHeight);
+  EXPECT_EQ(EvalIn(f.document, f.document.lineStride), static_cast<double>(demo::kNamedLineBytes));
+  // The same pixels as the symbols' way to them.
+  EXPECT_EQ(EvalIn(f.document, f.document.offset), EvalIn(f.document, u"ptr(sym(\"demo_picture\"))"));
 }
 
 }  // namespace
