@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "model/Source.h"
@@ -303,7 +304,10 @@ struct DebugInfo::Impl {
   ElfHandle object;
   ElfHandle debugFile;  // the separate debug file, when the object has none of its own
   Dwarf* dwarf = nullptr;
+  bool opened = false;
   bool indexed = false;
+  Elf* symbols = nullptr;  // the file whose debug information is read: its symbol table
+  std::unordered_set<std::string> absent;  // names its symbol table was found to lack
   std::string problem;
   struct Segment {
     uint64_t offset, address, fileSize;
@@ -398,16 +402,53 @@ struct DebugInfo::Impl {
     } while (dwarf_siblingof(&d, &d) == 0);
   }
 
+  // Finds the file that holds the debug information (once); its sections are read (and
+  // decompressed) only when it is indexed.
+  void Open() {
+    if (opened) return;
+    opened = true;
+    if (HasDebugInfoSection(object.elf)) symbols = object.elf;
+    else if (OpenDebugFile()) symbols = debugFile.elf;
+  }
+
+  // Whether a plain C name may be a variable here: false when the file's full symbol table
+  // lacks it, so that a module is indexed only when it may hold the name (a look-up searches
+  // every module in turn). True when it cannot tell (a qualified name, no full table).
+  bool MayHold(const std::string& name) {
+    if (name.find(':') != std::string::npos || name.find('<') != std::string::npos || !symbols) return true;
+    if (const auto known = absent.find(name); known != absent.end()) return false;
+    Elf_Scn* table = nullptr;
+    for (Elf_Scn* scn = elf_nextscn(symbols, nullptr); scn; scn = elf_nextscn(symbols, scn)) {
+      GElf_Shdr sh;
+      if (gelf_getshdr(scn, &sh) && sh.sh_type == SHT_SYMTAB) table = scn;
+    }
+    if (!table) return true;
+    GElf_Shdr sh;
+    Elf_Data* data = elf_getdata(table, nullptr);
+    if (!gelf_getshdr(table, &sh) || !data || sh.sh_entsize == 0) return true;
+    const std::size_t count = std::min<std::size_t>(sh.sh_size / sh.sh_entsize, 1u << 24);
+    for (std::size_t i = 0; i < count; ++i) {
+      GElf_Sym sym;
+      if (!gelf_getsym(data, static_cast<int>(i), &sym)) break;
+      const int type = GELF_ST_TYPE(sym.st_info);
+      if (type != STT_OBJECT && type != STT_TLS && type != STT_COMMON && type != STT_NOTYPE) continue;
+      const char* own = elf_strptr(symbols, sh.sh_link, sym.st_name);
+      if (!own) continue;
+      const std::size_t n = name.size();
+      if (std::strncmp(own, name.c_str(), n) == 0 && (own[n] == '\0' || own[n] == '@')) return true;
+    }
+    if (absent.size() < 1024) absent.insert(name);
+    return false;
+  }
+
   void Index() {
     indexed = true;
-    ElfHandle* source = &object;
-    if (!HasDebugInfoSection(object.elf)) {
-      if (!OpenDebugFile()) return;
-      source = &debugFile;
-    }
-    dwarf = dwarf_begin_elf(source->elf, DWARF_C_READ, nullptr);
+    Open();
+    if (!symbols) return;
+    dwarf = dwarf_begin_elf(symbols, DWARF_C_READ, nullptr);
     if (!dwarf) {
       problem = "its debug information cannot be read: " + std::string(dwarf_errmsg(-1));
+      symbols = nullptr;
       return;
     }
     Dwarf_CU* cu = nullptr;
@@ -491,13 +532,13 @@ std::optional<uint64_t> DebugInfo::LinkAddressOfFileOffset(uint64_t offset) cons
 
 bool DebugInfo::HasDebugInfo() {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (!impl_->indexed) impl_->Index();
-  return impl_->dwarf != nullptr;
+  impl_->Open();
+  return impl_->symbols != nullptr;
 }
 
 std::string DebugInfo::Problem() {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (!impl_->indexed) impl_->Index();
+  impl_->Open();
   return impl_->problem;
 }
 
@@ -1053,6 +1094,9 @@ class Walk {
 DebugInfo::Resolved DebugInfo::Resolve(const VariablePath& path, ISource& source, uint64_t bias,
                                        VariableOutcome& out, bool describe) {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->Open();
+  if (!impl_->symbols) return Resolved::NoDebugInfo;
+  if (!impl_->indexed && !impl_->MayHold(path.name)) return Resolved::NotFound;
   if (!impl_->indexed) impl_->Index();
   if (!impl_->dwarf) return Resolved::NoDebugInfo;
   auto it = impl_->variables.find(path.name);
