@@ -1,5 +1,7 @@
 #include "model/VariableLookup.h"
 
+#include <algorithm>
+
 #include "model/DebugInfo.h"
 #include "model/Source.h"
 #include "model/VariablePath.h"
@@ -92,6 +94,51 @@ VariableOutcome LookUpVariable(ISource& source, std::string_view text, bool desc
   std::string message = "variable " + Quoted(path.text) + " not found in " + source.Describe();
   if (!anyDebugInfo) message += ": none of its modules has debug information";
   return Failed(message);
+}
+
+std::vector<std::string> CompleteVariable(ISource& source, std::string_view text, std::size_t max) {
+  std::vector<std::string> out;
+  if (!VariablesAvailable() || text.size() > VariablePath::kMaxText || max == 0) return out;
+  const auto bang = text.substr(0, text.find('<')).find('!');
+  const std::size_t nameStart = bang == std::string_view::npos ? 0 : bang + 1;
+  // After a member step: the members of what the path before it reaches.
+  const auto dot = text.rfind('.');
+  const auto arrow = text.rfind("->");
+  const std::size_t cut = dot == std::string_view::npos     ? arrow
+                          : arrow == std::string_view::npos ? dot
+                                                            : std::max(dot, arrow);
+  if (cut != std::string_view::npos && cut > nameStart) {
+    const std::size_t stepLength = cut == arrow ? 2 : 1;
+    const std::string_view head = text.substr(0, cut);
+    const std::string_view partial = text.substr(cut + stepLength);
+    VariableOutcome found = LookUpVariable(source, head, true);
+    if (!found.ok) return out;
+    // "->" after a pointer to a struct, "." after the struct itself.
+    if ((cut == arrow) != found.info.throughPointer) return out;
+    for (const VariableInfo::Member& m : found.info.members) {
+      if (m.name.compare(0, partial.size(), partial) != 0) continue;
+      out.push_back(std::string(text.substr(0, cut + stepLength)) + m.name);
+    }
+    std::sort(out.begin(), out.end());
+    if (out.size() > max) out.resize(max);
+    return out;
+  }
+  // A name: from the modules' indexes.
+  const std::string_view module = bang == std::string_view::npos ? std::string_view() : text.substr(0, bang);
+  const std::string_view prefix = bang == std::string_view::npos ? text : text.substr(bang + 1);
+  const ModuleList list = source.Modules();
+  if (list.found != SymbolLookup::Found::Address) return out;
+  for (const LoadedModule& m : list.modules) {
+    if (m.path.empty() || (bang != std::string_view::npos && m.name != module)) continue;
+    const auto info = DebugInfo::Of(m.path);
+    if (!info) continue;
+    for (std::string& name : info->VariableNames(prefix, max))
+      out.push_back(bang == std::string_view::npos ? std::move(name) : std::string(module) + "!" + name);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  if (out.size() > max) out.resize(max);
+  return out;
 }
 
 }  // namespace model

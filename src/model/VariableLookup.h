@@ -54,6 +54,12 @@ struct VariableOutcome {
 // describe: also fill what the type is made of (see VariableInfo).
 VariableOutcome LookUpVariable(ISource& source, std::string_view text, bool describe = false);
 
+// Completions of a partly typed path, for an address field: the variable names of the source's
+// modules that start with the text (after an optional "module!"), or, after a '.' or "->", the
+// members of what the path before it reaches. At most max, sorted, each the whole path. Reads
+// and indexes debug information: call it where reads are made, not on a window's thread.
+std::vector<std::string> CompleteVariable(ISource& source, std::string_view text, std::size_t max);
+
 // The unsigned integer of `bytes` bytes (1 to 8) at address, in the source's byte order; every
 // pointer and count read for a path is read through this. Nothing when it cannot be read.
 std::optional<uint64_t> ReadTargetUnsigned(ISource& source, uint64_t address, int bytes);

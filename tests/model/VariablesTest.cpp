@@ -26,6 +26,8 @@
 #include "model/Expression.h"
 #include "model/ExpressionSource.h"
 #include "model/Settings.h"
+#include "model/Source.h"
+#include "model/VariableLookup.h"
 #include "model/Utf.h"
 
 using namespace model;
@@ -331,6 +333,25 @@ TEST(Variables, StandardContainersGiveTheirElements) {
   EXPECT_EQ(map.rfind("\"table\" is a std::map<int, int", 0), 0u) << map;
   EXPECT_NE(map.find("which is not supported"), std::string::npos) << map;
   EXPECT_NE(Eval(source, "len(\"owned\")").failure.find("holds no element count"), std::string::npos);
+}
+
+TEST(Variables, CompletionOffersNamesThenMembers) {
+  Target target(kDir + "/quorvel_varfix_c5", "complete");
+  ASSERT_TRUE(target.Start());
+  const ProcessSetting setting = target.ById();
+  const auto source = OpenSource(setting);
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"sam", {"samples"}},
+      {"g.fr", {"g.frame"}},
+      {"g.", {"g.current", "g.frame", "g.grid", "g.half", "g.head", "g.id", "g.inner", "g.letter", "g.table"}},
+      {"g.current->st", {"g.current->stride"}},
+      {"g.current.st", {}},  // a pointer's members follow "->"
+      {"g.frame.pixels.x", {}},
+      {"nothing_like_it", {}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(CompleteVariable(*source, text, 50), expected) << text;
+  const auto named = CompleteVariable(*source, target.Name() + "!oth", 50);
+  EXPECT_EQ(named, std::vector<std::string>{target.Name() + "!other"});
 }
 
 TEST(Variables, LookUpsFromSeveralThreadsAgree) {
