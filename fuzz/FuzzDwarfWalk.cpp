@@ -23,7 +23,8 @@ namespace {
 // A source with one module (the file) whose memory repeats the input's bytes.
 class ImageSource final : public ISource {
  public:
-  ImageSource(std::string path, const uint8_t* data, size_t size) : path_(std::move(path)), data_(data), size_(size) {}
+  ImageSource(std::string path, const uint8_t* data, size_t size)
+      : path_(std::move(path)), data_(data), size_(size) {}
   SourceKind Kind() const override { return SourceKind::Process; }
   ReadOutcome Read(uint64_t address, void* dest, std::size_t size) override {
     ReadOutcome r;
@@ -56,8 +57,18 @@ class ImageSource final : public ISource {
 };
 
 const char* const kPaths[] = {
-    "g", "g.frame.height", "g.table[3]", "g.grid[2][4]", "g.half", "g.head->next->next->next->value",
-    "g.current->pixels[7]", "ring[1].next->next", "samples", "tls_value", "g.nothing", "nothing",
+    "g",
+    "g.frame.height",
+    "g.table[3]",
+    "g.grid[2][4]",
+    "g.half",
+    "g.head->next->next->next->value",
+    "g.current->pixels[7]",
+    "ring[1].next->next",
+    "samples",
+    "tls_value",
+    "g.nothing",
+    "nothing",
 };
 
 }  // namespace

@@ -112,8 +112,14 @@ void RepeatSym(benchmark::State& state) {
 }
 
 const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("varfirst/ours", FirstOurs)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("varfirst/gdb", FirstGdb)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("varfirst/ours", FirstOurs)
+      ->UseRealTime()
+      ->Iterations(5)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("varfirst/gdb", FirstGdb)
+      ->UseRealTime()
+      ->Iterations(5)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("varrepeat/ours", RepeatOurs)->UseRealTime()->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("varrepeat/sym", RepeatSym)->UseRealTime()->Unit(benchmark::kMicrosecond);
   return true;

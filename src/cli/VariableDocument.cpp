@@ -43,7 +43,8 @@ std::optional<model::ElementType> ElementOf(model::VariableScalar s) {
 
 // The peek that reads a member of that type ("u32", "s16", "f64"); empty for no number.
 std::string PeekOf(model::VariableScalar s) {
-  if ((s.kind != 's' && s.kind != 'u' && s.kind != 'f') || !(s.bytes == 1 || s.bytes == 2 || s.bytes == 4 || s.bytes == 8))
+  if ((s.kind != 's' && s.kind != 'u' && s.kind != 'f') ||
+      !(s.bytes == 1 || s.bytes == 2 || s.bytes == 4 || s.bytes == 8))
     return {};
   if (s.kind == 'f' && s.bytes < 4) return {};
   return std::string(1, s.kind) + std::to_string(s.bytes * 8);
@@ -97,8 +98,9 @@ bool FillFromVariable(DocumentOptions& o, std::string& error) {
     const auto element = ElementOf(info.element);
     if (!info.count || !element)
       return fail("its type \"" + info.typeName + "\" maps to no interpretation" +
-                  (info.count && !info.elementName.empty() ? " (its elements, \"" + info.elementName + "\", are no numbers)"
-                                                           : "") +
+                  (info.count && !info.elementName.empty()
+                       ? " (its elements, \"" + info.elementName + "\", are no numbers)"
+                       : "") +
                   "; an array of numbers makes a 1D document, a struct a 2D one with --2d FORMAT");
     o.interpretation = model::DataKind::OneD;
     o.elementType = static_cast<int32_t>(*element);
@@ -127,7 +129,8 @@ bool FillFromVariable(DocumentOptions& o, std::string& error) {
         if (peek.empty()) {
           std::string list;
           for (const std::string_view n : names) list += (list.empty() ? "" : ", ") + std::string(n);
-          error = named + "its type \"" + info.typeName + "\" has no numeric member for the " + what + " (" + list + ")";
+          error = named + "its type \"" + info.typeName + "\" has no numeric member for the " + what + " (" +
+                  list + ")";
           return false;
         }
         set(field, peek + "(" + Call("var", prefix + m->name) + ")");
@@ -136,7 +139,8 @@ bool FillFromVariable(DocumentOptions& o, std::string& error) {
       if (!number(o.width, {"width", "w", "cols"}, "width")) return false;
       if (!number(o.height, {"height", "h", "rows"}, "height")) return false;
       if (!o.lineStrideEnabled) {
-        const model::VariableInfo::Member* m = FindMember(info, {"stride", "pitch", "step", "bytes_per_line"});
+        const model::VariableInfo::Member* m =
+            FindMember(info, {"stride", "pitch", "step", "bytes_per_line"});
         if (m && !PeekOf(m->scalar).empty()) {
           o.lineStrideEnabled = true;
           set(o.lineStride, PeekOf(m->scalar) + "(" + Call("var", prefix + m->name) + ")");
@@ -145,8 +149,10 @@ bool FillFromVariable(DocumentOptions& o, std::string& error) {
       if (!addressGiven) {
         const model::VariableInfo::Member* m = FindMember(info, {"data", "pixels", "buffer"});
         if (!m || (!m->pointer && !m->array))
-          return fail("its type \"" + info.typeName + "\" has no member for the pixels (data, pixels or buffer)");
-        set(o.offset, m->pointer ? "ptr(" + Call("var", prefix + m->name) + ")" : Call("var", prefix + m->name));
+          return fail("its type \"" + info.typeName +
+                      "\" has no member for the pixels (data, pixels or buffer)");
+        set(o.offset,
+            m->pointer ? "ptr(" + Call("var", prefix + m->name) + ")" : Call("var", prefix + m->name));
       }
       break;
     }

@@ -27,10 +27,10 @@ namespace model {
 namespace {
 
 // Bounds of the work for one file or one look-up, whatever the file holds.
-constexpr int kMaxNesting = 32;          // namespaces, anonymous members and bases within each other
+constexpr int kMaxNesting = 32;  // namespaces, anonymous members and bases within each other
 constexpr std::size_t kMaxUnits = 1u << 20;
 constexpr std::size_t kMaxNames = 1u << 22;
-constexpr int kMaxTypeDepth = 16;        // typedefs and qualifiers looked through in a type's name
+constexpr int kMaxTypeDepth = 16;  // typedefs and qualifiers looked through in a type's name
 constexpr std::size_t kFilesKept = 64;
 
 using FileKey = os::ElfSymbols::Identity;
@@ -112,7 +112,8 @@ bool HasDebugInfoSection(Elf* elf) {
     GElf_Shdr sh;
     if (!gelf_getshdr(scn, &sh) || sh.sh_type == SHT_NOBITS) continue;
     const char* name = elf_strptr(elf, shstrndx, sh.sh_name);
-    if (name && (std::strcmp(name, ".debug_info") == 0 || std::strcmp(name, ".zdebug_info") == 0)) return true;
+    if (name && (std::strcmp(name, ".debug_info") == 0 || std::strcmp(name, ".zdebug_info") == 0))
+      return true;
   }
   return false;
 }
@@ -163,8 +164,8 @@ std::vector<std::optional<uint64_t>> Dimensions(Dwarf_Die* array) {
     if (!count) {
       Dwarf_Attribute attr;
       Dwarf_Sword upper = 0;
-      if (dwarf_attr_integrate(&child, DW_AT_upper_bound, &attr) && dwarf_whatform(&attr) != DW_FORM_exprloc &&
-          dwarf_formsdata(&attr, &upper) == 0 && upper >= -1) {
+      if (dwarf_attr_integrate(&child, DW_AT_upper_bound, &attr) &&
+          dwarf_whatform(&attr) != DW_FORM_exprloc && dwarf_formsdata(&attr, &upper) == 0 && upper >= -1) {
         const uint64_t lower = UnsignedAttr(&child, DW_AT_lower_bound).value_or(0);
         const auto up = static_cast<uint64_t>(upper + 1);
         count = up >= lower ? up - lower : 0;
@@ -284,12 +285,25 @@ Container ContainerOf(Dwarf_Die* aggregate, std::string& shownName) {
     const auto comma = args.find(',');
     const auto first = args.substr(0, comma == std::string_view::npos ? args.size() : comma);
     return first.size() >= 2 && first.substr(first.size() - 2) == "[]" ? Container::UniqueArray
-                                                                         : Container::Unsupported;
+                                                                       : Container::Unsupported;
   }
-  static constexpr std::string_view kOthers[] = {
-      "map<",   "multimap<",      "unordered_map<", "unordered_multimap<", "set<", "multiset<",
-      "unordered_set<", "unordered_multiset<", "list<", "forward_list<", "deque<", "basic_string<",
-      "shared_ptr<", "valarray<", "optional<", "variant<", "basic_string_view<"};
+  static constexpr std::string_view kOthers[] = {"map<",
+                                                 "multimap<",
+                                                 "unordered_map<",
+                                                 "unordered_multimap<",
+                                                 "set<",
+                                                 "multiset<",
+                                                 "unordered_set<",
+                                                 "unordered_multiset<",
+                                                 "list<",
+                                                 "forward_list<",
+                                                 "deque<",
+                                                 "basic_string<",
+                                                 "shared_ptr<",
+                                                 "valarray<",
+                                                 "optional<",
+                                                 "variant<",
+                                                 "basic_string_view<"};
   for (const std::string_view other : kOthers)
     if (starts(other)) return Container::Unsupported;
   shownName.clear();
@@ -306,7 +320,7 @@ struct DebugInfo::Impl {
   Dwarf* dwarf = nullptr;
   bool opened = false;
   bool indexed = false;
-  Elf* symbols = nullptr;  // the file whose debug information is read: its symbol table
+  Elf* symbols = nullptr;                  // the file whose debug information is read: its symbol table
   std::unordered_set<std::string> absent;  // names its symbol table was found to lack
   std::string problem;
   struct Segment {
@@ -345,7 +359,8 @@ struct DebugInfo::Impl {
       const std::string theirs = BuildIdOf(file.elf);
       const bool matches = !id.empty() ? theirs == id : Crc32OfFile(file.file) == crc;
       if (!matches) {
-        if (!byBuildId && problem.empty()) problem = "its debug file \"" + candidates[i] + "\" does not match it";
+        if (!byBuildId && problem.empty())
+          problem = "its debug file \"" + candidates[i] + "\" does not match it";
         continue;
       }
       if (HasDebugInfoSection(file.elf)) return true;
@@ -407,8 +422,10 @@ struct DebugInfo::Impl {
   void Open() {
     if (opened) return;
     opened = true;
-    if (HasDebugInfoSection(object.elf)) symbols = object.elf;
-    else if (OpenDebugFile()) symbols = debugFile.elf;
+    if (HasDebugInfoSection(object.elf))
+      symbols = object.elf;
+    else if (OpenDebugFile())
+      symbols = debugFile.elf;
   }
 
   // Whether a plain C name may be a variable here: false when the file's full symbol table
@@ -457,7 +474,8 @@ struct DebugInfo::Impl {
     std::size_t units = 0;
     while (units++ < kMaxUnits && dwarf_get_units(dwarf, cu, &cu, nullptr, &unitType, &cudie, &subdie) == 0) {
       if (unitType == DW_UT_skeleton || unitType == DW_UT_split_compile) {
-        if (unitType == DW_UT_skeleton && dwarf_tag(&subdie) == DW_TAG_compile_unit) WalkScope(&subdie, "", 0);
+        if (unitType == DW_UT_skeleton && dwarf_tag(&subdie) == DW_TAG_compile_unit)
+          WalkScope(&subdie, "", 0);
         continue;
       }
       if (unitType == DW_UT_compile) WalkScope(&cudie, "", 0);
@@ -526,7 +544,8 @@ void DebugInfo::ForgetAll() {
 
 std::optional<uint64_t> DebugInfo::LinkAddressOfFileOffset(uint64_t offset) const {
   for (const Impl::Segment& s : impl_->segments)
-    if (offset >= s.offset && offset - s.offset < std::max<uint64_t>(s.fileSize, 1)) return s.address + (offset - s.offset);
+    if (offset >= s.offset && offset - s.offset < std::max<uint64_t>(s.fileSize, 1))
+      return s.address + (offset - s.offset);
   return std::nullopt;
 }
 
@@ -553,7 +572,8 @@ std::vector<std::string> DebugInfo::VariableNames(std::string_view prefix, std::
   }
   std::vector<std::string> out;
   for (auto it = std::lower_bound(names.begin(), names.end(), prefix);
-       it != names.end() && out.size() < max && std::string_view(*it).substr(0, prefix.size()) == prefix; ++it)
+       it != names.end() && out.size() < max && std::string_view(*it).substr(0, prefix.size()) == prefix;
+       ++it)
     out.push_back(*it);
   return out;
 }
@@ -573,7 +593,10 @@ std::string Quoted(std::string_view text) {
 class Walk {
  public:
   Walk(const VariablePath& path, ISource& source, VariableOutcome& out, bool describe)
-      : path_(path), source_(source), out_(out), describe_(describe),
+      : path_(path),
+        source_(source),
+        out_(out),
+        describe_(describe),
         pointerBytes_(source.PointerBytes() == 4 ? 4 : 8) {}
 
   void Run(Dwarf_Die* variable, uint64_t bias) {
@@ -629,8 +652,9 @@ class Walk {
       }
       if (!ok) return;
     }
-    Finish(path_.steps.empty() ? std::string(path_.Prefix(-1))
-                               : std::string(path_.Prefix(static_cast<std::ptrdiff_t>(path_.steps.size()) - 1)));
+    Finish(path_.steps.empty()
+               ? std::string(path_.Prefix(-1))
+               : std::string(path_.Prefix(static_cast<std::ptrdiff_t>(path_.steps.size()) - 1)));
   }
 
  private:
@@ -673,14 +697,16 @@ class Walk {
   std::optional<uint64_t> ReadPointer(uint64_t at) { return ReadTargetUnsigned(source_, at, pointerBytes_); }
 
   // A member among the children of an aggregate, through anonymous members and base classes.
-  bool FindMember(Dwarf_Die* aggregate, std::string_view name, uint64_t& offset, Dwarf_Die& member, int depth) {
+  bool FindMember(Dwarf_Die* aggregate, std::string_view name, uint64_t& offset, Dwarf_Die& member,
+                  int depth) {
     if (depth > kMaxNesting) return false;
     Dwarf_Die child;
     if (dwarf_child(aggregate, &child) != 0) return false;
     do {
       const int tag = dwarf_tag(&child);
       if (tag != DW_TAG_member && tag != DW_TAG_inheritance) continue;
-      if (dwarf_hasattr(&child, DW_AT_declaration) || dwarf_hasattr(&child, DW_AT_external)) continue;  // static
+      if (dwarf_hasattr(&child, DW_AT_declaration) || dwarf_hasattr(&child, DW_AT_external))
+        continue;  // static
       uint64_t at = 0;
       Dwarf_Attribute attr;
       if (dwarf_attr(&child, DW_AT_data_member_location, &attr)) {
@@ -781,7 +807,8 @@ class Walk {
   // that is not supported or cannot be read. kind None: no container.
   bool ContainerElements(Container& kind, Elements& e, const std::string& before) {
     std::string shown;
-    kind = type_.isVoid || !IsAggregate(dwarf_tag(&type_.die)) ? Container::None : ContainerOf(&type_.die, shown);
+    kind = type_.isVoid || !IsAggregate(dwarf_tag(&type_.die)) ? Container::None
+                                                               : ContainerOf(&type_.die, shown);
     if (kind == Container::None) return true;
     const uint64_t object = address_;
     Type container = type_;
@@ -867,7 +894,8 @@ class Walk {
         break;
       }
       case Container::Unsupported:
-        Fail(Quoted(before) + " is a " + shown + ", which is not supported (std::vector, std::array, std::span and std::unique_ptr<T[]> are)");
+        Fail(Quoted(before) + " is a " + shown +
+             ", which is not supported (std::vector, std::array, std::span and std::unique_ptr<T[]> are)");
         return false;
       case Container::None:
         break;
@@ -889,11 +917,13 @@ class Walk {
     if (dwarf_child(&aggregate.die, &child) != 0) return false;
     do {
       const int tag = dwarf_tag(&child);
-      if ((tag != DW_TAG_member && tag != DW_TAG_inheritance) || dwarf_hasattr(&child, DW_AT_declaration)) continue;
+      if ((tag != DW_TAG_member && tag != DW_TAG_inheritance) || dwarf_hasattr(&child, DW_AT_declaration))
+        continue;
       const uint64_t offset = UnsignedAttr(&child, DW_AT_data_member_location).value_or(0);
       Type t = TypeOfDie(&child);
       const char* own = dwarf_diename(&child);
-      if (tag == DW_TAG_member && own && name == own && !t.isVoid && dwarf_tag(&t.die) == DW_TAG_pointer_type) {
+      if (tag == DW_TAG_member && own && name == own && !t.isVoid &&
+          dwarf_tag(&t.die) == DW_TAG_pointer_type) {
         address_ = at + offset;
         type_ = t;
         return true;
@@ -950,8 +980,8 @@ class Walk {
       return false;
     }
     if (e.count && index >= *e.count) {
-      Fail("index " + std::to_string(index) + " is beyond " + Quoted(before) + " (" + std::to_string(*e.count) +
-           (*e.count == 1 ? " element)" : " elements)"));
+      Fail("index " + std::to_string(index) + " is beyond " + Quoted(before) + " (" +
+           std::to_string(*e.count) + (*e.count == 1 ? " element)" : " elements)"));
       return false;
     }
     const auto stride = SizeOf(e.element);
@@ -1039,9 +1069,9 @@ class Walk {
         const int tag = dwarf_tag(&t.die);
         m.pointer = tag == DW_TAG_pointer_type;
         std::string shown;
-        m.array = tag == DW_TAG_array_type ||
-                  (IsAggregate(tag) && ContainerOf(&t.die, shown) != Container::None &&
-                   ContainerOf(&t.die, shown) != Container::Unsupported);
+        m.array =
+            tag == DW_TAG_array_type || (IsAggregate(tag) && ContainerOf(&t.die, shown) != Container::None &&
+                                         ContainerOf(&t.die, shown) != Container::Unsupported);
       }
       members.push_back(std::move(m));
     } while (dwarf_siblingof(&child, &child) == 0);

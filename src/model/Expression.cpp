@@ -60,9 +60,9 @@ double PeekAt(double address) {
 // Whether the text names one of the functions that read the source: a name is a run of the
 // characters the parser takes in names. Conservative (a name inside a quoted string counts too).
 bool NamesSourceFunction(std::u16string_view text) {
-  static constexpr std::u16string_view kNames[] = {u"sym", u"mod", u"u8",  u"u16", u"u32", u"u64", u"s8",
-                                                   u"s16", u"s32", u"s64", u"f32", u"f64", u"ptr",
-                                                   u"var", u"len", u"sizeof"};
+  static constexpr std::u16string_view kNames[] = {u"sym", u"mod", u"u8",  u"u16",   u"u32", u"u64",
+                                                   u"s8",  u"s16", u"s32", u"s64",   u"f32", u"f64",
+                                                   u"ptr", u"var", u"len", u"sizeof"};
   const auto isNameChar = [](char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
   };

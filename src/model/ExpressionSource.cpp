@@ -289,7 +289,8 @@ double Variable(VariableQuery query, std::string_view path) {
       case VariableQuery::Address:
         return static_cast<double>(found.info.address);
       case VariableQuery::Length:
-        if (!found.info.count) return Fail(ExpressionFailureKind::VariableUnresolved, call + ": " + found.info.noCount);
+        if (!found.info.count)
+          return Fail(ExpressionFailureKind::VariableUnresolved, call + ": " + found.info.noCount);
         return static_cast<double>(*found.info.count);
       case VariableQuery::Size:
         if (found.info.size == 0 && !(found.info.count && *found.info.count == 0))

@@ -26,7 +26,7 @@ enum class ExpressionFailureKind {
   NotAProcess,        // sym or mod on a file
   ModuleNotMapped,
   SymbolNotFound,
-  PeekUnreadable,  // the bytes of a peek cannot be read
+  PeekUnreadable,      // the bytes of a peek cannot be read
   VariableUnresolved,  // var, len or sizeof: the path names nothing usable (the message says which part)
 };
 

@@ -52,8 +52,8 @@ VariableOutcome LookUpVariable(ISource& source, std::string_view text, bool desc
   const VariablePathParse parse = ParseVariablePath(text);
   if (!parse.ok) {
     const std::string_view shown = text.size() > 64 ? text.substr(0, 64) : text;
-    return Failed("variable path " + Quoted(shown) + (text.size() > 64 ? "..." : "") + " is not valid: " +
-                  parse.error);
+    return Failed("variable path " + Quoted(shown) + (text.size() > 64 ? "..." : "") +
+                  " is not valid: " + parse.error);
   }
   const VariablePath& path = parse.path;
   const ModuleList list = source.Modules();

@@ -24,16 +24,16 @@ struct VariableScalar {
 
 // What a path reaches.
 struct VariableInfo {
-  uint64_t address = 0;  // var(): for the supported standard containers, of their first element
-  uint64_t size = 0;     // sizeof(): for those containers, of their elements
+  uint64_t address = 0;           // var(): for the supported standard containers, of their first element
+  uint64_t size = 0;              // sizeof(): for those containers, of their elements
   std::optional<uint64_t> count;  // len(): arrays and containers
   std::string noCount;            // why there is no count, in plain words
   std::string typeName;           // the type reached, as C spells it ("unsigned int [8]")
 
   // Filled when asked to describe: what documents are made from.
-  VariableScalar element;    // arrays and containers: their element
-  std::string elementName;   // its type's name
-  bool aggregate = false;    // a struct, class or union (also one reached through a pointer)
+  VariableScalar element;       // arrays and containers: their element
+  std::string elementName;      // its type's name
+  bool aggregate = false;       // a struct, class or union (also one reached through a pointer)
   bool throughPointer = false;  // the path holds a pointer to that aggregate
   struct Member {
     std::string name;

@@ -46,7 +46,8 @@ class Parser {
         step.kind = c == '.' ? VariablePath::Step::Kind::Member : VariablePath::Step::Kind::Arrow;
         pos_ += c == '.' ? 1 : 2;
         SkipSpaces();
-        if (!ReadName(step.member)) return Error("a member name must follow '" + std::string(c == '.' ? "." : "->") + "'");
+        if (!ReadName(step.member))
+          return Error("a member name must follow '" + std::string(c == '.' ? "." : "->") + "'");
         path.text += c == '.' ? "." : "->";
         path.text += step.member;
       } else if (c == '[') {

@@ -24,11 +24,11 @@ struct VariablePath {
     std::size_t textEnd = 0;  // where the step ends in the text, for naming the path up to it
   };
 
-  std::string module;    // before the '!': empty when none was given
+  std::string module;  // before the '!': empty when none was given
   bool hasModule = false;
-  std::string name;      // the variable's qualified name, "ns::Class::member"
+  std::string name;  // the variable's qualified name, "ns::Class::member"
   std::vector<Step> steps;
-  std::string text;      // the path without the module, spaces removed around the steps
+  std::string text;  // the path without the module, spaces removed around the steps
   std::size_t nameEnd = 0;
 
   // The path up to and including step i ("g.frame" for the step ".frame"); the name for i < 0.

@@ -110,7 +110,8 @@ TEST(VariableDocument, AnArrayOfNumbersIsA1DDocumentOfItsTypeAndLength) {
   EXPECT_EQ(std::find(args.begin(), args.end(), "--var"), args.end());
 
   // Options beside --var win.
-  const Filled counted = Fill({"--pid", c.Pid(), "--var", "samples", "--1d", "int", "--count", "5", "--offset", "8"});
+  const Filled counted =
+      Fill({"--pid", c.Pid(), "--var", "samples", "--1d", "int", "--count", "5", "--offset", "8"});
   ASSERT_TRUE(counted.ok) << counted.error;
   EXPECT_EQ(U8(counted.document.count), "5");
   EXPECT_EQ(U8(counted.document.offset), "8");
@@ -136,7 +137,8 @@ TEST(VariableDocument, AStructWithThe2DNamesFillsThePicture) {
   EXPECT_EQ(EvalIn(through.document, through.document.width), 2);
   Running cxx(kDir + "/quorvel_varfix_cxx");
   ASSERT_TRUE(cxx.Ready());
-  const Filled image = Fill({"--pid", cxx.Pid(), "--var", "app::Registry::image", "--2d", "U16", "-o", "x.png"});
+  const Filled image =
+      Fill({"--pid", cxx.Pid(), "--var", "app::Registry::image", "--2d", "U16", "-o", "x.png"});
   ASSERT_TRUE(image.ok) << image.error;
   EXPECT_EQ(U8(image.document.width), "s32(var(\"app::Registry::image.w\"))");
   EXPECT_EQ(U8(image.document.offset), "var(\"app::Registry::image.pixels\")");
@@ -153,7 +155,8 @@ TEST(VariableDocument, ATypeThatMapsToNothingIsRefusedByName) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--var", "g"}, "--var \"g\": its type \"struct holder\" maps to no interpretation"},
       {{"--var", "g.grid"}, "--var \"g.grid\": its type \"int [3][5]\" maps to no interpretation"},
-      {{"--var", "samples", "--2d", "U8", "-o", "x.png"}, "--var \"samples\": its type \"uint16_t [64]\" is no struct"},
+      {{"--var", "samples", "--2d", "U8", "-o", "x.png"},
+       "--var \"samples\": its type \"uint16_t [64]\" is no struct"},
       {{"--var", "g.head", "--2d", "U8", "-o", "x.png"},
        "--var \"g.head\": its type \"struct node *\" has no numeric member for the width (width, w, cols)"},
       {{"--var", "g.frame.nope"}, "--var \"g.frame.nope\": \"g.frame\" has no member \"nope\""},
@@ -172,7 +175,8 @@ TEST(VariableDocument, TheDemosNamedPictureOpensByItsVariable) {
   support::TempDir dir("var-demo");
   support::DemoProcess demo(dir.Path(), "qvar-demo");
   ASSERT_TRUE(demo.Started());
-  const Filled f = Fill({"--pid", std::to_string(demo.Id()), "--var", "demo_named", "--2d", "B8G8R8A8", "-o", "x.png"});
+  const Filled f =
+      Fill({"--pid", std::to_string(demo.Id()), "--var", "demo_named", "--2d", "B8G8R8A8", "-o", "x.png"});
   ASSERT_TRUE(f.ok) << f.error;
   EXPECT_EQ(EvalIn(f.document, f.document.width), demo::kNamedWidth);
   EXPECT_EQ(EvalIn(f.document, f.document.height), demo::kNamedHeight);

@@ -53,13 +53,14 @@ int main() {
   app::Registry::image.pixels.assign(16, 7);
   table[1] = 2;
   // Where the elements lie, as this program sees them: what var() and len() must find.
-  std::printf("ready %d %d wave=%p wave3=%p waveN=%zu fixed5=%p owned=%p owned2=%p view=%p viewN=%zu "
-              "fixedView2=%p pixels3=%p pixelsN=%zu\n",
-              static_cast<int>(getpid()), lib_touch() + app::Registry::kLimit + app::detail::depth,
-              static_cast<void*>(wave.data()), static_cast<void*>(&wave[3]), wave.size(),
-              static_cast<void*>(&fixed[5]), static_cast<void*>(owned.get()), static_cast<void*>(&owned[2]),
-              static_cast<void*>(view.data()), view.size(), static_cast<void*>(&fixedView[2]),
-              static_cast<void*>(&app::Registry::image.pixels[3]), app::Registry::image.pixels.size());
+  std::printf(
+      "ready %d %d wave=%p wave3=%p waveN=%zu fixed5=%p owned=%p owned2=%p view=%p viewN=%zu "
+      "fixedView2=%p pixels3=%p pixelsN=%zu\n",
+      static_cast<int>(getpid()), lib_touch() + app::Registry::kLimit + app::detail::depth,
+      static_cast<void*>(wave.data()), static_cast<void*>(&wave[3]), wave.size(),
+      static_cast<void*>(&fixed[5]), static_cast<void*>(owned.get()), static_cast<void*>(&owned[2]),
+      static_cast<void*>(view.data()), view.size(), static_cast<void*>(&fixedView[2]),
+      static_cast<void*>(&app::Registry::image.pixels[3]), app::Registry::image.pixels.size());
   std::fflush(stdout);
   char c = 0;
   while (read(0, &c, 1) > 0) {

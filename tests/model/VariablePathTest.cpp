@@ -13,7 +13,7 @@ struct Accepted {
   const char* text;
   const char* module;  // null: no module
   const char* name;
-  const char* whole;   // the path as messages name it
+  const char* whole;  // the path as messages name it
   std::size_t steps;
 };
 

@@ -27,8 +27,8 @@
 #include "model/ExpressionSource.h"
 #include "model/Settings.h"
 #include "model/Source.h"
-#include "model/VariableLookup.h"
 #include "model/Utf.h"
+#include "model/VariableLookup.h"
 
 using namespace model;
 
@@ -76,7 +76,8 @@ class Target {
     input_ = in[1];
     char line[2048] = {};
     FILE* from = fdopen(out[0], "r");
-    const bool ready = pid_ > 0 && from && std::fgets(line, sizeof line, from) && std::strncmp(line, "ready ", 6) == 0;
+    const bool ready =
+        pid_ > 0 && from && std::fgets(line, sizeof line, from) && std::strncmp(line, "ready ", 6) == 0;
     if (from) std::fclose(from);
     line_ = line;
     return ready;
@@ -124,8 +125,8 @@ uint64_t Whole(double value) {
   return std::isnan(value) ? ~uint64_t{0} : static_cast<uint64_t>(value);
 }
 
-// What gdb, attached to the process (in C++, which reads C paths the same), prints of each expression with printf's format ("%p" for
-// an address, "%lu" for a size); nothing for one that gdb cannot evaluate.
+// What gdb, attached to the process (in C++, which reads C paths the same), prints of each expression with
+// printf's format ("%p" for an address, "%lu" for a size); nothing for one that gdb cannot evaluate.
 std::vector<std::optional<uint64_t>> Gdb(uint32_t pid, const std::vector<std::string>& expressions,
                                          const char* format) {
   std::string command = "gdb -nx -batch -p " + std::to_string(pid) + " -ex 'set language c++'";
@@ -155,8 +156,8 @@ const std::vector<std::string> kCPaths = {
     "g",
     "g.frame",
     "g.frame.height",
-    "g.inner",          // a member of an anonymous struct
-    "g.half",           // of an anonymous union inside it
+    "g.inner",  // a member of an anonymous struct
+    "g.half",   // of an anonymous union inside it
     "g.table[3]",
     "g.grid[1]",
     "g.grid[2][4]",
@@ -180,7 +181,9 @@ std::vector<Build> CBuilds() {
       {"dwarf4", kDir + "/quorvel_varfix_c4", {}},
       {"dwarf5", kDir + "/quorvel_varfix_c5", {}},
       {"split", kDir + "/quorvel_varfix_split", {}},
-      {"stripped", kDir + "/quorvel_varfix_c5-stripped", {{kDir + "/quorvel_varfix_c5.debug", "quorvel_varfix_c5.debug"}}},
+      {"stripped",
+       kDir + "/quorvel_varfix_c5-stripped",
+       {{kDir + "/quorvel_varfix_c5.debug", "quorvel_varfix_c5.debug"}}},
       {"dwz", kDir + "/quorvel_varfix_c4-dwz", {}},
       {"compressed", kDir + "/quorvel_varfix_c5-compressed", {}},
   };
@@ -240,7 +243,8 @@ TEST(Variables, EveryFailureSaysWhichPartFailed) {
       {"var(\"g.id.x\")", "\"g.id\" has no member \"x\" (it is int)"},
       {"var(\"g.id[0]\")", "\"g.id\" is not an array (it is int)"},
       {"len(\"g.frame\")", "len(\"g.frame\"): \"g.frame\" is not an array (it is const volatile frame_t)"},
-      {"var(\"g[\")", "variable path \"g[\" is not valid: an index (a whole number) is expected at character 3"},
+      {"var(\"g[\")",
+       "variable path \"g[\" is not valid: an index (a whole number) is expected at character 3"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
@@ -254,13 +258,15 @@ TEST(Variables, EveryFailureSaysWhichPartFailed) {
   byName.processName = Utf8ToUtf16(target.Name());
   EXPECT_EQ(Eval(byName, "var(\"g.framez\")").failure, "\"g\" has no member \"framez\"");
   EXPECT_EQ(Eval(byName, "var(\"gg.frame\")").failure, "variable \"gg.frame\" not found in process \"" +
-                                                          target.Name() + "\" (pid " + std::to_string(target.Id()) + ")");
+                                                           target.Name() + "\" (pid " +
+                                                           std::to_string(target.Id()) + ")");
   // The module named is the one searched.
   EXPECT_EQ(Eval(source, "var(\"" + target.Name() + "!g\")").value, Eval(source, "var(\"g\")").value);
   // A file has no modules.
   FileSetting file;
   file.path = Utf8ToUtf16(target.Path());
-  EXPECT_EQ(Eval(file, "var(\"g\")").failure, "variables need a process: file \"" + target.Path() + "\" has no modules");
+  EXPECT_EQ(Eval(file, "var(\"g\")").failure,
+            "variables need a process: file \"" + target.Path() + "\" has no modules");
 }
 
 TEST(Variables, AModuleWithoutDebugInformationIsNamed) {
@@ -274,7 +280,8 @@ TEST(Variables, AModuleWithoutDebugInformationIsNamed) {
 
 TEST(Variables, ADebugFileOfAnotherBuildIsRefused) {
   // The debug link names a file that is there but belongs to another program.
-  Target target(kDir + "/quorvel_varfix_c5-stripped", "mismatch", {{kDir + "/quorvel_varfix_c4", "quorvel_varfix_c5.debug"}});
+  Target target(kDir + "/quorvel_varfix_c5-stripped", "mismatch",
+                {{kDir + "/quorvel_varfix_c4", "quorvel_varfix_c5.debug"}});
   ASSERT_TRUE(target.Start());
   const Result r = Eval(target.ById(), "var(\"" + target.Name() + "!g\")");
   EXPECT_TRUE(std::isnan(r.value));
@@ -286,9 +293,12 @@ TEST(Variables, CxxNamesStaticMembersAndASharedObjectsVariableAreGdbs) {
   if (!HaveGdb()) GTEST_SKIP() << "gdb is not installed";
   Target target(kDir + "/quorvel_varfix_cxx", "cxx");
   ASSERT_TRUE(target.Start());
-  const std::vector<std::string> paths = {"app::Registry::image",    "app::Registry::image.h",
-                                          "app::Registry::kLimit",   "app::detail::depth",
-                                          "registry.instance",       "lib_block.values[4]",
+  const std::vector<std::string> paths = {"app::Registry::image",
+                                          "app::Registry::image.h",
+                                          "app::Registry::kLimit",
+                                          "app::detail::depth",
+                                          "registry.instance",
+                                          "lib_block.values[4]",
                                           "libquorvel_varfix_lib.so!lib_block.count"};
   std::vector<std::string> addresses;
   for (const std::string& p : paths) addresses.push_back("&" + p.substr(p.find('!') + 1));
@@ -343,7 +353,8 @@ TEST(Variables, CompletionOffersNamesThenMembers) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"sam", {"samples"}},
       {"g.fr", {"g.frame"}},
-      {"g.", {"g.current", "g.frame", "g.grid", "g.half", "g.head", "g.id", "g.inner", "g.letter", "g.table"}},
+      {"g.",
+       {"g.current", "g.frame", "g.grid", "g.half", "g.head", "g.id", "g.inner", "g.letter", "g.table"}},
       {"g.current->st", {"g.current->stride"}},
       {"g.current.st", {}},  // a pointer's members follow "->"
       {"g.frame.pixels.x", {}},
@@ -371,7 +382,8 @@ TEST(Variables, LookUpsFromSeveralThreadsAgree) {
 }
 
 TEST(Variables, TheIndexIsKeptWhileTheFileIsUnchanged) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qvar-cache-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qvar-cache-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string copy = (dir / "program").string();
   std::filesystem::copy_file(kDir + "/quorvel_varfix_c4", copy);
@@ -394,7 +406,8 @@ std::optional<std::pair<uint64_t, uint64_t>> DebugInfoRange(const std::string& p
   for (Elf_Scn* scn = elf_nextscn(elf, nullptr); scn; scn = elf_nextscn(elf, scn)) {
     GElf_Shdr sh;
     gelf_getshdr(scn, &sh);
-    if (std::strcmp(elf_strptr(elf, strings, sh.sh_name), ".debug_info") == 0) range = {{sh.sh_offset, sh.sh_size}};
+    if (std::strcmp(elf_strptr(elf, strings, sh.sh_name), ".debug_info") == 0)
+      range = {{sh.sh_offset, sh.sh_size}};
   }
   elf_end(elf);
   close(fd);

@@ -302,7 +302,8 @@ int main(int argc, char** argv) {
   WriteStaticNamed(named.data());
   demo_picture_size = {uint32_t(demo::kNamedWidth), uint32_t(demo::kNamedHeight), uint32_t(demo::kNamedLineBytes)};
   demo_picture = named.data();
-  demo_named = {uint32_t(demo::kNamedWidth), uint32_t(demo::kNamedHeight), uint32_t(demo::kNamedLineBytes), named.data()};
+  demo_named = {uint32_t(demo::kNamedWidth), uint32_t(demo::kNamedHeight), uint32_t(demo::kNamedLineBytes),
+                named.data()};
   PrintTable(region, options.still);
 
   using Clock = std::chrono::steady_clock;
