@@ -32,6 +32,7 @@ constexpr std::size_t kMaxUnits = 1u << 20;
 constexpr std::size_t kMaxNames = 1u << 22;
 constexpr int kMaxTypeDepth = 16;  // typedefs and qualifiers looked through in a type's name
 constexpr std::size_t kFilesKept = 64;
+constexpr std::size_t kMaxVisits = std::size_t{1} << 18;  // members one look-up looks at
 
 using FileKey = os::ElfSymbols::Identity;
 
@@ -127,6 +128,13 @@ std::string Demangled(const char* mangled) {
   return out;
 }
 
+// The next sibling of die, into die; false at the last one, and at a sibling that does not lie
+// after it (damaged debug information would otherwise loop).
+bool NextSibling(Dwarf_Die* die) {
+  const Dwarf_Off at = dwarf_dieoffset(die);
+  return dwarf_siblingof(die, die) == 0 && dwarf_dieoffset(die) > at;
+}
+
 Dwarf_Die* TypeOf(Dwarf_Die* die, Dwarf_Die* result) {
   Dwarf_Attribute attr;
   if (!dwarf_attr_integrate(die, DW_AT_type, &attr)) return nullptr;
@@ -173,7 +181,7 @@ std::vector<std::optional<uint64_t>> Dimensions(Dwarf_Die* array) {
     }
     dims.push_back(count);
     if (dims.size() >= 64) break;
-  } while (dwarf_siblingof(&child, &child) == 0);
+  } while (NextSibling(&child));
   return dims;
 }
 
@@ -414,7 +422,7 @@ struct DebugInfo::Impl {
         default:
           break;
       }
-    } while (dwarf_siblingof(&d, &d) == 0);
+    } while (NextSibling(&d));
   }
 
   // Finds the file that holds the debug information (once); its sections are read (and
@@ -672,12 +680,12 @@ class Walk {
     return NameOfType(&type_.declared, 0);
   }
 
-  std::optional<uint64_t> SizeOf(Type t) {
-    if (t.isVoid) return std::nullopt;
+  std::optional<uint64_t> SizeOf(Type t, int depth = 0) {
+    if (t.isVoid || depth > kMaxTypeDepth) return std::nullopt;
     if (dwarf_tag(&t.die) == DW_TAG_array_type) {
       const auto dims = Dimensions(&t.die);
       Type element = TypeOfDie(&t.die);
-      auto size = SizeOf(element);
+      auto size = SizeOf(element, depth + 1);
       if (!size) return std::nullopt;
       uint64_t total = *size;
       for (std::size_t i = t.dim; i < dims.size(); ++i) {
@@ -703,6 +711,7 @@ class Walk {
     Dwarf_Die child;
     if (dwarf_child(aggregate, &child) != 0) return false;
     do {
+      if (++visits_ > kMaxVisits) return false;
       const int tag = dwarf_tag(&child);
       if (tag != DW_TAG_member && tag != DW_TAG_inheritance) continue;
       if (dwarf_hasattr(&child, DW_AT_declaration) || dwarf_hasattr(&child, DW_AT_external))
@@ -736,7 +745,7 @@ class Walk {
           return true;
         }
       }
-    } while (dwarf_siblingof(&child, &child) == 0);
+    } while (NextSibling(&child));
     return false;
   }
 
@@ -877,7 +886,7 @@ class Walk {
                 e.count = UnsignedAttr(&child, DW_AT_const_value);
                 break;
               }
-            } while (dwarf_siblingof(&child, &child) == 0);
+            } while (NextSibling(&child));
           }
           if (!e.count) break;
         }
@@ -916,6 +925,7 @@ class Walk {
     Dwarf_Die child;
     if (dwarf_child(&aggregate.die, &child) != 0) return false;
     do {
+      if (++visits_ > kMaxVisits) return false;
       const int tag = dwarf_tag(&child);
       if ((tag != DW_TAG_member && tag != DW_TAG_inheritance) || dwarf_hasattr(&child, DW_AT_declaration))
         continue;
@@ -929,7 +939,7 @@ class Walk {
         return true;
       }
       if (FindPointerDeep(at + offset, t, name, depth + 1)) return true;
-    } while (dwarf_siblingof(&child, &child) == 0);
+    } while (NextSibling(&child));
     return false;
   }
 
@@ -1055,6 +1065,7 @@ class Walk {
     Dwarf_Die child;
     if (dwarf_child(aggregate, &child) != 0) return;
     do {
+      if (++visits_ > kMaxVisits) return;
       if (dwarf_tag(&child) != DW_TAG_member || dwarf_hasattr(&child, DW_AT_declaration)) continue;
       Type t = TypeOfDie(&child);
       const char* name = dwarf_diename(&child);
@@ -1074,7 +1085,7 @@ class Walk {
                                          ContainerOf(&t.die, shown) != Container::Unsupported);
       }
       members.push_back(std::move(m));
-    } while (dwarf_siblingof(&child, &child) == 0);
+    } while (NextSibling(&child));
   }
 
   void Finish(const std::string& whole) {
@@ -1115,6 +1126,7 @@ class Walk {
   VariableOutcome& out_;
   bool describe_;
   int pointerBytes_;
+  std::size_t visits_ = 0;  // members looked at by this walk: bounded, however the types nest
   uint64_t address_ = 0;
   Type type_;
 };
