@@ -335,6 +335,7 @@ struct DebugInfo::Impl {
     uint64_t offset, address, fileSize;
   };
   std::vector<Segment> segments;
+  std::string soname;
   std::unordered_map<std::string, Dwarf_Die> variables;
   std::vector<std::string> sortedNames;  // for completion, made at the first request
 
@@ -534,6 +535,21 @@ std::shared_ptr<DebugInfo> DebugInfo::Of(const std::string& path) {
         impl->segments.push_back({ph.p_offset, ph.p_vaddr, ph.p_filesz});
     }
   }
+  // DT_SONAME from the dynamic section, as the program links against it.
+  for (Elf_Scn* scn = elf_nextscn(impl->object.elf, nullptr); scn; scn = elf_nextscn(impl->object.elf, scn)) {
+    GElf_Shdr sh;
+    if (!gelf_getshdr(scn, &sh) || sh.sh_type != SHT_DYNAMIC || sh.sh_entsize == 0) continue;
+    Elf_Data* data = elf_getdata(scn, nullptr);
+    const std::size_t count = data ? std::min<std::size_t>(sh.sh_size / sh.sh_entsize, 4096) : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      GElf_Dyn dyn;
+      if (!gelf_getdyn(data, static_cast<int>(i), &dyn) || dyn.d_tag == DT_NULL) break;
+      if (dyn.d_tag != DT_SONAME) continue;
+      if (const char* name = elf_strptr(impl->object.elf, sh.sh_link, dyn.d_un.d_val)) impl->soname = name;
+      break;
+    }
+    break;
+  }
   std::shared_ptr<DebugInfo> info(new DebugInfo(std::move(impl)));
   const std::lock_guard<std::mutex> lock(CacheMutex());
   auto& cache = Cache();
@@ -555,6 +571,10 @@ std::optional<uint64_t> DebugInfo::LinkAddressOfFileOffset(uint64_t offset) cons
     if (offset >= s.offset && offset - s.offset < std::max<uint64_t>(s.fileSize, 1))
       return s.address + (offset - s.offset);
   return std::nullopt;
+}
+
+const std::string& DebugInfo::SoName() const {
+  return impl_->soname;
 }
 
 bool DebugInfo::HasDebugInfo() {
@@ -1164,6 +1184,10 @@ std::shared_ptr<DebugInfo> DebugInfo::Of(const std::string&) {
 void DebugInfo::ForgetAll() {}
 std::optional<uint64_t> DebugInfo::LinkAddressOfFileOffset(uint64_t) const {
   return std::nullopt;
+}
+const std::string& DebugInfo::SoName() const {
+  static const std::string kNone;
+  return kNone;
 }
 bool DebugInfo::HasDebugInfo() {
   return false;

@@ -38,6 +38,9 @@ class DebugInfo {
   // loadable segment.
   std::optional<uint64_t> LinkAddressOfFileOffset(uint64_t offset) const;
 
+  // The object's DT_SONAME ("libfoo.so.1"), or empty: a module! prefix may name it so.
+  const std::string& SoName() const;
+
   // Whether the object has debug information (reads and indexes it at the first call); when not,
   // Problem() may say why beyond its absence (a debug file that does not match the object).
   bool HasDebugInfo();

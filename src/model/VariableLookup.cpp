@@ -65,12 +65,17 @@ VariableOutcome LookUpVariable(ISource& source, std::string_view text, bool desc
   }
   VariableOutcome out;
   if (path.hasModule) {
+    // By file name, else by the name the program links against (DT_SONAME).
     const LoadedModule* module = nullptr;
     for (const LoadedModule& m : list.modules)
       if (m.name == path.module) {
         module = &m;
         break;
       }
+    for (std::size_t i = 0; !module && i < list.modules.size(); ++i) {
+      const auto info = list.modules[i].path.empty() ? nullptr : DebugInfo::Of(list.modules[i].path);
+      if (info && info->SoName() == path.module) module = &list.modules[i];
+    }
     if (!module) return Failed("module " + Quoted(path.module) + " is not mapped in " + source.Describe());
     const auto info = module->path.empty() ? nullptr : DebugInfo::Of(module->path);
     if (!info || !info->HasDebugInfo()) {

@@ -299,7 +299,7 @@ TEST(Variables, CxxNamesStaticMembersAndASharedObjectsVariableAreGdbs) {
                                           "app::detail::depth",
                                           "registry.instance",
                                           "lib_block.values[4]",
-                                          "libquorvel_varfix_lib.so!lib_block.count"};
+                                          "libquorvel_varfix.so.2.0!lib_block.count"};
   std::vector<std::string> addresses;
   for (const std::string& p : paths) addresses.push_back("&" + p.substr(p.find('!') + 1));
   const auto gdb = Gdb(target.Id(), addresses, "%p");
@@ -311,6 +311,9 @@ TEST(Variables, CxxNamesStaticMembersAndASharedObjectsVariableAreGdbs) {
   }
   EXPECT_EQ(Eval(target.ById(), "s32(var(\"app::Registry::kLimit\"))").value, 42);
   EXPECT_EQ(Eval(target.ById(), "len(\"lib_block.values\")").value, 12);
+  // A module named by the name the program links against.
+  EXPECT_EQ(Eval(target.ById(), "var(\"libquorvel_varfix.so.2!lib_block\")").value,
+            Eval(target.ById(), "var(\"lib_block\")").value);
 }
 
 TEST(Variables, StandardContainersGiveTheirElements) {
