@@ -328,6 +328,7 @@ struct DebugInfo::Impl {
   Dwarf* dwarf = nullptr;
   bool opened = false;
   bool indexed = false;
+  std::size_t missingSplitUnits = 0;
   Elf* symbols = nullptr;                  // the file whose debug information is read: its symbol table
   std::unordered_set<std::string> absent;  // names its symbol table was found to lack
   std::string problem;
@@ -485,10 +486,16 @@ struct DebugInfo::Impl {
       if (unitType == DW_UT_skeleton || unitType == DW_UT_split_compile) {
         if (unitType == DW_UT_skeleton && dwarf_tag(&subdie) == DW_TAG_compile_unit)
           WalkScope(&subdie, "", 0);
+        else if (unitType == DW_UT_skeleton)
+          ++missingSplitUnits;
         continue;
       }
       if (unitType == DW_UT_compile) WalkScope(&cudie, "", 0);
     }
+    if (missingSplitUnits > 0 && problem.empty())
+      problem = std::to_string(missingSplitUnits) +
+                (missingSplitUnits == 1 ? " of its split DWARF units is" : " of its split DWARF units are") +
+                " missing (no .dwo file beside its objects; .dwp packages are not read by this libdw)";
   }
 };
 

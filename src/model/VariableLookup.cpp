@@ -84,10 +84,12 @@ VariableOutcome LookUpVariable(ISource& source, std::string_view text, bool desc
                     (problem.empty() ? "" : ": " + problem));
     }
     if (info->Resolve(path, source, module->bias, out, describe) == DebugInfo::Resolved::Found) return out;
+    const std::string problem = info->Problem();
     return Failed("variable " + Quoted(path.text) + " not found in module " + Quoted(path.module) + " of " +
-                  source.Describe());
+                  source.Describe() + (problem.empty() ? "" : ": " + problem));
   }
   bool anyDebugInfo = false;
+  std::string problems;  // what the modules searched say of their debug information
   for (const LoadedModule& m : list.modules) {
     if (m.path.empty()) continue;
     const auto info = DebugInfo::Of(m.path);
@@ -95,9 +97,12 @@ VariableOutcome LookUpVariable(ISource& source, std::string_view text, bool desc
     const DebugInfo::Resolved r = info->Resolve(path, source, m.bias, out, describe);
     if (r == DebugInfo::Resolved::Found) return out;
     if (r == DebugInfo::Resolved::NotFound) anyDebugInfo = true;
+    if (std::string problem = info->Problem(); !problem.empty() && problems.size() < 512)
+      problems += "; module " + Quoted(m.name) + ": " + problem;
   }
   std::string message = "variable " + Quoted(path.text) + " not found in " + source.Describe();
   if (!anyDebugInfo) message += ": none of its modules has debug information";
+  message += problems;
   return Failed(message);
 }
 

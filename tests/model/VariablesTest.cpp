@@ -278,6 +278,17 @@ TEST(Variables, AModuleWithoutDebugInformationIsNamed) {
   EXPECT_EQ(Eval(target.ById(), "sizeof(\"g\")").failure.rfind("variable \"g\" not found in process", 0), 0u);
 }
 
+TEST(Variables, MissingSplitUnitsAreNamed) {
+  Target target(kDir + "/quorvel_varfix_splitgone", "splitgone");
+  ASSERT_TRUE(target.Start());
+  const Result r = Eval(target.ById(), "var(\"g\")");
+  EXPECT_TRUE(std::isnan(r.value));
+  EXPECT_NE(
+      r.failure.find("module \"" + target.Name() + "\": 1 of its split DWARF units is missing (no .dwo file"),
+      std::string::npos)
+      << r.failure;
+}
+
 TEST(Variables, ADebugFileOfAnotherBuildIsRefused) {
   // The debug link names a file that is there but belongs to another program.
   Target target(kDir + "/quorvel_varfix_c5-stripped", "mismatch",
