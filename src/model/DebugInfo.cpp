@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,7 @@ constexpr int kMaxNesting = 32;  // namespaces, anonymous members and bases with
 constexpr std::size_t kMaxUnits = 1u << 20;
 constexpr std::size_t kMaxNames = 1u << 22;
 constexpr int kMaxTypeDepth = 16;  // typedefs and qualifiers looked through in a type's name
-constexpr std::size_t kFilesKept = 64;
+constexpr std::size_t kFilesKept = 256;
 constexpr std::size_t kMaxVisits = std::size_t{1} << 18;  // members one look-up looks at
 
 using FileKey = os::ElfSymbols::Identity;
@@ -328,6 +329,7 @@ struct DebugInfo::Impl {
   Dwarf* dwarf = nullptr;
   bool opened = false;
   bool indexed = false;
+  std::atomic<bool> indexedOnce{false};  // indexed: read without the lock, by the cache
   std::size_t missingSplitUnits = 0;
   Elf* symbols = nullptr;                  // the file whose debug information is read: its symbol table
   std::unordered_set<std::string> absent;  // names its symbol table was found to lack
@@ -470,6 +472,7 @@ struct DebugInfo::Impl {
 
   void Index() {
     indexed = true;
+    indexedOnce = true;
     Open();
     if (!symbols) return;
     dwarf = dwarf_begin_elf(symbols, DWARF_C_READ, nullptr);
@@ -561,8 +564,15 @@ std::shared_ptr<DebugInfo> DebugInfo::Of(const std::string& path) {
   const std::lock_guard<std::mutex> lock(CacheMutex());
   auto& cache = Cache();
   if (cache.size() >= kFilesKept) {
-    for (auto it = cache.begin(); it != cache.end();)
-      it = it->second.info.use_count() == 1 ? cache.erase(it) : std::next(it);
+    // Drop what no look-up holds: first the files whose debug information was never indexed
+    // (opened only), then, when that is not enough, the indexed ones too.
+    for (const bool indexedToo : {false, true}) {
+      for (auto it = cache.begin(); it != cache.end();)
+        it = it->second.info.use_count() == 1 && (indexedToo || !it->second.info->impl_->indexedOnce)
+                 ? cache.erase(it)
+                 : std::next(it);
+      if (cache.size() < kFilesKept) break;
+    }
   }
   cache[path] = {*key, info};
   return info;
@@ -571,6 +581,49 @@ std::shared_ptr<DebugInfo> DebugInfo::Of(const std::string& path) {
 void DebugInfo::ForgetAll() {
   const std::lock_guard<std::mutex> lock(CacheMutex());
   Cache().clear();
+}
+
+DebugInfo::Layout DebugInfo::LinkAddressIn(const std::string& path, uint64_t offset) {
+  struct Entry {
+    FileKey key;
+    bool isElf = false;
+    std::vector<Impl::Segment> segments;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Entry> layouts;
+  constexpr std::size_t kLayoutsKept = 4096;
+  const auto key = KeyOf(path);
+  if (!key) return {};
+  Entry entry;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = layouts.find(path); it != layouts.end() && it->second.key == *key) entry = it->second;
+  }
+  if (!(entry.key == *key)) {
+    static const bool versionSet = elf_version(EV_CURRENT) != EV_NONE;
+    entry.key = *key;
+    ElfHandle file;
+    if (versionSet && file.Open(path)) {
+      entry.isElf = true;
+      std::size_t phnum = 0;
+      if (elf_getphdrnum(file.elf, &phnum) == 0) {
+        for (std::size_t i = 0; i < phnum && i < 4096; ++i) {
+          GElf_Phdr ph;
+          if (gelf_getphdr(file.elf, static_cast<int>(i), &ph) && ph.p_type == PT_LOAD)
+            entry.segments.push_back({ph.p_offset, ph.p_vaddr, ph.p_filesz});
+        }
+      }
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (layouts.size() >= kLayoutsKept) layouts.clear();
+    layouts[path] = entry;
+  }
+  Layout layout;
+  layout.isElf = entry.isElf;
+  for (const Impl::Segment& s : entry.segments)
+    if (offset >= s.offset && offset - s.offset < std::max<uint64_t>(s.fileSize, 1))
+      layout.address = s.address + (offset - s.offset);
+  return layout;
 }
 
 std::optional<uint64_t> DebugInfo::LinkAddressOfFileOffset(uint64_t offset) const {
@@ -1191,6 +1244,9 @@ std::shared_ptr<DebugInfo> DebugInfo::Of(const std::string&) {
 void DebugInfo::ForgetAll() {}
 std::optional<uint64_t> DebugInfo::LinkAddressOfFileOffset(uint64_t) const {
   return std::nullopt;
+}
+DebugInfo::Layout DebugInfo::LinkAddressIn(const std::string&, uint64_t) {
+  return {};
 }
 const std::string& DebugInfo::SoName() const {
   static const std::string kNone;

@@ -38,6 +38,15 @@ class DebugInfo {
   // loadable segment.
   std::optional<uint64_t> LinkAddressOfFileOffset(uint64_t offset) const;
 
+  // The same for the ELF file at path, from a cache of the files' segment layouts (kept while
+  // each file is unchanged; no file is held open), for listing a process's loaded objects.
+  // isElf: the file is a readable ELF file (false: a data file the program mapped).
+  struct Layout {
+    bool isElf = false;
+    std::optional<uint64_t> address;
+  };
+  static Layout LinkAddressIn(const std::string& path, uint64_t offset);
+
   // The object's DT_SONAME ("libfoo.so.1"), or empty: a module! prefix may name it so.
   const std::string& SoName() const;
 

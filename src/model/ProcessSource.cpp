@@ -43,10 +43,9 @@ ModuleList ListLoadedObjects(uint32_t id, const std::vector<os::MappedFile>& map
     LoadedModule module;
     module.name = m.path.substr(m.path.rfind('/') + 1);
     module.path = os::PathInProcessRoot(id, m.path);
-    const auto info = DebugInfo::Of(module.path);
-    const auto laidOut = info ? info->LinkAddressOfFileOffset(m.offset) : std::nullopt;
-    if (info && !laidOut) continue;  // not a loaded object: a data file mapped by the program
-    module.bias = m.start - laidOut.value_or(m.offset);
+    const DebugInfo::Layout layout = DebugInfo::LinkAddressIn(module.path, m.offset);
+    if (layout.isElf && !layout.address) continue;  // not a loaded object: a file mapped as data
+    module.bias = m.start - layout.address.value_or(m.offset);
     if (exeInode && m.inode == *exeInode && !list.modules.empty())
       list.modules.insert(list.modules.begin(), std::move(module));
     else
