@@ -329,7 +329,9 @@ struct DebugInfo::Impl {
   Dwarf* dwarf = nullptr;
   bool opened = false;
   bool indexed = false;
-  std::atomic<bool> indexedOnce{false};  // indexed: read without the lock, by the cache
+  std::atomic<bool> indexedOnce{false};
+  std::vector<char> image;  // the trimmed copy of the file, when it is read from one
+  Elf* trimmed = nullptr;   // indexed: read without the lock, by the cache
   std::size_t missingSplitUnits = 0;
   Elf* symbols = nullptr;                  // the file whose debug information is read: its symbol table
   std::unordered_set<std::string> absent;  // names its symbol table was found to lack
@@ -344,6 +346,57 @@ struct DebugInfo::Impl {
 
   ~Impl() {
     if (dwarf) dwarf_end(dwarf);
+    if (trimmed) elf_end(trimmed);
+  }
+
+  // A copy of the file in memory whose debug sections that variables do not need (line tables,
+  // location and range lists, call frames) are marked empty, so that libdw does not decompress
+  // them: of a large compressed debug file they are a good part of the bytes. Only for a file
+  // with compressed sections and without an alternate file (which libdw finds beside the file
+  // itself); null otherwise, and then the file is read as it is.
+  Elf* Trimmed(Elf* elf, std::FILE* file) {
+    std::size_t strings = 0;
+    if (elf_getshdrstrndx(elf, &strings) != 0) return nullptr;
+    GElf_Ehdr eh;
+    if (!gelf_getehdr(elf, &eh) || eh.e_shentsize < 8) return nullptr;
+    static constexpr std::string_view kUnneeded[] = {".debug_line",     ".debug_loclists", ".debug_loc",
+                                                     ".debug_rnglists", ".debug_ranges",   ".debug_frame",
+                                                     ".debug_aranges",  ".debug_macro"};
+    bool compressed = false;
+    std::vector<std::size_t> drop;
+    for (Elf_Scn* scn = elf_nextscn(elf, nullptr); scn; scn = elf_nextscn(elf, scn)) {
+      GElf_Shdr sh;
+      if (!gelf_getshdr(scn, &sh)) return nullptr;
+      const char* name = elf_strptr(elf, strings, sh.sh_name);
+      if (!name) continue;
+      if (std::strcmp(name, ".gnu_debugaltlink") == 0) return nullptr;
+      if (std::find(std::begin(kUnneeded), std::end(kUnneeded), std::string_view(name)) !=
+              std::end(kUnneeded) &&
+          sh.sh_type == SHT_PROGBITS)
+        drop.push_back(elf_ndxscn(scn));
+      if ((sh.sh_flags & SHF_COMPRESSED) != 0) compressed = true;
+    }
+    if (!compressed || drop.empty()) return nullptr;
+    std::vector<char> copy;
+    try {
+      std::rewind(file);
+      char buffer[1 << 16];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        copy.insert(copy.end(), buffer, buffer + n);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    const bool big = eh.e_ident[EI_DATA] == ELFDATA2MSB;
+    for (const std::size_t index : drop) {
+      const uint64_t at = eh.e_shoff + index * eh.e_shentsize + 4;  // sh_type, in both classes
+      if (at + 4 > copy.size()) return nullptr;
+      const uint32_t type = SHT_NOBITS;
+      for (int b = 0; b < 4; ++b)
+        copy[at + static_cast<uint64_t>(b)] = static_cast<char>((type >> (8 * (big ? 3 - b : b))) & 0xFF);
+    }
+    image = std::move(copy);
+    trimmed = elf_memory(image.data(), image.size());
+    return trimmed;
   }
 
   // The debug file that belongs to the object: by build id under /usr/lib/debug, then by the
@@ -470,12 +523,38 @@ struct DebugInfo::Impl {
     return false;
   }
 
+  // The value of the data symbol of that name in the full symbol table, for a variable whose
+  // debug information gives no location (an alias, a definition the compiler did not describe);
+  // tls: the symbol is thread-local.
+  std::optional<uint64_t> SymbolValue(const std::string& name, bool& tls) {
+    if (!symbols) return std::nullopt;
+    for (Elf_Scn* scn = elf_nextscn(symbols, nullptr); scn; scn = elf_nextscn(symbols, scn)) {
+      GElf_Shdr sh;
+      if (!gelf_getshdr(scn, &sh) || sh.sh_type != SHT_SYMTAB || sh.sh_entsize == 0) continue;
+      Elf_Data* data = elf_getdata(scn, nullptr);
+      const std::size_t count = data ? std::min<std::size_t>(sh.sh_size / sh.sh_entsize, 1u << 24) : 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        GElf_Sym sym;
+        if (!gelf_getsym(data, static_cast<int>(i), &sym) || sym.st_shndx == SHN_UNDEF) continue;
+        const int type = GELF_ST_TYPE(sym.st_info);
+        if (type != STT_OBJECT && type != STT_TLS) continue;
+        const char* own = elf_strptr(symbols, sh.sh_link, sym.st_name);
+        const std::size_t n = name.size();
+        if (!own || std::strncmp(own, name.c_str(), n) != 0 || (own[n] != '\0' && own[n] != '@')) continue;
+        tls = type == STT_TLS;
+        return sym.st_value;
+      }
+    }
+    return std::nullopt;
+  }
+
   void Index() {
     indexed = true;
     indexedOnce = true;
     Open();
     if (!symbols) return;
-    dwarf = dwarf_begin_elf(symbols, DWARF_C_READ, nullptr);
+    Elf* read = Trimmed(symbols, symbols == object.elf ? object.file : debugFile.file);
+    dwarf = dwarf_begin_elf(read ? read : symbols, DWARF_C_READ, nullptr);
     if (!dwarf) {
       problem = "its debug information cannot be read: " + std::string(dwarf_errmsg(-1));
       symbols = nullptr;
@@ -687,11 +766,22 @@ class Walk {
         describe_(describe),
         pointerBytes_(source.PointerBytes() == 4 ? 4 : 8) {}
 
-  void Run(Dwarf_Die* variable, uint64_t bias) {
+  // symbol: the value of the variable's data symbol, for a variable without a location; tls:
+  // that symbol is thread-local.
+  void Run(Dwarf_Die* variable, uint64_t bias, std::optional<uint64_t> symbol = std::nullopt,
+           bool tls = false) {
     const std::string_view name = path_.Prefix(-1);
     Dwarf_Attribute attr;
     if (!dwarf_attr(variable, DW_AT_location, &attr)) {
-      Fail(Quoted(name) + " has no fixed address (it was optimised out, or is a constant)");
+      if (symbol && tls) {
+        Fail(Quoted(name) + " is thread-local");
+        return;
+      }
+      if (!symbol) {
+        Fail(Quoted(name) + " has no fixed address (it was optimised out, or is a constant)");
+        return;
+      }
+      Steps(*symbol + bias, variable);
       return;
     }
     Dwarf_Op* ops = nullptr;
@@ -721,7 +811,13 @@ class Walk {
       Fail(Quoted(name) + " has no fixed address");
       return;
     }
-    address_ = linked + bias;
+    Steps(linked + bias, variable);
+  }
+
+ private:
+  // The steps of the path from the variable at address.
+  void Steps(uint64_t address, Dwarf_Die* variable) {
+    address_ = address;
     type_ = TypeOfDie(variable);
     for (std::size_t i = 0; i < path_.steps.size(); ++i) {
       const VariablePath::Step& step = path_.steps[i];
@@ -745,7 +841,6 @@ class Walk {
                : std::string(path_.Prefix(static_cast<std::ptrdiff_t>(path_.steps.size()) - 1)));
   }
 
- private:
   void Fail(std::string message) {
     out_.ok = false;
     out_.error = std::move(message);
@@ -1224,7 +1319,9 @@ DebugInfo::Resolved DebugInfo::Resolve(const VariablePath& path, ISource& source
   auto it = impl_->variables.find(path.name);
   if (it == impl_->variables.end()) return Resolved::NotFound;
   Dwarf_Die die = it->second;
-  Walk(path, source, out, describe).Run(&die, bias);
+  bool tls = false;
+  const auto symbol = dwarf_hasattr(&die, DW_AT_location) ? std::nullopt : impl_->SymbolValue(path.name, tls);
+  Walk(path, source, out, describe).Run(&die, bias, symbol, tls);
   return Resolved::Found;
 }
 

@@ -327,6 +327,21 @@ TEST(Variables, CxxNamesStaticMembersAndASharedObjectsVariableAreGdbs) {
             Eval(target.ById(), "var(\"lib_block\")").value);
 }
 
+TEST(Variables, ASystemLibrarysVariablesFromItsDebugPackageAreGdbs) {
+  // libc's debug file (libc6-dbg, found by build id): a struct member, and a variable whose
+  // debug information gives no location (an alias of __environ), placed by its symbol.
+  if (!HaveGdb()) GTEST_SKIP() << "gdb is not installed";
+  Target target(kDir + "/quorvel_varfix_c4", "libc");
+  ASSERT_TRUE(target.Start());
+  const std::vector<std::string> paths = {"libc.so.6!_IO_2_1_stdout_.file._flags", "environ"};
+  const auto gdb = Gdb(target.Id(), {"&_IO_2_1_stdout_.file._flags", "&environ"}, "%p");
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    ASSERT_TRUE(gdb[i]) << paths[i];
+    const Result r = Eval(target.ById(), "var(\"" + paths[i] + "\")");
+    EXPECT_EQ(Whole(r.value), *gdb[i]) << paths[i] << ": " << r.failure;
+  }
+}
+
 TEST(Variables, StandardContainersGiveTheirElements) {
   Target target(kDir + "/quorvel_varfix_cxx", "containers");
   ASSERT_TRUE(target.Start());
