@@ -44,8 +44,8 @@ ModuleList ListLoadedObjects(uint32_t id, const std::vector<os::MappedFile>& map
     module.name = m.path.substr(m.path.rfind('/') + 1);
     module.path = os::PathInProcessRoot(id, m.path);
     const DebugInfo::Layout layout = DebugInfo::LinkAddressIn(module.path, m.offset);
-    if (layout.isElf && !layout.address) continue;  // not a loaded object: a file mapped as data
-    module.bias = m.start - layout.address.value_or(m.offset);
+    if (!layout.isElf || !layout.address) continue;  // not a loaded object: a file mapped as data
+    module.bias = m.start - *layout.address;
     if (exeInode && m.inode == *exeInode && !list.modules.empty())
       list.modules.insert(list.modules.begin(), std::move(module));
     else
