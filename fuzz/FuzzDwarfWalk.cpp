@@ -75,6 +75,10 @@ const char* const kPaths[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/quorvel-fuzz-dwarf-" + std::to_string(getpid());
+  // The file goes with the process.
+  static const struct Remove {
+    ~Remove() { std::remove(path.c_str()); }
+  } remove;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   if (size) std::fwrite(data, 1, size, f);
