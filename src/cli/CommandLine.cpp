@@ -32,6 +32,9 @@ constexpr std::array kAddressOptions = {
     OptionSpec{"base", true, kDocument},
     OptionSpec{"offset", true, kDocument},
     OptionSpec{"multiplier", true, kDocument},
+    // A variable whose type fills the fields not given (FillFromVariable); a session line holds
+    // the filled fields instead.
+    OptionSpec{"var", true, kSnap | kDesktop},
 };
 
 constexpr std::array kProgramOptions = {
@@ -287,6 +290,8 @@ int GivenKinds(const Group& g, std::span<const Row> rows, const Row*& chosen) {
   return given;
 }
 
+bool BuildProgramOptions(const Group& g, DocumentOptions& o, std::string& error);
+
 // The document of one group: source, address, interpretation and, in the desktop's contexts,
 // --auto and --zoom. Returns false with the reason in error.
 bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
@@ -319,8 +324,23 @@ bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
   }
 
   // Interpretation.
+  o.variable = given.Field("var");
+  if (g.Given("var") && o.variable.empty()) return fail("--var needs the path of a variable");
   const DataRow* data = nullptr;
   const int kinds = GivenKinds(g, DataRows(), data);
+  if (kinds == 0 && g.Given("var")) {
+    // The variable's type chooses the interpretation; only the source and address options
+    // may stand beside it.
+    for (std::size_t k = 0; k < g.seen.size(); ++k) {
+      const OptionSpec& option = Options()[k];
+      if (g.seen[k] && option.source != nullptr && option.source != source)
+        return fail(Dashed(option.name) + " is used only with " + ChoicesOf(*option.source));
+      if (g.seen[k] && option.data != nullptr)
+        return fail(Dashed(option.name) + " is used only with " + ChoicesOf(*option.data));
+    }
+    if (!given.FieldError().empty()) return fail(given.FieldError());
+    return BuildProgramOptions(g, o, error);
+  }
   if (kinds == 0) return fail("no interpretation given: use " + Choices(DataRows(), true, ", ", " or "));
   if (kinds > 1) return fail("give only one of " + Choices(DataRows(), false, ", ", " and "));
   o.interpretation = data->kind;
@@ -334,7 +354,15 @@ bool BuildDocument(const Group& g, DocumentOptions& o, std::string& error) {
   }
   if (!data->read(given, o, error)) return false;
   if (!given.FieldError().empty()) return fail(given.FieldError());
+  return BuildProgramOptions(g, o, error);
+}
 
+// --auto and --zoom of a document.
+bool BuildProgramOptions(const Group& g, DocumentOptions& o, std::string& error) {
+  const auto fail = [&error](std::string message) {
+    error = std::move(message);
+    return false;
+  };
   o.autoRead = g.Given("auto");
   if (o.autoRead && !g.Value("auto").empty()) {
     const std::optional<int32_t> interval = ParseAutoInterval(g.Value("auto"));
@@ -637,6 +665,10 @@ Source (one of):
   --base HEX            hexadecimal base address (default 0)
   --offset EXPR         offset expression (default 0)
   --multiplier N        integer factor of the offset (default 1)
+Variable (fills from its type what is not given, as var(), len() and sizeof() expressions):
+  --var PATH            an array of numbers: 1D of its element type and length; with --2d, a
+                        struct with width/w/cols, height/h/rows, stride/pitch/step/bytes_per_line
+                        and data/pixels/buffer; with --text, its size (C/C++ debug information)
 Interpretation (one of):
 )" + DataHelp() +
       R"(Session:
@@ -680,7 +712,7 @@ Shows raw data of another process's memory or of a file while it changes. Withou
 it starts with no document open; each DOCUMENT opens one, read once with its settings.
 
 DOCUMENT: the options of quorvel-snap that name a source, an address and an interpretation,
-  )" + SourceUsage() + R"( [--base HEX] [--offset EXPR] [--multiplier N]
+  )" + SourceUsage() + R"( [--base HEX] [--offset EXPR] [--multiplier N] [--var PATH]
 )" + DataSynopsis("  ") + R"(  and for the desktop:
   --auto[=SECONDS]      tick "auto": read again every SECONDS (0.05, 0.1, 0.2, 0.5, 1, 2,
                         5 or 10; 1 without a value), or as fast as possible with max

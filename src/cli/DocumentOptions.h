@@ -32,6 +32,9 @@ struct DocumentOptions {
   std::u16string base;    // hexadecimal text
   std::u16string offset;  // expression
   int32_t multiplier = 1;
+  // --var PATH: a variable whose type fills what was not given (cli/VariableDocument.h), which
+  // then empties it; documents, session lines and command lines only hold the filled fields.
+  std::u16string variable;
 
   std::optional<model::DataKind> interpretation;
   // 1D

@@ -242,7 +242,7 @@ bool ReadOneD(GivenOptions& given, DocumentOptions& o, std::string& error) {
             NameList(model::kElementTypeCount, model::ElementTypeName);
     return false;
   }
-  if (!given.Given("count")) {
+  if (!given.Given("count") && !given.Given("var")) {
     error = "--1d needs --count EXPR";
     return false;
   }
@@ -350,7 +350,7 @@ bool ReadTwoD(GivenOptions& given, DocumentOptions& o, std::string& error) {
             NameList(model::kColorFormatCount, model::ColorFormatName);
     return false;
   }
-  if (!given.Given("width") || !given.Given("height")) {
+  if ((!given.Given("width") || !given.Given("height")) && !given.Given("var")) {
     error = "--2d needs --width EXPR and --height EXPR";
     return false;
   }
@@ -437,7 +437,7 @@ constexpr std::array kTextOptions = {
 };
 
 bool ReadText(GivenOptions& given, DocumentOptions& o, std::string& error) {
-  if (!given.Given("bytes")) {
+  if (!given.Given("bytes") && !given.Given("var")) {
     error = "--text needs --bytes EXPR";
     return false;
   }

@@ -84,6 +84,11 @@ double Mod(const char* name) {
   ++gSourceReads;
   return expression_source::Module(name);
 }
+template <expression_source::VariableQuery kQuery>
+double VariableOf(const char* path) {
+  ++gSourceReads;
+  return expression_source::Variable(kQuery, path);
+}
 template <expression_source::Peek kPeek>
 double PeekAt(double address) {
   ++gSourceReads;
@@ -93,8 +98,9 @@ double PeekAt(double address) {
 // Whether the text names one of the functions that read the source: a name is a run of the
 // characters the parser takes in names. Conservative (a name inside a quoted string counts too).
 bool NamesSourceFunction(std::u16string_view text) {
-  static constexpr std::u16string_view kNames[] = {u"sym", u"mod", u"u8",  u"u16", u"u32", u"u64", u"s8",
-                                                   u"s16", u"s32", u"s64", u"f32", u"f64", u"ptr"};
+  static constexpr std::u16string_view kNames[] = {u"sym", u"mod", u"u8",  u"u16",   u"u32", u"u64",
+                                                   u"s8",  u"s16", u"s32", u"s64",   u"f32", u"f64",
+                                                   u"ptr", u"var", u"len", u"sizeof"};
   const auto isNameChar = [](char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
   };
@@ -191,6 +197,10 @@ mu::Parser& ThreadParser() {
     p.DefineFun("f32", PeekAt<Peek::F32>, false);
     p.DefineFun("f64", PeekAt<Peek::F64>, false);
     p.DefineFun("ptr", PeekAt<Peek::Ptr>, false);
+    using expression_source::VariableQuery;
+    p.DefineFun("var", VariableOf<VariableQuery::Address>, false);
+    p.DefineFun("len", VariableOf<VariableQuery::Length>, false);
+    p.DefineFun("sizeof", VariableOf<VariableQuery::Size>, false);
     // The separator lives in a locale that all of muParser's parsers share: set once, before
     // any parser of any thread reads a number through it.
     static std::once_flag separatorSet;

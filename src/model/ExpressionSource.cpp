@@ -11,6 +11,7 @@
 #include "model/ElementCodec.h"
 #include "model/Settings.h"
 #include "model/Source.h"
+#include "model/VariableLookup.h"
 
 namespace model {
 
@@ -293,6 +294,34 @@ double Read(Peek peek, double address) {
     return Fail(ExpressionFailureKind::PeekUnreadable, what + "address not mapped");
   } catch (const std::bad_alloc&) {
     return Fail(ExpressionFailureKind::PeekUnreadable, "not enough memory for a peek");
+  }
+}
+
+// Variables from debug information.
+double Variable(VariableQuery query, std::string_view path) {
+  try {
+    static constexpr const char* kCalls[] = {"var", "len", "sizeof"};
+    const std::string call = std::string(kCalls[static_cast<int>(query)]) + "(" + Quote(path) + ")";
+    ISource* source = CurrentSource(call);
+    if (!source) return kNaN;
+    const VariableOutcome found = LookUpVariable(*source, path);
+    if (!found.ok) return Fail(ExpressionFailureKind::VariableUnresolved, found.error);
+    switch (query) {
+      case VariableQuery::Address:
+        return static_cast<double>(found.info.address);
+      case VariableQuery::Length:
+        if (!found.info.count)
+          return Fail(ExpressionFailureKind::VariableUnresolved, call + ": " + found.info.noCount);
+        return static_cast<double>(*found.info.count);
+      case VariableQuery::Size:
+        if (found.info.size == 0 && !(found.info.count && *found.info.count == 0))
+          return Fail(ExpressionFailureKind::VariableUnresolved,
+                      call + ": " + Quote(path) + " (" + found.info.typeName + ") has no known size");
+        return static_cast<double>(found.info.size);
+    }
+    return kNaN;
+  } catch (const std::bad_alloc&) {
+    return Fail(ExpressionFailureKind::VariableUnresolved, "not enough memory to look up a variable");
   }
 }
 

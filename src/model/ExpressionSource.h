@@ -26,7 +26,8 @@ enum class ExpressionFailureKind {
   NotAProcess,        // sym or mod on a file
   ModuleNotMapped,
   SymbolNotFound,
-  PeekUnreadable,  // the bytes of a peek cannot be read
+  PeekUnreadable,      // the bytes of a peek cannot be read
+  VariableUnresolved,  // var, len or sizeof: the path names nothing usable (the message says which part)
 };
 
 struct ExpressionFailure {
@@ -96,6 +97,11 @@ enum class Peek { U8, U16, U32, U64, S8, S16, S32, S64, F32, F64, Ptr };
 double Symbol(std::string_view text);
 double Module(std::string_view name);
 double Read(Peek peek, double address);
+
+// var("path"), len("path"), sizeof("path"): a variable's address, element count and size, from
+// the debug information of the source's modules (model/VariableLookup.h).
+enum class VariableQuery { Address, Length, Size };
+double Variable(VariableQuery query, std::string_view path);
 
 }  // namespace expression_source
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/ProcessModules.h"
 #include "model/Utf.h"
+#include "os/ProcessMaps.h"
 
 namespace model {
 

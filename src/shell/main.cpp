@@ -13,6 +13,7 @@
 #include "QuorvelVersion.h"
 #include "cli/CommandLine.h"
 #include "cli/SessionFile.h"
+#include "cli/VariableDocument.h"
 #include "shell/CMainFrame.h"
 #include "shell/DocumentLimit.h"
 #include "view/CDataView.h"
@@ -64,7 +65,10 @@ int main(int argc, char** argv) {
   QString sessionPath;
   for (const cli::DesktopItem& item : parsed.options.items) {
     if (item.sessionPath.empty()) {
-      documents.push_back(item.document);
+      cli::DocumentOptions document = item.document;
+      std::string error;
+      if (!cli::FillFromVariable(document, error)) return Refuse(error);
+      documents.push_back(std::move(document));
       continue;
     }
     std::string text, error;

@@ -39,5 +39,6 @@ run 2 "document 2: no source given" "${doc[@]}" --new --text --bytes 4
 run 2 "the value of --file is not UTF-8 text" --file $'/tmp/\xff' --text --bytes 4
 run 2 "cannot open session file \"$work/none.session\": no such file" --session "$work/none.session"
 run 2 "is a folder, not a file" --session "$work/folder"
+run 2 "--var \"g\": variables need a process: file \"/nonexistent\" has no modules" --file /nonexistent --var g
 [ "$failures" -eq 0 ] || exit 1
 echo "PASS"

@@ -87,6 +87,34 @@ TEST_F(SnapNames, ReadsTheDemosNamedPictureThroughItsGlobals) {
   EXPECT_NE(demo_->Table().find("snap-args-named: --offset ptr(sym(\"demo_picture\"))"), std::string::npos);
 }
 
+// The same picture through the one struct variable that describes it (the demo's debug
+// information): --var fills width, height, line stride and address.
+TEST_F(SnapNames, ReadsTheDemosNamedPictureThroughItsVariable) {
+  const std::string raw = (dir_.Path() / "var.raw").string();
+  const SnapRun r = SnapHere({"--process", name_, "--var", "demo_named", "--2d", "B8G8R8A8", "--raw", raw});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<uint8_t> bytes = ReadBytes(raw);
+  ASSERT_EQ(bytes.size(), demo::kNamedBytes);
+  for (int y = 0; y < demo::kNamedHeight; y += 7)
+    for (int x = 0; x < demo::kNamedWidth; x += 5) {
+      const demo::Bgra p = demo::StaticNamedPixel(x, y);
+      const uint8_t* at = bytes.data() + y * demo::kNamedLineBytes + x * 4;
+      ASSERT_TRUE(at[0] == p.b && at[1] == p.g && at[2] == p.r && at[3] == p.a) << x << ", " << y;
+    }
+  // A failed part of a path ends with 1 and names the part; a type that maps to nothing is a
+  // bad command line.
+  const SnapRun member =
+      SnapHere({"--process", name_, "--offset", "var(\"demo_named.frame\")", "--text", "--bytes", "4"});
+  EXPECT_EQ(member.status, 1);
+  EXPECT_EQ(member.err.substr(0, member.err.find('\n')),
+            "quorvel-snap: \"demo_named\" has no member \"frame\"");
+  const SnapRun nothing = SnapHere({"--process", name_, "--var", "demo_named"});
+  EXPECT_EQ(nothing.status, 2);
+  EXPECT_NE(nothing.err.find("--var \"demo_named\": its type \"NamedPicture\" maps to no interpretation"),
+            std::string::npos)
+      << nothing.err;
+}
+
 TEST_F(SnapNames, EveryFailureSaysWhichPartFailedAndEndsWithOne) {
   const std::string process = "process \"" + name_ + "\" (pid " + std::to_string(demo_->Id()) + ")";
   const std::string bmp = (dir_.Path() / "tiny.bmp").string();

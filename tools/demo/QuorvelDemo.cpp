@@ -34,9 +34,18 @@ struct NamedPictureSize {
   uint32_t height;
   uint32_t lineBytes;
 };
+// The same picture described by one struct, as a program keeps it: its debug information gives
+// var("demo_named") the layout (quorvel-snap --var demo_named --2d B8G8R8A8).
+struct NamedPicture {
+  uint32_t width;
+  uint32_t height;
+  uint32_t stride;
+  unsigned char* pixels;
+};
 extern "C" {
 DEMO_EXPORT unsigned char* demo_picture = nullptr;
 DEMO_EXPORT NamedPictureSize demo_picture_size = {0, 0, 0};
+DEMO_EXPORT NamedPicture demo_named = {0, 0, 0, nullptr};
 }
 namespace demo {
 DEMO_EXPORT uint32_t g_frame = 0;
@@ -293,6 +302,8 @@ int main(int argc, char** argv) {
   WriteStaticNamed(named.data());
   demo_picture_size = {uint32_t(demo::kNamedWidth), uint32_t(demo::kNamedHeight), uint32_t(demo::kNamedLineBytes)};
   demo_picture = named.data();
+  demo_named = {uint32_t(demo::kNamedWidth), uint32_t(demo::kNamedHeight), uint32_t(demo::kNamedLineBytes),
+                named.data()};
   PrintTable(region, options.still);
 
   using Clock = std::chrono::steady_clock;
@@ -307,6 +318,7 @@ int main(int argc, char** argv) {
     SleepFor(wait);
   }
   demo_picture = nullptr;
+  demo_named.pixels = nullptr;
   UnmapRegion(region);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "SnapRunner.h"
 #include "cli/SessionFile.h"
 #include "model/GdbConnection.h"
+#include "cli/VariableDocument.h"
 
 namespace {
 
@@ -73,6 +74,15 @@ int main(int argc, char** argv) {
   if (!options.sessionPath.empty()) {
     std::string error;
     if (!cli::TakeSessionDocument(options, error)) {
+      std::cerr << "quorvel-snap: " << error << '\n';
+      return snap::kExitUsage;
+    }
+  }
+
+  // --var PATH: the variable's type fills the fields not given.
+  {
+    std::string error;
+    if (!cli::FillFromVariable(options, error)) {
       std::cerr << "quorvel-snap: " << error << '\n';
       return snap::kExitUsage;
     }
