@@ -38,12 +38,17 @@ note "$(grep '^status readOutcome: ' "$work/quorvel.log" | tail -n1)"
 
 # The picture's top-left, through the readout of a point inside it.
 origin=""
+# The document's place depends on the panel's width and on the window's layout: a few points
+# across the frame are tried until one is over the picture.
 find_origin() {
-  local mx=$((X + WIDTH * 40 / 100)) my=$((Y + HEIGHT / 4))
-  xdotool mousemove --sync "$mx" "$my"
-  sleep 0.3
-  local line px py
-  line=$(grep '^status readout: [0-9]*, [0-9]* ' "$work/quorvel.log" | tail -n1) || return 1
+  local mx my line px py fraction
+  for fraction in 40 50 60 70; do
+    mx=$((X + WIDTH * fraction / 100)) my=$((Y + HEIGHT / 4))
+    xdotool mousemove --sync "$mx" "$my"
+    sleep 0.3
+    line=$(grep '^status readout: [0-9]*, [0-9]* ' "$work/quorvel.log" | tail -n1) || continue
+    [ -n "$line" ] && break
+  done
   [ -n "$line" ] || return 1
   px=$(sed 's/^status readout: \([0-9]*\), \([0-9]*\) .*/\1/' <<<"$line")
   py=$(sed 's/^status readout: \([0-9]*\), \([0-9]*\) .*/\2/' <<<"$line")

@@ -230,7 +230,8 @@ TEST(Variables, EveryFailureSaysWhichPartFailed) {
   Target target(kDir + "/quorvel_varfix_c4", "fail");
   ASSERT_TRUE(target.Start());
   const ProcessSetting source = target.ById();
-  const std::string process = "process " + std::to_string(target.Id());
+  // A process read by id is named by its program once it is open.
+  const std::string process = "process \"qvar-fail\" (pid " + std::to_string(target.Id()) + ")";
   const std::pair<const char*, std::string> cases[] = {
       {"var(\"g.frame\") + var(\"nothing.frame\")", "variable \"nothing.frame\" not found in " + process},
       {"var(\"g.frame.depth\")", "\"g.frame\" has no member \"depth\""},
