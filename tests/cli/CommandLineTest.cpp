@@ -455,7 +455,8 @@ TEST(SnapCommandLine, GdbSourceOptionsRoundTrip) {
     EXPECT_EQ(cli::DocumentArguments(cli::OptionsFromSettings(*record, *data)), Split(line));
   }
   const auto r = Parse("--gdb h:1 --gdb-pause --text --bytes 4");
-  const auto& gdb = static_cast<const model::GdbSetting&>(*cli::MakeSourceSetting(r.options));
+  const auto record = cli::MakeSourceSetting(r.options);
+  const auto& gdb = static_cast<const model::GdbSetting&>(*record);
   EXPECT_EQ(gdb.runState, model::GdbSetting::kPause);
   EXPECT_EQ(gdb.baud, 115200);
 }
