@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(p.path.steps[i].textEnd <= p.path.text.size());
     FUZZ_CHECK(i == 0 || p.path.steps[i].textEnd > p.path.steps[i - 1].textEnd);
   }
-  // The path as messages name it is itself a path of the same name and steps.
+  // The path as messages name it is itself a path of the same name and steps (where it is within
+  // the length a path may have: hexadecimal indexes are named in decimal, which can be longer).
+  if (p.path.text.size() > VariablePath::kMaxText) return 0;
   const VariablePathParse again = ParseVariablePath(p.path.text);
   FUZZ_CHECK(again.ok);
   FUZZ_CHECK(again.path.name == p.path.name);
