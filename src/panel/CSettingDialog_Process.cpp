@@ -77,7 +77,11 @@ void CSettingDialog_Process::UpdateProcessList() {
   // enumeration order and so stand together.
   QStringList names;
   for (const std::string& name : model::ListProcessNames())
+#ifdef _WIN32
+    names.append(QString::fromStdString(name));  // UTF-8 from the wide names of the system
+#else
     names.append(QFile::decodeName(QByteArray::fromStdString(name)));
+#endif
   std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
   });
