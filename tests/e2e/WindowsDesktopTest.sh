@@ -69,9 +69,10 @@ dialog=""
 find_dialog() { dialog=$(xdotool search --onlyvisible --name '^Save Session$' 2>/dev/null | head -n1) && [ -n "$dialog" ]; }
 wait_until 30 find_dialog || fail "no \"Save Session\" dialog appeared"
 sleep 1
-# The dialog's name field has the focus; Wine's dialogs take the Windows form of the name.
+# The dialog's name field has the focus, holding the proposed name (selected by End, Shift+Home:
+# the field takes no Ctrl+A); Wine's dialogs take the Windows form of the name.
 windows_name="Z:${session//\//\\}"
-xdotool key --delay 40 ctrl+a
+xdotool key --delay 40 End shift+Home
 xdotool type --delay 30 "$windows_name"
 xdotool key Return
 wait_until 30 test -s "$session" || fail "Save Session wrote no $session: $(ls "$work")"
