@@ -37,7 +37,8 @@ T* Child(QWidget* parent, const char* name) {
 // the cursor, or its nearest ancestor that accepts drops. Returns whether the drop was taken.
 bool DropOn(QWidget* widget, QMimeData* mime) {
   QWidget* target = widget;
-  while (target != nullptr && !target->acceptDrops() && !target->isWindow()) target = target->parentWidget();
+  while (target != nullptr && !target->acceptDrops() && !target->isWindow())
+    target = target->parentWidget();
   if (target == nullptr || !target->acceptDrops()) return false;
   const QPoint at = widget->mapTo(target, widget->rect().center());
   QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
@@ -66,11 +67,11 @@ class PanelPagesTest : public QObject {
     QTest::newRow("path with spaces unchanged")
         << QList<QUrl>{QUrl::fromLocalFile(spaces)} << QString() << spaces;
     QTest::newRow("web address before a file")
-        << QList<QUrl>{QUrl("https://example.org/x.bin"), QUrl::fromLocalFile("/tmp/x.bin")} << QString()
-        << "/tmp/x.bin";
-    QTest::newRow("no files") << QList<QUrl>{} << "/tmp/just text"
-                              << "";
-    QTest::newRow("only web addresses") << QList<QUrl>{QUrl("https://example.org/x.bin")} << QString() << "";
+        << QList<QUrl>{QUrl("https://example.org/x.bin"), QUrl::fromLocalFile("/tmp/x.bin")}
+        << QString() << "/tmp/x.bin";
+    QTest::newRow("no files") << QList<QUrl>{} << "/tmp/just text" << "";
+    QTest::newRow("only web addresses")
+        << QList<QUrl>{QUrl("https://example.org/x.bin")} << QString() << "";
     const QString longPath = QStringLiteral("/") + QString(1100, QLatin1Char('d'));
     QTest::newRow("long path cut to 1023")
         << QList<QUrl>{QUrl::fromLocalFile(longPath)} << QString() << longPath.left(1023);
@@ -168,7 +169,8 @@ class PanelPagesTest : public QObject {
     QTest::addColumn<bool>("enabled");
     const char* names[] = {"B5G6R5", "B8G8R8", "B8G8R8A8", "F32", "F64", "1",
                            "U8",     "U16",    "U32",      "S8",  "S16", "S32"};
-    for (int i = 0; i < 12; ++i) QTest::newRow(names[i]) << i << (i >= 3 && i != 5);
+    for (int i = 0; i < 12; ++i)
+      QTest::newRow(names[i]) << i << (i >= 3 && i != 5);
   }
   void page2DRangeEnabling() {
     QFETCH(int, index);

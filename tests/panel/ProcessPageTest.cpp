@@ -98,9 +98,7 @@ class ProcessPageTest : public QObject {
     QVERIFY(box_ != nullptr);
     box_->setFocus();
   }
-  void cleanup() {
-    page_.reset();
-  }
+  void cleanup() { page_.reset(); }
 
   void namesAreSortedWithoutRegardToCase() {
     UseNames({QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("alpha"),

@@ -77,8 +77,7 @@ class ClipboardTest : public QObject {
   void blockOfTwoByTwo() {
     QFETCH(int, pitch);
     std::vector<uint8_t> pixels(static_cast<std::size_t>(pitch) * 3, 0xEE);
-    const uint8_t p00[4] = {1, 2, 3, 4}, p10[4] = {5, 6, 7, 8}, p01[4] = {9, 10, 11, 12},
-                  p11[4] = {13, 14, 15, 0};
+    const uint8_t p00[4] = {1, 2, 3, 4}, p10[4] = {5, 6, 7, 8}, p01[4] = {9, 10, 11, 12}, p11[4] = {13, 14, 15, 0};
     std::memcpy(&pixels[0], p00, 4);
     std::memcpy(&pixels[4], p10, 4);
     std::memcpy(&pixels[static_cast<std::size_t>(pitch)], p01, 4);
