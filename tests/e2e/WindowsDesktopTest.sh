@@ -14,6 +14,17 @@ wine=$1 quorvel=$2 demo=$3 pixels_exe=$4 clip_exe=$5 work=$6
 . "$(dirname "$0")/E2eLib.sh"
 e2e_start xdotool import
 start_xvfb
+# A Wine prefix of its own (a copy of the suite's): the programs of one prefix share one desktop,
+# and the other tests run theirs without a display meanwhile.
+if [ -n "${WINEPREFIX:-}" ] && [ -f "$WINEPREFIX/system.reg" ]; then cp -a "$WINEPREFIX" "$work/wine"; fi
+export WINEPREFIX=$work/wine
+wineserver=$(dirname "$wine")/wineserver
+finish() {
+  cleanup
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$work/wine"
+}
+trap finish EXIT
 # The Windows program has the Windows platform only.
 unset QT_QPA_PLATFORM
 export WINEDEBUG=-all
