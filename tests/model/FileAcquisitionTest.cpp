@@ -182,8 +182,8 @@ TEST_F(FileAcquisition, NamesBeyond260CharactersAreRead) {
     made += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + i));
     ASSERT_TRUE(CreateDirectoryW(made.c_str(), nullptr)) << GetLastError();
   }
-  const HANDLE file = CreateFileW((made + L"\\l\u00e4nger.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                                  nullptr);
+  const HANDLE file = CreateFileW((made + L"\\l\u00e4nger.bin").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(file, bytes, 4, &written, nullptr));
