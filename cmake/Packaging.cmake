@@ -98,4 +98,21 @@ reads: it never writes to the process or to the file.
 This package holds the desktop program quorvel, quorvel-snap (the same
 read and rendering without a window, writing PNG, raw bytes or a hex
 dump) and quorvel-demo (a process with live data to try them on).")
+
+# ---- The Windows download: a zip of the three programs, the README, the licences and what the
+# LGPL asks of the statically linked Qt (packaging/windows/QT-LICENSE.txt). Programs at the top.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${QUORVEL_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x86_64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  if(TARGET quorvel)
+    install(FILES ${QUORVEL_PACKAGING_DIR}/windows/QT-LICENSE.txt DESTINATION .)
+    # Debian's texts of the licences and its record of qt6-base's copyrights.
+    install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION licenses RENAME LGPL-3.0.txt)
+    install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licenses RENAME GPL-3.0.txt)
+    install(FILES /usr/share/doc/qt6-base-dev-tools/copyright DESTINATION licenses RENAME Qt-copyright.txt)
+  endif()
+endif()
 include(CPack)

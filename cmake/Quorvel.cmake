@@ -30,7 +30,16 @@ function(quorvel_qtest name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Test Qt6::Widgets)
   target_compile_definitions(${name} PRIVATE QUORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
+  if(WIN32)
+    # Qt for Windows is static: the offscreen platform is linked in by name, and chosen with its
+    # fonts by WindowsQtTestEnvironment.cpp; the log is printed through a file.
+    qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/WindowsQtTestEnvironment.cpp)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DWINE=${QUORVEL_WINE64} -DTEST=$<TARGET_FILE:${name}>
+             -DLOG=${CMAKE_CURRENT_BINARY_DIR}/${name}.log -P ${PROJECT_SOURCE_DIR}/cmake/RunQtTestUnderWine.cmake)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "gui;${A_LABELS}" TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

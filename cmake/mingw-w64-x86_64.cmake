@@ -14,9 +14,18 @@ if(NOT QUORVEL_CROSS_PREFIX)
 endif()
 get_filename_component(QUORVEL_CROSS_PREFIX "${QUORVEL_CROSS_PREFIX}" ABSOLUTE)
 set(QUORVEL_CROSS_PREFIX "${QUORVEL_CROSS_PREFIX}" CACHE PATH "Dependencies built for the Windows target")
+# Qt for the target, static (scripts/setup --windows links its shared cache here); its moc, rcc
+# and uic are the host's.
+if(NOT QUORVEL_CROSS_QT)
+  set(QUORVEL_CROSS_QT "${CMAKE_CURRENT_LIST_DIR}/../build/cross/qt")
+endif()
+get_filename_component(QUORVEL_CROSS_QT "${QUORVEL_CROSS_QT}" ABSOLUTE)
+set(QUORVEL_CROSS_QT "${QUORVEL_CROSS_QT}" CACHE PATH "Qt built for the Windows target")
+set(QT_HOST_PATH /usr)
+set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 
 # Headers and libraries come from the target's folders only; build tools from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${_triple} ${QUORVEL_CROSS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH /usr/${_triple} ${QUORVEL_CROSS_PREFIX} ${QUORVEL_CROSS_QT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -689,8 +689,8 @@ highlight colour, --hex marks changed bytes with *):
 Exit status: 0 done, 1 nothing to show (the reason is printed), 2 bad command line.
 )"
 #ifdef _WIN32
-      R"(Reading another process needs the same user, or an administrator for processes of other
-users and services.
+      R"(Reading another process needs the access rights to read its memory: the same user, or an
+administrator for processes of other users and services; protected processes cannot be read.
 )";
 #else
       R"(Reading another process needs the same user and /proc/sys/kernel/yama/ptrace_scope 0,

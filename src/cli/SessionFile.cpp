@@ -75,8 +75,9 @@ std::string SessionText(const std::vector<DocumentOptions>& documents) {
 bool ReadSessionFile(const std::string& path, std::string& text, std::string& error) {
   namespace fs = std::filesystem;
   const std::string name = "session file \"" + path + "\"";
+  const fs::path location(std::u8string(path.begin(), path.end()));  // UTF-8 on every platform
   std::error_code code;
-  const fs::file_status status = fs::status(path, code);
+  const fs::file_status status = fs::status(location, code);
   if (status.type() == fs::file_type::not_found) {
     error = "cannot open " + name + ": no such file";
     return false;
@@ -93,14 +94,20 @@ bool ReadSessionFile(const std::string& path, std::string& text, std::string& er
     error = name + " is not a regular file";
     return false;
   }
-  const std::uintmax_t size = fs::file_size(path, code);
+  const std::uintmax_t size = fs::file_size(location, code);
   if (!code && size > kMaxSessionBytes) {
     error = name + " is larger than " + std::to_string(kMaxSessionBytes >> 20) + " MiB: not a session file";
     return false;
   }
 
   errno = 0;
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+#ifdef _WIN32
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::_wfopen(location.c_str(), L"rb"),
+                                                             &std::fclose);
+#else
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(location.c_str(), "rb"),
+                                                             &std::fclose);
+#endif
   if (!file) {
     error = "cannot open " + name + ": " + Reason(std::error_code(errno, std::generic_category()));
     return false;

@@ -239,8 +239,16 @@ class GreyTable {
 
  private:
   static GreyTable& Cache() {
+#ifdef _WIN32
+    // mingw-w64 frees a thread's thread_local storage before it destroys the objects in it: the
+    // table lives on the heap to the end of the process instead (one per converting thread).
+    thread_local GreyTable* cache = nullptr;
+    if (cache == nullptr) cache = new GreyTable();
+    return *cache;
+#else
     thread_local GreyTable cache;
     return cache;
+#endif
   }
 
   // Bucket h holds the raw values h * 256 .. h * 256 + 255; its greys come from the words.

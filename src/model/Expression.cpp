@@ -170,8 +170,8 @@ ValueCache& ThreadValueCache() {
 // is muParser's own. sym, mod and the peeks are this program's; they are never folded into constants, since
 // the memory they read changes between evaluations. The parser reads numbers through its own classic-locale
 // stream, so the process locale does not change how "1.5" is read.
-mu::Parser& ThreadParser() {
-  thread_local mu::Parser parser = [] {
+mu::Parser MakeParser() {
+  {
     mu::Parser p;
     p.DefineOprt("and", LogicalAnd, mu::prLOGIC);
     p.DefineOprt("or", LogicalOr, mu::prLOGIC);
@@ -206,8 +206,22 @@ mu::Parser& ThreadParser() {
     static std::once_flag separatorSet;
     std::call_once(separatorSet, [&p] { p.SetDecSep('.'); });
     return p;
-  }();
+  }
+}
+
+mu::Parser& ThreadParser() {
+#ifdef _WIN32
+  // mingw-w64 frees a thread's thread_local storage before it runs the destructors of the
+  // objects in it, so a thread that ends would destroy its parser in freed memory: the parser
+  // is made on the heap instead and kept to the end of the process (one per thread that
+  // evaluated, a few kilobytes).
+  thread_local mu::Parser* parser = nullptr;
+  if (parser == nullptr) parser = new mu::Parser(MakeParser());
+  return *parser;
+#else
+  thread_local mu::Parser parser = MakeParser();
   return parser;
+#endif
 }
 
 // The character that stands for a non-ASCII one: the parser has no token that holds it, so the

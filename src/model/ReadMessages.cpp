@@ -209,10 +209,12 @@ std::string ReadFailureMessage(const SourceSetting& source, const IDataSetting& 
       return "the process is named neither by name nor by id";
     case ReadStatus::PermissionDenied: {
 #ifdef _WIN32
-      // Windows lets the same user read their processes; others' and services' need an
-      // administrator, and protected processes cannot be read at all.
+      // Windows grants the access rights to read a process's memory to the same user; others'
+      // and services' need an administrator, and protected processes cannot be read at all.
       return "permission denied reading the memory of " + where +
-             ": this needs the same user, or an administrator for processes of other users and services";
+             ": this needs the access rights to read its memory, which Windows gives for processes of the "
+             "same user, or an administrator (Run as administrator) for processes of other users and "
+             "services; a protected process (an anti-malware service, some system processes) cannot be read";
 #endif
       // What to do about Yama's setting: how to lower it, or that nothing short of a reboot can.
       // Without Yama (no setting to read) only the user, the capability and root count.

@@ -70,7 +70,8 @@ std::string_view ReadStatusText(ReadStatus status) {
       return "the process is named neither by name nor by id";
     case ReadStatus::PermissionDenied:
 #ifdef _WIN32
-      return "permission denied: reading another process needs the same user, or an administrator";
+      return "permission denied: reading another process needs the same user, or an administrator; "
+             "protected processes cannot be read";
 #else
       return "permission denied: reading another process needs the same user with ptrace_scope 0, "
              "CAP_SYS_PTRACE, or root";

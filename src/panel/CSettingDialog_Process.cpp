@@ -105,7 +105,12 @@ void CSettingDialog_Process::UpdateProcessList() {
   // enumeration order (ascending ids) and so stand together, each with its id.
   std::vector<std::pair<QString, uint32_t>> processes;
   for (const model::NamedProcess& process : model::ListNamedProcesses())
+#ifdef _WIN32
+    processes.emplace_back(QString::fromStdString(process.name),
+                           process.id);  // UTF-8 from the wide names of the system
+#else
     processes.emplace_back(QFile::decodeName(QByteArray::fromStdString(process.name)), process.id);
+#endif
   std::stable_sort(processes.begin(), processes.end(), [](const auto& a, const auto& b) {
     return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
   });

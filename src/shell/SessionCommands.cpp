@@ -67,7 +67,12 @@ QString AskForFile(QWidget* parent, FileCommand command) {
 
 // The file name as the system takes it, and the bytes of a text for cli's writer.
 std::string LocalPath(const QString& path) {
+#ifdef _WIN32
+  // cli opens UTF-8 names as wide ones there; the 8-bit code page cannot hold every name.
+  return path.toStdString();
+#else
   return QFile::encodeName(path).toStdString();
+#endif
 }
 
 QString Quoted(const QString& path) {

@@ -47,6 +47,7 @@
 #include "view/PixelNumbers.h"
 #include "view/RasterWindow.h"
 #include "view/Readout.h"
+#include "view/WindowsClipboard.h"
 
 namespace view {
 
@@ -1117,6 +1118,11 @@ void CDataView::CopyImageToClipboard() {
   if (w == 0 || hgt == 0) return;
   const std::vector<uint8_t> dib = gl::MakeClipboardDib(decoded->Buffer(), w, hgt);
   if (dib.empty()) return;  // could not be made: the clipboard keeps what it has
+#ifdef _WIN32
+  // Windows programs paste the system's own bitmap format, which holds the block as it is.
+  SetWindowsClipboardDib(dib);
+  return;
+#endif
 
   auto mime = std::make_unique<QMimeData>();
   const std::vector<uint8_t> bmp = gl::MakeBmpFile(dib);

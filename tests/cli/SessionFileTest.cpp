@@ -394,6 +394,17 @@ TEST_F(TempFolder, ReadingRefusesWhatIsNoSessionFile) {
   EXPECT_EQ(text, "--pid 1 --text --bytes 2\n");
 }
 
+// A session file's name is UTF-8 on every platform, whatever characters it holds (on Windows
+// beyond those of the 8-bit code page).
+TEST_F(TempFolder, NamesBeyondAsciiAreRead) {
+  const fs::path path = folder / fs::path(u8"Sitzung-Gr\u00fc\u00dfe-\u03b4-\u4f1a\u8bdd.session");
+  std::ofstream(path, std::ios::binary) << "--pid 1 --text --bytes 2\n";
+  const std::u8string name = path.u8string();
+  std::string text, error;
+  ASSERT_TRUE(cli::ReadSessionFile(std::string(name.begin(), name.end()), text, error)) << error;
+  EXPECT_EQ(text, "--pid 1 --text --bytes 2\n");
+}
+
 TEST_F(TempFolder, SnapTakesDocumentNOfASession) {
   const std::string path = Write("s.txt",
                                  "# session\n--pid 11 --text --bytes 4 --auto\n--pid 12 --bogus\n"

@@ -168,6 +168,44 @@ TEST_F(FileAcquisition, PositionsBeyond4GiBAndNamesBeyondAscii) {
   EXPECT_EQ(buffer, (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
+// A file whose full name is longer than Windows' classic limit of 260 characters is read by that
+// name as any other (made here through the \\?\ form on Windows, which has no such limit).
+TEST_F(FileAcquisition, NamesBeyond260CharactersAreRead) {
+  std::filesystem::path path = dir_.Path();
+  for (int i = 0; i < 5; ++i) path /= std::string(60, static_cast<char>('a' + i));
+  path /= u"l\u00e4nger.bin";
+  ASSERT_GT(path.native().size(), 300u);
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+#ifdef _WIN32
+  std::wstring made = L"\\\\?\\" + dir_.Path().native();
+  for (int i = 0; i < 5; ++i) {
+    made += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + i));
+    ASSERT_TRUE(CreateDirectoryW(made.c_str(), nullptr)) << GetLastError();
+  }
+  const HANDLE file = CreateFileW((made + L"\\l\u00e4nger.bin").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, bytes, 4, &written, nullptr));
+  CloseHandle(file);
+#else
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), 4);
+#endif
+  std::vector<uint8_t> buffer;
+  const ReadOutcome r = ReadSourceBytes(buffer, At(path, u"1"), 3);
+  EXPECT_EQ(r.status, ReadStatus::Ok);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{2, 3, 4}));
+#ifdef _WIN32
+  // Removed through the same form: the folder's own removal cannot reach that deep.
+  DeleteFileW((made + L"\\l\u00e4nger.bin").c_str());
+  for (int i = 0; i < 5; ++i) {
+    RemoveDirectoryW(made.c_str());
+    made.resize(made.size() - 61);
+  }
+#endif
+}
+
 // A large read is split into parts read side by side when the file holds all of it (here up to
 // its last byte), and read whole when it runs past the end: every byte arrives either way, and
 // nothing is written past the end's bytes.

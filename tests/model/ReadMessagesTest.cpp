@@ -64,6 +64,8 @@ TEST(ReadMessages, NameThePanelsFieldsAndSources) {
   EXPECT_EQ(denied.rfind("permission denied reading the memory of process 4242: ", 0), 0u) << denied;
 #ifdef _WIN32
   EXPECT_NE(denied.find("or an administrator"), std::string::npos) << denied;
+  EXPECT_NE(denied.find("a protected process"), std::string::npos) << denied;
+  EXPECT_EQ(denied.find("ptrace"), std::string::npos) << denied;
 #else
   EXPECT_NE(denied.find("sudo setcap cap_sys_ptrace=eip quorvel)"), std::string::npos) << denied;
   // Yama is named only where it is active (its setting can be read).

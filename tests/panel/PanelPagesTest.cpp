@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -91,7 +92,8 @@ class PanelPagesTest : public QObject {
     if (!text.isEmpty()) mime.setText(text);
     const bool taken = DropOn(field->viewport(), &mime);
     QCOMPARE(taken, !path.isEmpty());
-    const QString expected = path.isEmpty() ? QStringLiteral("typed before") : path;
+    // The system's own form of the name: backslashes on Windows.
+    const QString expected = path.isEmpty() ? QStringLiteral("typed before") : QDir::toNativeSeparators(path);
     QCOMPARE(field->toPlainText(), expected);
     FileSetting setting;
     page.StoreSetting(setting);

@@ -24,7 +24,17 @@ using namespace paneltest;
 
 namespace {
 
+#ifdef _WIN32
+const QString kDemo = QStringLiteral(QUORVEL_BINARY_DIR "/tools/demo/quorvel-demo.exe");
+// A program that waits a minute: a copy of the demo, named with the suffix Windows lists.
+const QString kSuffix = QStringLiteral(".exe");
+const QStringList kWaitArguments{QStringLiteral("--seconds"), QStringLiteral("60")};
+#else
 const QString kDemo = QStringLiteral(QUORVEL_BINARY_DIR "/tools/demo/quorvel-demo");
+// A program that waits a minute: a copy of sleep.
+const QString kSuffix;
+const QStringList kWaitArguments{QStringLiteral("60")};
+#endif
 
 // A running program with a known executable name, ended when the object goes.
 class Program {
@@ -62,7 +72,11 @@ class ProcessPageTest : public QObject {
   // A copy of sleep under a name that no other process has.
   QString UniqueProgram(const QString& name) {
     const QString path = temp_.filePath(name);
+#ifdef _WIN32
+    if (!QFile::exists(path)) QFile::copy(kDemo, path);  // a Windows program that waits
+#else
     if (!QFile::exists(path)) QFile::copy(QStringLiteral("/bin/sleep"), path);
+#endif
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
     return path;
   }
@@ -203,10 +217,11 @@ class ProcessPageTest : public QObject {
 
     // A program started after the last rebuild appears with the next "&E".
     // Named after this test's process, as another run of the suite may be at this point too.
-    const QString lateName = QStringLiteral("qvpanel-late-%1").arg(QCoreApplication::applicationPid());
+    const QString lateName =
+        QStringLiteral("qvpanel-late-%1").arg(QCoreApplication::applicationPid()) + kSuffix;
     const QString late = UniqueProgram(lateName);
     QVERIFY(!Items(box_).contains(lateName));
-    Program third(late, {QStringLiteral("60")});
+    Program third(late, kWaitArguments);
     QVERIFY(third.Started());
     QTest::keyClick(page_.get(), Qt::Key_E, Qt::AltModifier);
     QTRY_VERIFY(Items(box_).contains(lateName));

@@ -1149,9 +1149,9 @@ class ShellTest : public QObject {
         QStringLiteral("\u00B7 \\d\\d:\\d\\d:\\d\\d \u00B7 the picture is from the "
                        "read of \\d\\d:\\d\\d:\\d\\d$"));
     QVERIFY2(end.match(field->FullText()).hasMatch(), qPrintable(field->FullText()));
-    const auto seen = [field, &end] {
-      return field->text().startsWith(QStringLiteral("file \"/")) && field->text().contains(QChar(0x2026)) &&
-             end.match(field->text()).hasMatch();
+    const auto seen = [field, &end, &path] {
+      return field->text().startsWith(QStringLiteral("file \"") + path.left(1)) &&
+             field->text().contains(QChar(0x2026)) && end.match(field->text()).hasMatch();
     };
     QTRY_VERIFY2(seen(), qPrintable(field->text()));
     QStatusBar* bar = frame->statusBar();

@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "ViewTestSupport.h"
 #include "gl/ClipboardDib.h"
 #include "view/CDataView.h"
@@ -20,7 +24,27 @@ uint32_t Le32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-std::vector<uint8_t> Bytes(const QByteArray& a) { return std::vector<uint8_t>(a.begin(), a.end()); }
+#ifndef _WIN32
+std::vector<uint8_t> Bytes(const QByteArray& a) {
+  return std::vector<uint8_t>(a.begin(), a.end());
+}
+#endif
+
+#ifdef _WIN32
+// What the Windows clipboard holds as CF_DIB, as another program reads it.
+std::vector<uint8_t> WindowsClipboardDib() {
+  std::vector<uint8_t> block;
+  if (OpenClipboard(nullptr) == 0) return block;
+  if (HANDLE data = GetClipboardData(CF_DIB)) {
+    if (const auto* bytes = static_cast<const uint8_t*>(GlobalLock(data))) {
+      block.assign(bytes, bytes + GlobalSize(data));
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return block;
+}
+#endif
 
 // The 40 header bytes expected for a w x h image.
 std::vector<uint8_t> Header(uint32_t w, uint32_t h) {
@@ -94,7 +118,7 @@ class ClipboardTest : public QObject {
   }
 
   // The view offers the block behind a file header as "image/bmp", and the same pixels as an
-  // opaque image; zoom and scroll positions change nothing.
+  // opaque image (on Windows the block itself as CF_DIB); zoom and scroll positions change nothing.
   void viewCopiesDecodedImage() {
     CDataView view;
     QVERIFY(ShowWithClient(view, QSize(200, 100)));
@@ -106,13 +130,17 @@ class ClipboardTest : public QObject {
     view.ZoomIn();
     view.CopyImageToClipboard();
 
+    std::vector<uint8_t> expected = Header(2, 2);
+    for (int i : {8, 12, 0, 4}) expected.insert(expected.end(), bytes.begin() + i, bytes.begin() + i + 4);
+#ifdef _WIN32
+    // Windows: the block itself on the system's CF_DIB, fourth bytes (alpha) as they are.
+    QCOMPARE(WindowsClipboardDib(), expected);
+#else
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     QVERIFY(mime != nullptr);
     QVERIFY(mime->hasFormat("image/bmp"));
     const std::vector<uint8_t> bmp = Bytes(mime->data("image/bmp"));
     QCOMPARE(bmp.size(), std::size_t{14 + 40 + 16});
-    std::vector<uint8_t> expected = Header(2, 2);
-    for (int i : {8, 12, 0, 4}) expected.insert(expected.end(), bytes.begin() + i, bytes.begin() + i + 4);
     QCOMPARE(std::vector<uint8_t>(bmp.begin() + 14, bmp.end()), expected);
 
     QVERIFY(mime->hasImage());
@@ -121,6 +149,7 @@ class ClipboardTest : public QObject {
     QCOMPARE(image.pixel(0, 0), qRgb(3, 2, 1));
     QCOMPARE(image.pixel(1, 1), qRgb(15, 14, 13));  // fourth byte 0, shown opaque
     QCOMPARE(qAlpha(image.pixel(1, 1)), 255);
+#endif
   }
 
   // The image has pixels of its own, apart from the graph's canvas: once the view has turned to a

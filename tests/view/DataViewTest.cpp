@@ -1154,7 +1154,14 @@ class DataViewTest : public QObject {
       view.SetDirectPaintAllowed(stamping);
       view.viewport()->repaint();
       QVERIFY(view.PixelNumbersDrawn() > 0);
+#ifdef _WIN32
+      // Qt for Windows draws some lines that no coverage mask gives, and QPainter draws those:
+      // which numbers are stamped is not fixed there, the pixels are (compared below).
+      if (!stamping) QCOMPARE(view.PixelNumbersStamped(), false);
+      (void)stamps;
+#else
       QCOMPARE(view.PixelNumbersStamped(), stamping && stamps);
+#endif
       shots[stamping][0] = OnScreen(view);
       view.viewport()->repaint(QRect(37, 21, 150, 90));
       shots[stamping][1] = OnScreen(view);
@@ -1278,6 +1285,9 @@ class DataViewTest : public QObject {
   // Address and sizes found by name in a running process: at read time (offset, width, height)
   // and at paint time (the grid's byte count), each against the view's own source.
   void namedDataOfTheViewsProcess() {
+#ifdef _WIN32
+    QSKIP("a process's named data comes from its ELF symbols, which Windows programs do not have");
+#endif
     support::TempDir dir("view-names");
     const std::string name = "qviewnames-" + std::to_string(getpid());
     support::DemoProcess demo(dir.Path(), name);

@@ -39,9 +39,9 @@ FileReadResult ReadFileAt(const char* path, uint64_t position, void* dest, std::
     result.error = Error::FileMissing;
     return result;
   }
-  HANDLE file =
-      CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(OpenablePath(*wide).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     result.error = OpenError(GetLastError());
     return result;

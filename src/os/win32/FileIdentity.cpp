@@ -14,8 +14,9 @@ std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const std::string& path) {
   const std::optional<std::wstring> wide = Utf8ToWide(path);
   if (!wide || wide->empty()) return std::nullopt;
   // No access asked for: only the file's identity is read. Backup semantics open folders too.
-  HANDLE file = CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file =
+      CreateFileW(OpenablePath(*wide).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = GetFileInformationByHandle(file, &info);
