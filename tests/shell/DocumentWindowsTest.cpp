@@ -175,10 +175,17 @@ class DocumentWindowsTest : public QObject {
              qPrintable(documents[1]->windowTitle()));
     QCOMPARE(frame->windowTitle(), QStringLiteral("Quorvel"));
 
+#ifdef _WIN32
+    // Windows file names hold no line break: a name of other characters.
+    const QString session = dir->filePath(QStringLiteral("two  \u00FCml\u00E4ut lines.session"));
+    const QString shown = QStringLiteral("two \u00FCml\u00E4ut lines.session");
+#else
     const QString session = dir->filePath(QStringLiteral("two\nlines.session"));
+    const QString shown = QStringLiteral("two lines.session");
+#endif
     QString message;
     QVERIFY2(frame->SaveSession(session, message), qPrintable(message));
-    QCOMPARE(frame->windowTitle(), QStringLiteral("Quorvel \u2014 two lines.session"));
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Quorvel \u2014 ") + shown);
     QVERIFY(frame->OpenSession(session, message));
     QCOMPARE(Documents(*frame).size(), 4);
   }
