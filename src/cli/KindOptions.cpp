@@ -187,6 +187,13 @@ bool ReadGdb(GivenOptions& given, DocumentOptions& o, std::string& error) {
     }
     o.gdbBaud = *baud;
   }
+#ifdef _WIN32
+  // The Windows build reads no ELF files yet (elfutils does not build for Windows).
+  if (given.Given("symbols")) {
+    error = "--symbols is not available in the Windows build yet: it reads no ELF files";
+    return false;
+  }
+#endif
   o.symbolsPath = given.Field("symbols", model::PathText::kCapacity);
   o.sysrootPath = given.Field("sysroot", model::PathText::kCapacity);
   return true;
@@ -228,11 +235,8 @@ std::string CheckGdb(const DocumentOptions& o) {
 // ---- 1D: an array of numbers drawn as a line graph.
 
 constexpr std::array kOneDOptions = {
-    Selects("1d", "TYPE"),
-    Refines("count", "EXPR"),
-    Refines("view-min", "EXPR"),
-    Refines("view-max", "EXPR"),
-    Refines("view-auto", "all|finite"),
+    Selects("1d", "TYPE"),       Refines("count", "EXPR"),           Refines("view-min", "EXPR"),
+    Refines("view-max", "EXPR"), Refines("view-auto", "all|finite"),
 };
 
 bool ReadOneD(GivenOptions& given, DocumentOptions& o, std::string& error) {
@@ -302,10 +306,14 @@ void WriteOneD(const DocumentOptions& o, Arguments& args) {
 // ---- 2D: a raster of pixels in one colour format.
 
 constexpr std::array kTwoDOptions = {
-    Selects("2d", "FORMAT"),        Refines("width", "EXPR"),
-    Refines("height", "EXPR"),      Refines("pixel-stride", "EXPR"),
-    Refines("line-stride", "EXPR"), Refines("minimum", "EXPR"),
-    Refines("maximum", "EXPR"),     Refines("addressed-line", "first|last"),
+    Selects("2d", "FORMAT"),
+    Refines("width", "EXPR"),
+    Refines("height", "EXPR"),
+    Refines("pixel-stride", "EXPR"),
+    Refines("line-stride", "EXPR"),
+    Refines("minimum", "EXPR"),
+    Refines("maximum", "EXPR"),
+    Refines("addressed-line", "first|last"),
     RefinesOptionally("auto-range", "LOW,HIGH"),
 };
 

@@ -445,6 +445,14 @@ TEST(SnapCommandLine, GdbSourceOptionsRoundTrip) {
                                  "--sysroot /srv/root --text --bytes 4",
                                  "--gdb [::1]:2331 --gdb-resume --text --bytes 4"}) {
     const auto r = Parse(line);
+#ifdef _WIN32
+    if (line.find("--symbols") != std::string::npos) {
+      // The Windows build reads no ELF files: it says so instead of finding no names later.
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, "--symbols is not available in the Windows build yet: it reads no ELF files");
+      continue;
+    }
+#endif
     ASSERT_TRUE(r.ok) << line << ": " << r.error;
     EXPECT_EQ(r.options.source, SourceKind::Gdb);
     EXPECT_EQ(cli::DocumentArguments(r.options), Split(line));

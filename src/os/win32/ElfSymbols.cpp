@@ -33,7 +33,7 @@ std::optional<ElfSymbols::Identity> ElfSymbols::IdentityOf(const std::string&) {
 }
 
 std::shared_ptr<const ElfSymbols> ElfSymbols::Load(const std::string&, const std::string&, std::string* why) {
-  if (why) why->clear();
+  if (why) *why = "the Windows build reads no ELF files yet";
   return nullptr;
 }
 
