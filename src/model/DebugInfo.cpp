@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "model/QuotedText.h"
 #include "model/Source.h"
 #include "os/ElfSymbols.h"
 
@@ -746,15 +747,6 @@ std::vector<std::string> DebugInfo::VariableNames(std::string_view prefix, std::
 }
 
 namespace {
-
-std::string Quoted(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted.push_back('"');
-  quoted.append(text);
-  quoted.push_back('"');
-  return quoted;
-}
 
 // One walk of a path's steps from its variable.
 class Walk {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "model/ElementCodec.h"
+#include "model/QuotedText.h"
 #include "model/Settings.h"
 #include "model/Source.h"
 #include "model/VariableLookup.h"
@@ -27,15 +28,6 @@ thread_local ExpressionSourceScope* g_innermost = nullptr;  // each thread evalu
 const ExpressionFailure kNoFailure;                         // the first failure of a scope that has none
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string Quote(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted.push_back('"');
-  quoted.append(text);
-  quoted.push_back('"');
-  return quoted;
-}
 
 std::string Hex(uint64_t value) {
   char text[24];
@@ -112,17 +104,39 @@ double Value(expression_source::Peek peek, const unsigned char* b, std::size_t n
   using expression_source::Peek;
   ElementType type = ElementType::UnsignedLongLong;
   switch (peek) {
-    case Peek::U8: type = ElementType::UnsignedChar; break;
-    case Peek::U16: type = ElementType::UnsignedShort; break;
-    case Peek::U32: type = ElementType::UnsignedInt; break;
-    case Peek::U64: type = ElementType::UnsignedLongLong; break;
-    case Peek::S8: type = ElementType::Char; break;
-    case Peek::S16: type = ElementType::Short; break;
-    case Peek::S32: type = ElementType::Int; break;
-    case Peek::S64: type = ElementType::LongLong; break;
-    case Peek::F32: type = ElementType::Float; break;
-    case Peek::F64: type = ElementType::Double; break;
-    case Peek::Ptr: type = n == 4 ? ElementType::UnsignedInt : ElementType::UnsignedLongLong; break;
+    case Peek::U8:
+      type = ElementType::UnsignedChar;
+      break;
+    case Peek::U16:
+      type = ElementType::UnsignedShort;
+      break;
+    case Peek::U32:
+      type = ElementType::UnsignedInt;
+      break;
+    case Peek::U64:
+      type = ElementType::UnsignedLongLong;
+      break;
+    case Peek::S8:
+      type = ElementType::Char;
+      break;
+    case Peek::S16:
+      type = ElementType::Short;
+      break;
+    case Peek::S32:
+      type = ElementType::Int;
+      break;
+    case Peek::S64:
+      type = ElementType::LongLong;
+      break;
+    case Peek::F32:
+      type = ElementType::Float;
+      break;
+    case Peek::F64:
+      type = ElementType::Double;
+      break;
+    case Peek::Ptr:
+      type = n == 4 ? ElementType::UnsignedInt : ElementType::UnsignedLongLong;
+      break;
   }
   return ElementAsDouble(type, b);
 }
@@ -190,7 +204,7 @@ namespace expression_source {
 
 double Symbol(std::string_view text) {
   try {
-    const std::string call = "sym(" + Quote(text) + ")";
+    const std::string call = "sym(" + Quoted(text) + ")";
     ISource* source = CurrentSource(call);
     if (!source) return kNaN;
     const SymbolLookup a = source->FindSymbol(text);
@@ -200,16 +214,16 @@ double Symbol(std::string_view text) {
       case SymbolLookup::Found::NoModule:
         return Fail(
             ExpressionFailureKind::ModuleNotMapped,
-            "module " + Quote(text.substr(0, text.find('!'))) + " is not mapped in " + source->Describe());
+            "module " + Quoted(text.substr(0, text.find('!'))) + " is not mapped in " + source->Describe());
       case SymbolLookup::Found::NoSymbol:
         // An object whose symbols cannot be read is said, not taken as one without the name.
         if (!a.unreadable.empty() && text.find('!') != std::string_view::npos)
           return Fail(ExpressionFailureKind::SymbolNotFound, a.unreadable + " in " + source->Describe());
         if (!a.unreadable.empty())
           return Fail(ExpressionFailureKind::SymbolNotFound, a.unreadable + ", and no other module of " +
-                                                                 source->Describe() + " has " + Quote(text));
+                                                                 source->Describe() + " has " + Quoted(text));
         return Fail(ExpressionFailureKind::SymbolNotFound,
-                    "symbol " + Quote(text) + " not found in " + source->Describe());
+                    "symbol " + Quoted(text) + " not found in " + source->Describe());
       case SymbolLookup::Found::NoSymbols:
       case SymbolLookup::Found::Unavailable:
         return FailLookup(*source, a.found, call);
@@ -222,7 +236,7 @@ double Symbol(std::string_view text) {
 
 double Module(std::string_view name) {
   try {
-    const std::string call = "mod(" + Quote(name) + ")";
+    const std::string call = "mod(" + Quoted(name) + ")";
     ISource* source = CurrentSource(call);
     if (!source) return kNaN;
     const SymbolLookup a = source->ModuleBase(name);
@@ -232,7 +246,7 @@ double Module(std::string_view name) {
       case SymbolLookup::Found::NoModule:
       case SymbolLookup::Found::NoSymbol:
         return Fail(ExpressionFailureKind::ModuleNotMapped,
-                    "module " + Quote(name) + " is not mapped in " + source->Describe());
+                    "module " + Quoted(name) + " is not mapped in " + source->Describe());
       case SymbolLookup::Found::NoSymbols:
       case SymbolLookup::Found::Unavailable:
         return FailLookup(*source, a.found, call);
@@ -301,7 +315,7 @@ double Read(Peek peek, double address) {
 double Variable(VariableQuery query, std::string_view path) {
   try {
     static constexpr const char* kCalls[] = {"var", "len", "sizeof"};
-    const std::string call = std::string(kCalls[static_cast<int>(query)]) + "(" + Quote(path) + ")";
+    const std::string call = std::string(kCalls[static_cast<int>(query)]) + "(" + Quoted(path) + ")";
     ISource* source = CurrentSource(call);
     if (!source) return kNaN;
     const VariableOutcome found = LookUpVariable(*source, path);
@@ -316,7 +330,7 @@ double Variable(VariableQuery query, std::string_view path) {
       case VariableQuery::Size:
         if (found.info.size == 0 && !(found.info.count && *found.info.count == 0))
           return Fail(ExpressionFailureKind::VariableUnresolved,
-                      call + ": " + Quote(path) + " (" + found.info.typeName + ") has no known size");
+                      call + ": " + Quoted(path) + " (" + found.info.typeName + ") has no known size");
         return static_cast<double>(found.info.size);
     }
     return kNaN;

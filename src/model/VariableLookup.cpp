@@ -3,21 +3,13 @@
 #include <algorithm>
 
 #include "model/DebugInfo.h"
+#include "model/QuotedText.h"
 #include "model/Source.h"
 #include "model/VariablePath.h"
 
 namespace model {
 
 namespace {
-
-std::string Quoted(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted.push_back('"');
-  quoted.append(text);
-  quoted.push_back('"');
-  return quoted;
-}
 
 VariableOutcome Failed(std::string message) {
   VariableOutcome out;
