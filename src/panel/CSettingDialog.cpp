@@ -8,12 +8,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <new>
+#include <string>
+#include <vector>
+
+#include "model/Source.h"
+#include "model/Utf.h"
+#include "model/VariableLookup.h"
 
 #include "panel/CMultiplierBox.h"
 #include "panel/CSettingDialog_1D.h"
@@ -24,6 +31,8 @@
 #include "panel/ExpressionField.h"
 #include "panel/PanelPages.h"
 #include "panel/PanelText.h"
+#include "panel/VariableCompleter.h"
+#include "panel/VariableWorker.h"
 
 namespace panel {
 
@@ -117,6 +126,22 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   processButton_ = new QPushButton(QStringLiteral("process"), this);
   processButton_->setObjectName(QStringLiteral("processButton"));
 
+  // A variable's path that fills the address and interpretation from its type.
+  variable_ = NewTextField(this, "variable");
+  variable_->setPlaceholderText(QStringLiteral("name, a.b, p->x[3] (from debug information)"));
+  auto* variableLabel = new QLabel(QStringLiteral("&variable :"), this);
+  variableLabel->setBuddy(variable_);
+  variableFill_ = new QPushButton(QStringLiteral("fill"), this);
+  variableFill_->setObjectName(QStringLiteral("variableFill"));
+  variableFill_->setToolTip(
+      QStringLiteral("fill the address and the interpretation from the variable's type"));
+  variableStatus_ = new QLabel(this);
+  variableStatus_->setObjectName(QStringLiteral("variableStatus"));
+  variableStatus_->setWordWrap(true);
+  variableStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  variableStatus_->hide();
+  worker_ = std::make_unique<VariableWorker>();
+
   auto* address = new QGridLayout;
   address->addWidget(baseLabel, 0, 0);
   address->addWidget(addressBase_, 0, 1);
@@ -124,6 +149,10 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   address->addWidget(addressOffset_, 1, 1);
   address->addWidget(times, 1, 2);
   address->addWidget(multiplier_, 1, 3);
+  address->addWidget(variableLabel, 2, 0);
+  address->addWidget(variable_, 2, 1);
+  address->addWidget(variableFill_, 2, 2, 1, 2);
+  address->addWidget(variableStatus_, 3, 1, 1, 3);
   address->setColumnStretch(1, 1);
 
   auto* readRow = new QHBoxLayout;
@@ -153,7 +182,8 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   // (a hidden page's controls are skipped), and from there round to the source tabs.
   QWidgetList order{sourceTabs_};
   for (QWidget* page : sourcePages_) order += TabStopsIn(page);
-  order += {addressBase_, addressOffset_, multiplier_, readButton_, autoCheck_, dataTabs_, processButton_};
+  order += {addressBase_, addressOffset_, multiplier_, variable_,     variableFill_,
+            readButton_,  autoCheck_,     dataTabs_,   processButton_};
   for (QWidget* page : dataPages_) order += TabStopsIn(page);
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
@@ -170,6 +200,10 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   connect(autoCheck_, &QCheckBox::clicked, this, &CSettingDialog::autoToggled);
   connect(autoInterval_, &QComboBox::activated, this,
           [this](int index) { emit autoIntervalChosen(autoInterval_->itemData(index).toInt()); });
+  connect(variable_, &QLineEdit::returnPressed, this, &CSettingDialog::FillFromVariable);
+  connect(variableFill_, &QPushButton::clicked, this, &CSettingDialog::FillFromVariable);
+  addressCompleter_ = new VariableCompleter(
+      addressOffset_, [this](const QString& typed, quint64 request) { AskCompletion(typed, request); });
 
   // The expression fields of the address and of every page.
   for (const char* name : {"addressOffset", "count", "viewMin", "viewMax", "width", "height", "lineStride",
@@ -180,6 +214,8 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
 
 CSettingDialog::~CSettingDialog() {
   if (qApp != nullptr) qApp->removeEventFilter(this);
+  // The running look-up ends before the panel goes; what it posted goes with the panel.
+  worker_.reset();
 }
 
 void CSettingDialog::SetReadHandler(Handler handler) {
@@ -315,6 +351,72 @@ void CSettingDialog::RequestRead() {
 }
 void CSettingDialog::RequestProcess() {
   Request(*this, processHandler_);
+}
+
+void CSettingDialog::SetVariableFiller(VariableFiller filler) {
+  variableFiller_ = std::move(filler);
+}
+
+void CSettingDialog::SetLookUpWatch(std::function<void()> watch) {
+  lookUpWatch_ = std::move(watch);
+}
+
+void CSettingDialog::FillFromVariable() {
+  const QString path = variable_->text().trimmed();
+  if (path.isEmpty() || !variableFiller_) return;
+  model::SettingsPair pair;
+  try {
+    pair = BuildSettings();
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  variableStatus_->setText(QStringLiteral("looking \"%1\" up…").arg(path));
+  variableStatus_->show();
+  const quint64 request = ++fillRequest_;
+  // The job holds copies only: the fresh pair, the path, the filler and the watch.
+  worker_->Post(VariableWorker::kFill, [this, request, pair, path = path.toStdU16String(),
+                                        filler = variableFiller_, watch = lookUpWatch_]() mutable {
+    if (watch) watch();
+    std::string error;
+    const bool filled = filler(pair, path, error);
+    const QString message =
+        filled ? QStringLiteral("filled from variable \"%1\"").arg(QString::fromStdU16String(path))
+               : QString::fromStdString(error);
+    QMetaObject::invokeMethod(
+        this, [this, request, filled, pair, message] { TakeFill(request, filled, pair, message); },
+        Qt::QueuedConnection);
+  });
+}
+
+void CSettingDialog::TakeFill(quint64 request, bool filled, const model::SettingsPair& pair,
+                              const QString& message) {
+  if (request != fillRequest_) return;
+  if (filled) LoadSettings(pair.source, pair.data);
+  variableStatus_->setText(message);
+  variableStatus_->setProperty("refused", !filled);
+  emit variableMessage(message);
+}
+
+void CSettingDialog::AskCompletion(const QString& typed, quint64 request) {
+  model::SourceSettingPtr source;
+  try {
+    source = BuildSettings().source;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  worker_->Post(VariableWorker::kComplete, [this, request, source, typed, watch = lookUpWatch_] {
+    if (watch) watch();
+    QStringList names;
+    if (const std::unique_ptr<model::ISource> open = model::OpenSource(*source)) {
+      constexpr std::size_t kMaxNames = 200;
+      for (const std::string& name :
+           model::CompleteVariable(*open, model::Utf16ToUtf8(typed.toStdU16String()), kMaxNames))
+        names.append(QString::fromStdString(name));
+    }
+    QMetaObject::invokeMethod(
+        this, [this, request, typed, names] { addressCompleter_->Offer(request, typed, names); },
+        Qt::QueuedConnection);
+  });
 }
 
 bool CSettingDialog::eventFilter(QObject* watched, QEvent* event) {
