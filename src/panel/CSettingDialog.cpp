@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <new>
@@ -91,6 +92,20 @@ QWidgetList TabStopsIn(QWidget* page) {
   return stops;
 }
 
+constexpr QStringView kVariableHelp =
+    u"a variable's path: Enter fills the address and the interpretation from its type";
+
+// A line edit that asks for no more width than a short path needs: it shares the row of Read,
+// and the row takes the rest of the panel's width as it is.
+class NarrowField : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  QSize sizeHint() const override {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 8, QLineEdit::sizeHint().height()};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 }  // namespace
 
 CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
@@ -126,20 +141,19 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   processButton_ = new QPushButton(QStringLiteral("process"), this);
   processButton_->setObjectName(QStringLiteral("processButton"));
 
-  // A variable's path that fills the address and interpretation from its type.
-  variable_ = NewTextField(this, "variable");
-  variable_->setPlaceholderText(QStringLiteral("name, a.b, p->x[3] (from debug information)"));
-  auto* variableLabel = new QLabel(QStringLiteral("&variable :"), this);
-  variableLabel->setBuddy(variable_);
-  variableFill_ = new QPushButton(QStringLiteral("fill"), this);
+  // A variable's path that fills the address and interpretation from its type; a refusal shows on
+  // the field (its frame and tooltip) and in the status bar.
+  variable_ = new NarrowField(this);
+  variable_->setObjectName(QStringLiteral("variable"));
+  variable_->setMaxLength(static_cast<int>(model::ExpressionText::kCapacity));
+  variable_->setPlaceholderText(QStringLiteral("variable"));
+  variable_->setAccessibleName(QStringLiteral("variable"));
+  variable_->setToolTip(kVariableHelp.toString());
+  variableFill_ = new QToolButton(this);
+  variableFill_->setText(QStringLiteral("fill"));
   variableFill_->setObjectName(QStringLiteral("variableFill"));
   variableFill_->setToolTip(
       QStringLiteral("fill the address and the interpretation from the variable's type"));
-  variableStatus_ = new QLabel(this);
-  variableStatus_->setObjectName(QStringLiteral("variableStatus"));
-  variableStatus_->setWordWrap(true);
-  variableStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  variableStatus_->hide();
   worker_ = std::make_unique<VariableWorker>();
 
   auto* address = new QGridLayout;
@@ -149,14 +163,11 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   address->addWidget(addressOffset_, 1, 1);
   address->addWidget(times, 1, 2);
   address->addWidget(multiplier_, 1, 3);
-  address->addWidget(variableLabel, 2, 0);
-  address->addWidget(variable_, 2, 1);
-  address->addWidget(variableFill_, 2, 2, 1, 2);
-  address->addWidget(variableStatus_, 3, 1, 1, 3);
   address->setColumnStretch(1, 1);
 
   auto* readRow = new QHBoxLayout;
-  readRow->addStretch(1);
+  readRow->addWidget(variable_, 1);
+  readRow->addWidget(variableFill_);
   readRow->addWidget(readButton_);
   readRow->addWidget(autoCheck_);
   readRow->addWidget(autoInterval_);
@@ -179,12 +190,15 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
 
   // Tab follows the panel from top to bottom: the source tabs and page, the address fields,
   // Read, "auto", the interpretation tabs, "process", then on into the interpretation page
-  // (a hidden page's controls are skipped), and from there round to the source tabs.
+  // (a hidden page's controls are skipped), the variable field, and from there round to the
+  // source tabs.
   QWidgetList order{sourceTabs_};
   for (QWidget* page : sourcePages_) order += TabStopsIn(page);
   order += {addressBase_, addressOffset_, multiplier_, variable_,     variableFill_,
             readButton_,  autoCheck_,     dataTabs_,   processButton_};
   for (QWidget* page : dataPages_) order += TabStopsIn(page);
+  // The variable field comes last, so that the steps above stay as they were.
+  order += {variable_, variableFill_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
   // Initial state: "Process" (the strip's first tab, selected on insertion) and "2D".
@@ -201,7 +215,14 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   connect(autoInterval_, &QComboBox::activated, this,
           [this](int index) { emit autoIntervalChosen(autoInterval_->itemData(index).toInt()); });
   connect(variable_, &QLineEdit::returnPressed, this, &CSettingDialog::FillFromVariable);
-  connect(variableFill_, &QPushButton::clicked, this, &CSettingDialog::FillFromVariable);
+  // A refusal shown on the field goes when the path is edited.
+  connect(variable_, &QLineEdit::textEdited, this, [this] {
+    if (!variable_->property("refused").toBool()) return;
+    variable_->setProperty("refused", false);
+    variable_->setStyleSheet(QString());
+    variable_->setToolTip(kVariableHelp.toString());
+  });
+  connect(variableFill_, &QToolButton::clicked, this, &CSettingDialog::FillFromVariable);
   addressCompleter_ = new VariableCompleter(
       addressOffset_, [this](const QString& typed, quint64 request) { AskCompletion(typed, request); });
 
@@ -370,8 +391,7 @@ void CSettingDialog::FillFromVariable() {
   } catch (const std::bad_alloc&) {
     return;
   }
-  variableStatus_->setText(QStringLiteral("looking \"%1\" up…").arg(path));
-  variableStatus_->show();
+  variableFill_->setEnabled(false);
   const quint64 request = ++fillRequest_;
   // The job holds copies only: the fresh pair, the path, the filler and the watch.
   worker_->Post(VariableWorker::kFill, [this, request, pair, path = path.toStdU16String(),
@@ -391,9 +411,12 @@ void CSettingDialog::FillFromVariable() {
 void CSettingDialog::TakeFill(quint64 request, bool filled, const model::SettingsPair& pair,
                               const QString& message) {
   if (request != fillRequest_) return;
+  variableFill_->setEnabled(true);
   if (filled) LoadSettings(pair.source, pair.data);
-  variableStatus_->setText(message);
-  variableStatus_->setProperty("refused", !filled);
+  variable_->setProperty("refused", !filled);
+  variable_->setStyleSheet(
+      filled ? QString() : QStringLiteral("QLineEdit { border: 1px solid #d02020; background: #ffe4e4; }"));
+  variable_->setToolTip(message);
   emit variableMessage(message);
 }
 

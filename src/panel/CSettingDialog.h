@@ -16,12 +16,12 @@
 #include "model/Settings.h"
 
 class QCheckBox;
-class QLabel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
 class QTimer;
+class QToolButton;
 
 namespace panel {
 
@@ -63,8 +63,8 @@ class CSettingDialog : public QWidget {
       std::function<bool(model::SettingsPair& pair, const std::u16string& path, std::string& error)>;
   void SetVariableFiller(VariableFiller filler);
   // What Enter in the field and its "fill" button do: looks the path up with the pair the
-  // controls show, and shows the filled fields when the answer comes (or the refusal beside the
-  // field and through variableMessage).
+  // controls show, and shows the filled fields when the answer comes, or the refusal on the
+  // field (a red frame, the reason as its tooltip); both through variableMessage.
   void FillFromVariable();
   // Called on the worker thread before each look-up of the variable field and of the address
   // field's completion (a watch for tests).
@@ -130,8 +130,7 @@ class CSettingDialog : public QWidget {
   std::vector<QWidget*> dataPages_;  // one per row of DataPages(), in tab order
 
   QLineEdit* variable_;
-  QPushButton* variableFill_;
-  QLabel* variableStatus_;
+  QToolButton* variableFill_;
   VariableCompleter* addressCompleter_;
   VariableFiller variableFiller_;
   std::function<void()> lookUpWatch_;

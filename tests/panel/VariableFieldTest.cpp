@@ -5,13 +5,12 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCompleter>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -184,7 +183,7 @@ class VariableFieldTest : public QObject {
     QTest::keyClick(variable, Qt::Key_Return);
     QTRY_VERIFY(!gate.Threads().empty());
     QCOMPARE(C<QLineEdit>("width")->text(), QString());
-    QVERIFY(C<QLabel>("variableStatus")->text().startsWith(QStringLiteral("looking")));
+    QVERIFY(!C<QToolButton>("variableFill")->isEnabled());
     gate.Open();
     QTRY_COMPARE_WITH_TIMEOUT(C<QLineEdit>("width")->text(), QStringLiteral("u32(var(\"demo_named.width\"))"),
                               10000);
@@ -193,6 +192,7 @@ class VariableFieldTest : public QObject {
     QCOMPARE(C<QLineEdit>("addressOffset")->text(), QStringLiteral("ptr(var(\"demo_named.pixels\"))"));
     QCOMPARE(C<QLineEdit>("addressBase")->text(), QString());
     QCOMPARE(C<QTabBar>("dataTabs")->currentIndex(), static_cast<int>(model::DataKind::TwoD));
+    QVERIFY(C<QToolButton>("variableFill")->isEnabled());
     QCOMPARE(said.size(), 1);
     QCOMPARE(said.at(0).at(0).toString(), QStringLiteral("filled from variable \"demo_named\""));
     for (const std::thread::id id : gate.Threads()) QVERIFY(id != std::this_thread::get_id());
@@ -251,7 +251,7 @@ class VariableFieldTest : public QObject {
     C<QLineEdit>("addressOffset")->setText(QStringLiteral("12"));
     QSignalSpy spy(panel_.get(), &CSettingDialog::variableMessage);
     QTest::keyClicks(C<QLineEdit>("variable"), path);
-    QTest::mouseClick(C<QPushButton>("variableFill"), Qt::LeftButton);
+    QTest::mouseClick(C<QToolButton>("variableFill"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 10000);
     const QString message = spy.at(0).at(0).toString();
     QCOMPARE(tabs->currentIndex(), tabAfter);
@@ -259,9 +259,13 @@ class VariableFieldTest : public QObject {
       QCOMPARE(message, QStringLiteral("filled from variable \"%1\"").arg(path));
       QCOMPARE(C<QLineEdit>(qPrintable(field))->text(), text);
       QCOMPARE(C<QLineEdit>("addressOffset")->text(), QStringLiteral("var(\"%1\")").arg(path));
+      QVERIFY(!C<QLineEdit>("variable")->property("refused").toBool());
     } else {
       QVERIFY2(message.startsWith(said), qPrintable(message));
-      QCOMPARE(C<QLabel>("variableStatus")->text(), message);
+      QCOMPARE(C<QLineEdit>("variable")->toolTip(), message);
+      QVERIFY(C<QLineEdit>("variable")->property("refused").toBool());
+      QTest::keyClick(C<QLineEdit>("variable"), Qt::Key_Backspace);
+      QVERIFY(!C<QLineEdit>("variable")->property("refused").toBool());
       QCOMPARE(C<QLineEdit>("addressOffset")->text(), QStringLiteral("12"));
     }
   }
