@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,24 @@
 #include "panel/VariableWorker.h"
 
 namespace panel {
+
+// What the worker's look-ups leave for the panel, the latest of each kind.
+struct CSettingDialog::VariableAnswers {
+  struct Fill {
+    quint64 request = 0;
+    bool filled = false;
+    model::SettingsPair pair;
+    std::string message;
+  };
+  struct Completion {
+    quint64 request = 0;
+    std::string typed;
+    std::vector<std::string> names;
+  };
+  std::mutex mutex;
+  std::optional<Fill> fill;
+  std::optional<Completion> completion;
+};
 
 namespace {
 
@@ -154,6 +174,7 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   variableFill_->setObjectName(QStringLiteral("variableFill"));
   variableFill_->setToolTip(
       QStringLiteral("fill the address and the interpretation from the variable's type"));
+  answers_ = std::make_shared<VariableAnswers>();
   worker_ = std::make_unique<VariableWorker>();
 
   auto* address = new QGridLayout;
@@ -393,31 +414,21 @@ void CSettingDialog::FillFromVariable() {
   }
   variableFill_->setEnabled(false);
   const quint64 request = ++fillRequest_;
-  // The job holds copies only: the fresh pair, the path, the filler and the watch.
-  worker_->Post(VariableWorker::kFill, [this, request, pair, path = path.toStdU16String(),
+  // The job holds copies only (the fresh pair, the path, the filler and the watch) and leaves
+  // its answer in the guarded slot.
+  worker_->Post(VariableWorker::kFill, [this, answers = answers_, request, pair, path = path.toStdU16String(),
                                         filler = variableFiller_, watch = lookUpWatch_]() mutable {
     if (watch) watch();
     std::string error;
     const bool filled = filler(pair, path, error);
-    const QString message =
-        filled ? QStringLiteral("filled from variable \"%1\"").arg(QString::fromStdU16String(path))
-               : QString::fromStdString(error);
-    QMetaObject::invokeMethod(
-        this, [this, request, filled, pair, message] { TakeFill(request, filled, pair, message); },
-        Qt::QueuedConnection);
+    VariableAnswers::Fill answer{
+        request, filled, std::move(pair),
+        filled ? "filled from variable \"" + model::Utf16ToUtf8(path) + "\"" : error};
+    const std::lock_guard lock(answers->mutex);
+    answers->fill = std::move(answer);
+    // The panel cannot go meanwhile: it ends this thread before it goes.
+    QMetaObject::invokeMethod(this, "TakeAnswers", Qt::QueuedConnection);
   });
-}
-
-void CSettingDialog::TakeFill(quint64 request, bool filled, const model::SettingsPair& pair,
-                              const QString& message) {
-  if (request != fillRequest_) return;
-  variableFill_->setEnabled(true);
-  if (filled) LoadSettings(pair.source, pair.data);
-  variable_->setProperty("refused", !filled);
-  variable_->setStyleSheet(
-      filled ? QString() : QStringLiteral("QLineEdit { border: 1px solid #d02020; background: #ffe4e4; }"));
-  variable_->setToolTip(message);
-  emit variableMessage(message);
 }
 
 void CSettingDialog::AskCompletion(const QString& typed, quint64 request) {
@@ -427,19 +438,44 @@ void CSettingDialog::AskCompletion(const QString& typed, quint64 request) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  worker_->Post(VariableWorker::kComplete, [this, request, source, typed, watch = lookUpWatch_] {
-    if (watch) watch();
+  worker_->Post(VariableWorker::kComplete,
+                [this, answers = answers_, request, source,
+                 typed = model::Utf16ToUtf8(typed.toStdU16String()), watch = lookUpWatch_] {
+                  if (watch) watch();
+                  std::vector<std::string> names;
+                  if (const std::unique_ptr<model::ISource> open = model::OpenSource(*source)) {
+                    constexpr std::size_t kMaxNames = 200;
+                    names = model::CompleteVariable(*open, typed, kMaxNames);
+                  }
+                  const std::lock_guard lock(answers->mutex);
+                  answers->completion = VariableAnswers::Completion{request, typed, std::move(names)};
+                  QMetaObject::invokeMethod(this, "TakeAnswers", Qt::QueuedConnection);
+                });
+}
+
+void CSettingDialog::TakeAnswers() {
+  std::optional<VariableAnswers::Fill> fill;
+  std::optional<VariableAnswers::Completion> completion;
+  {
+    const std::lock_guard lock(answers_->mutex);
+    fill.swap(answers_->fill);
+    completion.swap(answers_->completion);
+  }
+  if (completion) {
     QStringList names;
-    if (const std::unique_ptr<model::ISource> open = model::OpenSource(*source)) {
-      constexpr std::size_t kMaxNames = 200;
-      for (const std::string& name :
-           model::CompleteVariable(*open, model::Utf16ToUtf8(typed.toStdU16String()), kMaxNames))
-        names.append(QString::fromStdString(name));
-    }
-    QMetaObject::invokeMethod(
-        this, [this, request, typed, names] { addressCompleter_->Offer(request, typed, names); },
-        Qt::QueuedConnection);
-  });
+    for (const std::string& name : completion->names) names.append(QString::fromStdString(name));
+    addressCompleter_->Offer(completion->request, QString::fromStdString(completion->typed), names);
+  }
+  if (!fill || fill->request != fillRequest_) return;
+  variableFill_->setEnabled(true);
+  if (fill->filled) LoadSettings(fill->pair.source, fill->pair.data);
+  const QString message = QString::fromStdString(fill->message);
+  variable_->setProperty("refused", !fill->filled);
+  variable_->setStyleSheet(
+      fill->filled ? QString()
+                   : QStringLiteral("QLineEdit { border: 1px solid #d02020; background: #ffe4e4; }"));
+  variable_->setToolTip(message);
+  emit variableMessage(message);
 }
 
 bool CSettingDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -135,9 +135,13 @@ class CSettingDialog : public QWidget {
   VariableFiller variableFiller_;
   std::function<void()> lookUpWatch_;
   quint64 fillRequest_ = 0;  // the latest fill asked for; earlier answers are dropped
+  // The slot the worker leaves its answers in (guarded by its own mutex), shared with the jobs.
+  struct VariableAnswers;
+  std::shared_ptr<VariableAnswers> answers_;
   std::unique_ptr<VariableWorker> worker_;
   void AskCompletion(const QString& typed, quint64 request);
-  void TakeFill(quint64 request, bool filled, const model::SettingsPair& pair, const QString& message);
+  // Shows what the worker left (posted by it; on the window's thread).
+  Q_INVOKABLE void TakeAnswers();
 
   // The key press last seen and the widget it was last delivered to: Qt hands an ignored key
   // press on to the receiver's parents, and each hand-on passes the application filter again.
