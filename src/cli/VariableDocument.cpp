@@ -165,10 +165,6 @@ bool FillFromVariable(DocumentOptions& o, std::string& error) {
   return true;
 }
 
-}  // namespace cli
-
-namespace cli {
-
 bool FillSettingsFromVariable(model::SettingsPair& pair, const std::u16string& path, std::string& error) {
   if (!pair.source || !pair.data) {
     error = "there is no source to look it up in";

@@ -2,6 +2,11 @@
 // running demo built with debug information: the look-ups run on the panel's worker, never on
 // the window's thread, and their answers arrive later.
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCompleter>
@@ -13,6 +18,8 @@
 #include <QToolButton>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,12 +29,52 @@
 #include "SourceSettings.h"
 #include "TempDir.h"
 #include "cli/VariableDocument.h"
+#include "model/Vocabulary.h"
 #include "panel/CSettingDialog.h"
 #include "panel/VariableCompleter.h"
 
 using namespace panel;
 
+extern char** environ;
+
 namespace {
+
+// A variable fixture program of the model tests, run as it was built, ended by closing its
+// standard input.
+class Running {
+ public:
+  explicit Running(const std::string& program) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    char line[2048] = {};
+    FILE* from = fdopen(out[0], "r");
+    ready_ = pid_ > 0 && from && std::fgets(line, sizeof line, from) && std::strncmp(line, "ready ", 6) == 0;
+    if (from) std::fclose(from);
+  }
+  ~Running() {
+    if (input_ >= 0) close(input_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  bool Ready() const { return ready_; }
+  uint32_t Pid() const { return static_cast<uint32_t>(pid_); }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  bool ready_ = false;
+};
 
 // Holds every look-up until opened, and notes the thread each ran on.
 class Gate {
@@ -202,6 +249,28 @@ class VariableFieldTest : public QObject {
     const auto* two = dynamic_cast<const model::DataSetting2D*>(pair.data.get());
     QVERIFY(two != nullptr);
     QVERIFY(two->lineStrideEnabled);
+  }
+
+  // An array of numbers on the 2D page makes the 1D document it maps to, of its element type;
+  // the pixel stride and range the 2D page held do not matter then.
+  void twoDPageGivesWayToAnArray() {
+    Running fixture(std::string(QUORVEL_VARFIX_DIR) + "/quorvel_varfix_c5");
+    QVERIFY(fixture.Ready());
+    panel_->LoadSettings(support::ById(fixture.Pid(), 0), nullptr);
+    C<QLineEdit>("addressBase")->clear();
+    QCOMPARE(C<QTabBar>("dataTabs")->currentIndex(), static_cast<int>(model::DataKind::TwoD));
+    QSignalSpy said(panel_.get(), &CSettingDialog::variableMessage);
+    QTest::keyClicks(C<QLineEdit>("variable"), QStringLiteral("samples"));
+    QTest::keyClick(C<QLineEdit>("variable"), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(said.size(), 1, 10000);
+    QCOMPARE(said.at(0).at(0).toString(), QStringLiteral("filled from variable \"samples\""));
+    QCOMPARE(C<QTabBar>("dataTabs")->currentIndex(), static_cast<int>(model::DataKind::OneD));
+    QCOMPARE(C<QLineEdit>("count")->text(), QStringLiteral("len(\"samples\")"));
+    QCOMPARE(C<QLineEdit>("addressOffset")->text(), QStringLiteral("var(\"samples\")"));
+    const model::SettingsPair pair = panel_->BuildSettings();
+    const auto* one = dynamic_cast<const model::DataSetting1D*>(pair.data.get());
+    QVERIFY(one != nullptr);
+    QCOMPARE(one->elementType, static_cast<int32_t>(model::ElementType::UnsignedShort));
   }
 
   // The shown tab chooses what is made where the type allows it; a type that maps to nothing is
