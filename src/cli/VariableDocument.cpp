@@ -165,4 +165,53 @@ bool FillFromVariable(DocumentOptions& o, std::string& error) {
   return true;
 }
 
+bool FillSettingsFromVariable(model::SettingsPair& pair, const std::u16string& path, std::string& error) {
+  if (!pair.source || !pair.data) {
+    error = "there is no source to look it up in";
+    return false;
+  }
+  DocumentOptions given = OptionsFromSettings(*pair.source, *pair.data);
+  given.variable = path;
+  given.base.clear();
+  given.offset.clear();
+  given.multiplier = 1;  // the filled offset is the whole address
+  given.count.clear();
+  given.width.clear();
+  given.height.clear();
+  given.lineStrideEnabled = false;
+  given.lineStride.clear();
+  given.byteCount.clear();
+  if (given.interpretation == model::DataKind::OneD) given.interpretation.reset();
+  // The messages name the field, not the command-line option.
+  const auto named = [&](std::string why) {
+    const std::string option = "--var ";
+    if (why.compare(0, option.size(), option) == 0) why.replace(0, option.size(), "variable ");
+    return why;
+  };
+  DocumentOptions filled = given;
+  if (!FillFromVariable(filled, error)) {
+    if (given.interpretation != model::DataKind::TwoD) {
+      error = named(error);
+      return false;
+    }
+    // A 2D fill that does not fit: the type may still make a document of its own.
+    filled = given;
+    filled.interpretation.reset();
+    std::string other;
+    if (!FillFromVariable(filled, other)) {
+      error = named(error);
+      return false;
+    }
+  }
+  auto source = MakeSourceSetting(filled);
+  auto data = MakeDataSetting(filled);
+  if (!source || !data) {
+    error = "the filled settings make no document";
+    return false;
+  }
+  pair.source = std::move(source);
+  pair.data = std::move(data);
+  return true;
+}
+
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/DocumentOptions.h"
+#include "model/Settings.h"
 
 namespace cli {
 
@@ -15,5 +16,13 @@ namespace cli {
 // then empties o.variable. True at once when there is none; false with the reason (naming the
 // type that maps to nothing, or which part of the path failed) in error.
 bool FillFromVariable(DocumentOptions& o, std::string& error);
+
+// The panel's "variable" field: fills the pair's address and interpretation from the variable at
+// path as --var would with only the pair's source given. The shown interpretation stays when it
+// is a 2D one (its colour format is kept) or a TEXT one; otherwise, or when a 2D fill fails and the
+// type maps to another kind, the type chooses. The other fields of the interpretation (ranges,
+// pixel stride) are kept. False with the reason in error; the pair is then unchanged. Reads the
+// target's debug information: not for a window's thread.
+bool FillSettingsFromVariable(model::SettingsPair& pair, const std::u16string& path, std::string& error);
 
 }  // namespace cli

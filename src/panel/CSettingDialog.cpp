@@ -8,12 +8,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Source.h"
+#include "model/Utf.h"
+#include "model/VariableLookup.h"
 
 #include "panel/CMultiplierBox.h"
 #include "panel/CSettingDialog_1D.h"
@@ -24,8 +34,28 @@
 #include "panel/ExpressionField.h"
 #include "panel/PanelPages.h"
 #include "panel/PanelText.h"
+#include "panel/VariableCompleter.h"
+#include "panel/VariableWorker.h"
 
 namespace panel {
+
+// What the worker's look-ups leave for the panel, the latest of each kind.
+struct CSettingDialog::VariableAnswers {
+  struct Fill {
+    quint64 request = 0;
+    bool filled = false;
+    model::SettingsPair pair;
+    std::string message;
+  };
+  struct Completion {
+    quint64 request = 0;
+    std::string typed;
+    std::vector<std::string> names;
+  };
+  std::mutex mutex;
+  std::optional<Fill> fill;
+  std::optional<Completion> completion;
+};
 
 namespace {
 
@@ -82,6 +112,20 @@ QWidgetList TabStopsIn(QWidget* page) {
   return stops;
 }
 
+constexpr QStringView kVariableHelp =
+    u"a variable's path: Enter fills the address and the interpretation from its type";
+
+// A line edit that asks for no more width than a short path needs: it shares the row of Read,
+// and the row takes the rest of the panel's width as it is.
+class NarrowField : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  QSize sizeHint() const override {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 8, QLineEdit::sizeHint().height()};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 }  // namespace
 
 CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
@@ -117,6 +161,22 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   processButton_ = new QPushButton(QStringLiteral("process"), this);
   processButton_->setObjectName(QStringLiteral("processButton"));
 
+  // A variable's path that fills the address and interpretation from its type; a refusal shows on
+  // the field (its frame and tooltip) and in the status bar.
+  variable_ = new NarrowField(this);
+  variable_->setObjectName(QStringLiteral("variable"));
+  variable_->setMaxLength(static_cast<int>(model::ExpressionText::kCapacity));
+  variable_->setPlaceholderText(QStringLiteral("variable"));
+  variable_->setAccessibleName(QStringLiteral("variable"));
+  variable_->setToolTip(kVariableHelp.toString());
+  variableFill_ = new QToolButton(this);
+  variableFill_->setText(QStringLiteral("fill"));
+  variableFill_->setObjectName(QStringLiteral("variableFill"));
+  variableFill_->setToolTip(
+      QStringLiteral("fill the address and the interpretation from the variable's type"));
+  answers_ = std::make_shared<VariableAnswers>();
+  worker_ = std::make_unique<VariableWorker>();
+
   auto* address = new QGridLayout;
   address->addWidget(baseLabel, 0, 0);
   address->addWidget(addressBase_, 0, 1);
@@ -127,7 +187,8 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   address->setColumnStretch(1, 1);
 
   auto* readRow = new QHBoxLayout;
-  readRow->addStretch(1);
+  readRow->addWidget(variable_, 1);
+  readRow->addWidget(variableFill_);
   readRow->addWidget(readButton_);
   readRow->addWidget(autoCheck_);
   readRow->addWidget(autoInterval_);
@@ -150,11 +211,15 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
 
   // Tab follows the panel from top to bottom: the source tabs and page, the address fields,
   // Read, "auto", the interpretation tabs, "process", then on into the interpretation page
-  // (a hidden page's controls are skipped), and from there round to the source tabs.
+  // (a hidden page's controls are skipped), the variable field, and from there round to the
+  // source tabs.
   QWidgetList order{sourceTabs_};
   for (QWidget* page : sourcePages_) order += TabStopsIn(page);
-  order += {addressBase_, addressOffset_, multiplier_, readButton_, autoCheck_, dataTabs_, processButton_};
+  order += {addressBase_, addressOffset_, multiplier_, variable_,     variableFill_,
+            readButton_,  autoCheck_,     dataTabs_,   processButton_};
   for (QWidget* page : dataPages_) order += TabStopsIn(page);
+  // The variable field comes last, so that the steps above stay as they were.
+  order += {variable_, variableFill_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
   // Initial state: "Process" (the strip's first tab, selected on insertion) and "2D".
@@ -170,6 +235,17 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
   connect(autoCheck_, &QCheckBox::clicked, this, &CSettingDialog::autoToggled);
   connect(autoInterval_, &QComboBox::activated, this,
           [this](int index) { emit autoIntervalChosen(autoInterval_->itemData(index).toInt()); });
+  connect(variable_, &QLineEdit::returnPressed, this, &CSettingDialog::FillFromVariable);
+  // A refusal shown on the field goes when the path is edited.
+  connect(variable_, &QLineEdit::textEdited, this, [this] {
+    if (!variable_->property("refused").toBool()) return;
+    variable_->setProperty("refused", false);
+    variable_->setStyleSheet(QString());
+    variable_->setToolTip(kVariableHelp.toString());
+  });
+  connect(variableFill_, &QToolButton::clicked, this, &CSettingDialog::FillFromVariable);
+  addressCompleter_ = new VariableCompleter(
+      addressOffset_, [this](const QString& typed, quint64 request) { AskCompletion(typed, request); });
 
   // The expression fields of the address and of every page.
   for (const char* name : {"addressOffset", "count", "viewMin", "viewMax", "width", "height", "lineStride",
@@ -180,6 +256,8 @@ CSettingDialog::CSettingDialog(QWidget* parent) : QWidget(parent) {
 
 CSettingDialog::~CSettingDialog() {
   if (qApp != nullptr) qApp->removeEventFilter(this);
+  // The running look-up ends before the panel goes; what it posted goes with the panel.
+  worker_.reset();
 }
 
 void CSettingDialog::SetReadHandler(Handler handler) {
@@ -315,6 +393,89 @@ void CSettingDialog::RequestRead() {
 }
 void CSettingDialog::RequestProcess() {
   Request(*this, processHandler_);
+}
+
+void CSettingDialog::SetVariableFiller(VariableFiller filler) {
+  variableFiller_ = std::move(filler);
+}
+
+void CSettingDialog::SetLookUpWatch(std::function<void()> watch) {
+  lookUpWatch_ = std::move(watch);
+}
+
+void CSettingDialog::FillFromVariable() {
+  const QString path = variable_->text().trimmed();
+  if (path.isEmpty() || !variableFiller_) return;
+  model::SettingsPair pair;
+  try {
+    pair = BuildSettings();
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  variableFill_->setEnabled(false);
+  const quint64 request = ++fillRequest_;
+  // The job holds copies only (the fresh pair, the path, the filler and the watch) and leaves
+  // its answer in the guarded slot.
+  worker_->Post(VariableWorker::kFill, [this, answers = answers_, request, pair, path = path.toStdU16String(),
+                                        filler = variableFiller_, watch = lookUpWatch_]() mutable {
+    if (watch) watch();
+    std::string error;
+    const bool filled = filler(pair, path, error);
+    VariableAnswers::Fill answer{
+        request, filled, std::move(pair),
+        filled ? "filled from variable \"" + model::Utf16ToUtf8(path) + "\"" : error};
+    const std::lock_guard lock(answers->mutex);
+    answers->fill = std::move(answer);
+    // The panel cannot go meanwhile: it ends this thread before it goes.
+    QMetaObject::invokeMethod(this, "TakeAnswers", Qt::QueuedConnection);
+  });
+}
+
+void CSettingDialog::AskCompletion(const QString& typed, quint64 request) {
+  model::SourceSettingPtr source;
+  try {
+    source = BuildSettings().source;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  worker_->Post(VariableWorker::kComplete,
+                [this, answers = answers_, request, source,
+                 typed = model::Utf16ToUtf8(typed.toStdU16String()), watch = lookUpWatch_] {
+                  if (watch) watch();
+                  std::vector<std::string> names;
+                  if (const std::unique_ptr<model::ISource> open = model::OpenSource(*source)) {
+                    constexpr std::size_t kMaxNames = 200;
+                    names = model::CompleteVariable(*open, typed, kMaxNames);
+                  }
+                  const std::lock_guard lock(answers->mutex);
+                  answers->completion = VariableAnswers::Completion{request, typed, std::move(names)};
+                  QMetaObject::invokeMethod(this, "TakeAnswers", Qt::QueuedConnection);
+                });
+}
+
+void CSettingDialog::TakeAnswers() {
+  std::optional<VariableAnswers::Fill> fill;
+  std::optional<VariableAnswers::Completion> completion;
+  {
+    const std::lock_guard lock(answers_->mutex);
+    fill.swap(answers_->fill);
+    completion.swap(answers_->completion);
+  }
+  if (completion) {
+    QStringList names;
+    for (const std::string& name : completion->names) names.append(QString::fromStdString(name));
+    addressCompleter_->Offer(completion->request, QString::fromStdString(completion->typed), names);
+  }
+  if (!fill || fill->request != fillRequest_) return;
+  variableFill_->setEnabled(true);
+  if (fill->filled) LoadSettings(fill->pair.source, fill->pair.data);
+  const QString message = QString::fromStdString(fill->message);
+  variable_->setProperty("refused", !fill->filled);
+  variable_->setStyleSheet(
+      fill->filled ? QString()
+                   : QStringLiteral("QLineEdit { border: 1px solid #d02020; background: #ffe4e4; }"));
+  variable_->setToolTip(message);
+  emit variableMessage(message);
 }
 
 bool CSettingDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 class QTimer;
+class QToolButton;
 
 namespace panel {
 
@@ -28,6 +31,8 @@ class CSettingDialog_2D;
 class CSettingDialog_File;
 class CSettingDialog_Process;
 class CSettingDialog_TEXT;
+class VariableCompleter;
+class VariableWorker;
 
 class CSettingDialog : public QWidget {
   Q_OBJECT
@@ -50,6 +55,21 @@ class CSettingDialog : public QWidget {
 
   void RequestRead();     // "&Read", F5
   void RequestProcess();  // "process"
+
+  // The "variable" field: a path whose type fills the address and interpretation fields. The
+  // filler does the look-up (on the panel's worker thread, never on the window's); it changes
+  // the pair and returns true, or returns false with the reason.
+  using VariableFiller =
+      std::function<bool(model::SettingsPair& pair, const std::u16string& path, std::string& error)>;
+  void SetVariableFiller(VariableFiller filler);
+  // What Enter in the field and its "fill" button do: looks the path up with the pair the
+  // controls show, and shows the filled fields when the answer comes, or the refusal on the
+  // field (a red frame, the reason as its tooltip); both through variableMessage.
+  void FillFromVariable();
+  // Called on the worker thread before each look-up of the variable field and of the address
+  // field's completion (a watch for tests).
+  void SetLookUpWatch(std::function<void()> watch);
+  VariableCompleter* AddressCompleter() const { return addressCompleter_; }
 
   // The "auto" box shows the active document's "auto"; the panel keeps no timer of its own (the
   // documents' reading is timed elsewhere). Setting it from code emits nothing.
@@ -85,6 +105,8 @@ class CSettingDialog : public QWidget {
   void autoToggled(bool ticked);
   // The user chose an interval (in milliseconds, 0 as fast as possible) for the active document.
   void autoIntervalChosen(int ms);
+  // What came of filling from the variable field: a refusal, or which variable filled the fields.
+  void variableMessage(const QString& text);
 
  private:
   void OnSourceTabChanged(int index);
@@ -106,6 +128,20 @@ class CSettingDialog : public QWidget {
   QPushButton* processButton_;
   QTabBar* dataTabs_;
   std::vector<QWidget*> dataPages_;  // one per row of DataPages(), in tab order
+
+  QLineEdit* variable_;
+  QToolButton* variableFill_;
+  VariableCompleter* addressCompleter_;
+  VariableFiller variableFiller_;
+  std::function<void()> lookUpWatch_;
+  quint64 fillRequest_ = 0;  // the latest fill asked for; earlier answers are dropped
+  // The slot the worker leaves its answers in (guarded by its own mutex), shared with the jobs.
+  struct VariableAnswers;
+  std::shared_ptr<VariableAnswers> answers_;
+  std::unique_ptr<VariableWorker> worker_;
+  void AskCompletion(const QString& typed, quint64 request);
+  // Shows what the worker left (posted by it; on the window's thread).
+  Q_INVOKABLE void TakeAnswers();
 
   // The key press last seen and the widget it was last delivered to: Qt hands an ignored key
   // press on to the receiver's parents, and each hand-on passes the application filter again.

@@ -22,6 +22,7 @@
 
 #include "cli/AutoIntervals.h"
 #include "cli/DocumentOptions.h"
+#include "cli/VariableDocument.h"
 #include "panel/CSettingDialog.h"
 #include "panel/CSettingDialog_2D.h"
 #include "panel/DocumentTitle.h"
@@ -413,6 +414,8 @@ void CMainFrame::CreateClientArea() {
   settingPanel->SetProcessHandler([this](model::SourceSettingPtr source, model::DataSettingPtr data) {
     if (activeView) activeView->Reprocess(std::move(source), std::move(data));
   });
+  settingPanel->SetVariableFiller(cli::FillSettingsFromVariable);
+  connect(settingPanel, &panel::CSettingDialog::variableMessage, this, &CMainFrame::ShowMessage);
   paneLayout->addWidget(settingPanel);
   paneLayout->addStretch(1);
   settingPane = pane;

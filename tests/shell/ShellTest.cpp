@@ -1259,6 +1259,18 @@ class ShellTest : public QObject {
     frame->CommandAction(Command::Exit)->trigger();
     QVERIFY(!frame->isVisible());
   }
+
+  // The panel's variable field is served by the frame: a refused path says why in the status bar.
+  void variableRefusalReachesTheStatusBar() {
+    frame->OpenDocumentWindow();
+    auto* variable = frame->SettingPanel()->findChild<QLineEdit*>(QStringLiteral("variable"));
+    QVERIFY(variable != nullptr);
+    QTest::keyClicks(variable, QStringLiteral("a\"b"));
+    QTest::keyClick(variable, Qt::Key_Return);
+    QTRY_VERIFY2(frame->MessageField()->FullText().startsWith(
+                     QStringLiteral("variable \"a\"b\": a variable path holds no quotes")),
+                 qPrintable(frame->MessageField()->FullText()));
+  }
 };
 
 QTEST_MAIN(ShellTest)
