@@ -47,7 +47,9 @@ std::string PeekOf(model::VariableScalar s) {
       !(s.bytes == 1 || s.bytes == 2 || s.bytes == 4 || s.bytes == 8))
     return {};
   if (s.kind == 'f' && s.bytes < 4) return {};
-  return std::string(1, s.kind) + std::to_string(s.bytes * 8);
+  std::string peek(1, s.kind);
+  peek += std::to_string(s.bytes * 8);
+  return peek;
 }
 
 std::string Call(std::string_view function, std::string_view path) {
